@@ -1,0 +1,35 @@
+#pragma once
+// Where the program keeps its files and finds its resources.
+//
+// - Data directory: $XDG_DATA_HOME/quillmere (default ~/.local/share/quillmere);
+//   the settings store keeps its files there.
+// - Documents directory: the data directory's "Documents" folder (archive
+//   files, a cached story export).
+// - Resource directory: $QLM_RESOURCE_DIR when set; otherwise the
+//   "resources" folder beside the program's folder (../resources from the
+//   executable); otherwise the source tree's resources/ folder.
+//
+// Tests point the data directory at a temporary folder with
+// setDataDirectoryOverride.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Files {
+public:
+    Files() = delete;
+
+    static std::filesystem::path dataDirectory();
+    static std::filesystem::path documentsDirectory();
+    static std::filesystem::path resourceDirectory();
+    /// The path of the named resource when that file exists; nothing otherwise.
+    static std::optional<std::filesystem::path> resourcePath(const std::string& name);
+
+    /// Replaces the data directory (tests); nothing restores the XDG rule.
+    static void setDataDirectoryOverride(std::optional<std::filesystem::path> directory);
+};
+
+}  // namespace platform

@@ -1,0 +1,413 @@
+#include "platform/PropertyList.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+namespace platform {
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp + (mp < 10 ? 3 : -9);
+    y += m <= 2;
+}
+
+std::string realText(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "+infinity" : "-infinity";
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+std::optional<double> parseReal(std::string_view text) {
+    if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (text == "+infinity" || text == "infinity") return std::numeric_limits<double>::infinity();
+    if (text == "-infinity") return -std::numeric_limits<double>::infinity();
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double v = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int64_t v = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> dateText(Date date) {
+    const double seconds = date.secondsSince1970;
+    // Years 0000 to 9999 only: the text has four digits for the year.
+    if (!std::isfinite(seconds) || seconds < -62167219200.0 || seconds >= 253402300800.0) return std::nullopt;
+    const double whole = std::floor(seconds);
+    const double fraction = seconds - whole;  // exact
+    const auto total = static_cast<std::int64_t>(whole);
+    std::int64_t days = total / 86400;
+    std::int64_t rest = total % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    std::int64_t y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
+                  static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+                  static_cast<long long>(rest % 60));
+    std::string text = buffer;
+    if (fraction > 0) {
+        // The shortest decimal that reads back as the same fraction, so that
+        // whole + fraction gives the stored date exactly.
+        char f[64];
+        auto result = std::to_chars(f, f + sizeof f, fraction, std::chars_format::fixed);
+        std::string digits(f, result.ptr);  // "0.xxx"
+        text += digits.substr(1);
+    }
+    return text + "Z";
+}
+
+std::optional<Date> parseDate(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SS[.fraction]Z
+    if (text.size() < 20 || text.back() != 'Z') return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
+        int v = 0;
+        for (std::size_t i = at; i < at + length; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
+    auto y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
+         s = number(17, 2);
+    if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 || *mi > 59 ||
+        *s > 60)
+        return std::nullopt;
+    double fraction = 0;
+    std::string_view rest = text.substr(19, text.size() - 20);
+    if (!rest.empty()) {
+        if (rest.front() != '.' || rest.size() < 2) return std::nullopt;
+        for (char c : rest.substr(1))
+            if (c < '0' || c > '9') return std::nullopt;
+        std::string digits = "0" + std::string(rest);
+        auto parsed = parseReal(digits);
+        if (!parsed) return std::nullopt;
+        fraction = *parsed;
+    }
+    const std::int64_t days = daysFromCivil(*y, static_cast<unsigned>(*mo), static_cast<unsigned>(*d));
+    const double whole = static_cast<double>(days * 86400 + *h * 3600 + *mi * 60 + *s);
+    return Date{whole + fraction};
+}
+
+void escapeInto(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out += c;
+        }
+    }
+}
+
+void writeValue(std::string& out, const PlistValue& value, int depth) {
+    std::string indent(static_cast<std::size_t>(depth), '\t');
+    out += indent;
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                out += "<string>";
+                escapeInto(out, v);
+                out += "</string>";
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                out += "<integer>" + std::to_string(v) + "</integer>";
+            } else if constexpr (std::is_same_v<T, double>) {
+                out += "<real>" + realText(v) + "</real>";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? "<true/>" : "<false/>";
+            } else if constexpr (std::is_same_v<T, Date>) {
+                // Dates beyond any calendar text are kept as their seconds.
+                auto text = dateText(v);
+                out += text ? "<date>" + *text + "</date>" : "<real>" + realText(v.secondsSince1970) + "</real>";
+            } else if constexpr (std::is_same_v<T, PlistArray>) {
+                if (v.empty()) {
+                    out += "<array/>";
+                } else {
+                    out += "<array>\n";
+                    for (const auto& element : v) writeValue(out, element, depth + 1);
+                    out += indent + "</array>";
+                }
+            } else {
+                if (v.empty()) {
+                    out += "<dict/>";
+                } else {
+                    out += "<dict>\n";
+                    for (const auto& [key, element] : v) {
+                        out += indent + "\t<key>";
+                        escapeInto(out, key);
+                        out += "</key>\n";
+                        writeValue(out, element, depth + 1);
+                    }
+                    out += indent + "</dict>";
+                }
+            }
+        },
+        value.storage());
+    out += '\n';
+}
+
+std::string textOf(const pugi::xml_node& node) {
+    std::string text;
+    for (auto child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+    }
+    return text;
+}
+
+bool hasElementChildren(const pugi::xml_node& node) {
+    for (auto child : node.children())
+        if (child.type() == pugi::node_element) return true;
+    return false;
+}
+
+std::optional<PlistValue> readValue(const pugi::xml_node& node, std::string& error, int depth) {
+    if (depth > 512) {
+        error = "nested too deeply";
+        return std::nullopt;
+    }
+    const std::string_view name = node.name();
+    auto scalarText = [&]() -> std::optional<std::string> {
+        if (hasElementChildren(node)) {
+            error = "<" + std::string(name) + "> holds elements";
+            return std::nullopt;
+        }
+        return textOf(node);
+    };
+    if (name == "string") {
+        auto text = scalarText();
+        if (!text) return std::nullopt;
+        return PlistValue(std::move(*text));
+    }
+    if (name == "integer") {
+        auto text = scalarText();
+        if (!text) return std::nullopt;
+        auto v = parseInteger(*text);
+        if (!v) {
+            error = "not an integer: " + *text;
+            return std::nullopt;
+        }
+        return PlistValue(*v);
+    }
+    if (name == "real") {
+        auto text = scalarText();
+        if (!text) return std::nullopt;
+        auto v = parseReal(*text);
+        if (!v) {
+            error = "not a real number: " + *text;
+            return std::nullopt;
+        }
+        return PlistValue(*v);
+    }
+    if (name == "true" || name == "false") {
+        if (hasElementChildren(node)) {
+            error = "<" + std::string(name) + "/> holds elements";
+            return std::nullopt;
+        }
+        return PlistValue(name == "true");
+    }
+    if (name == "date") {
+        auto text = scalarText();
+        if (!text) return std::nullopt;
+        auto v = parseDate(*text);
+        if (!v) {
+            error = "not a date: " + *text;
+            return std::nullopt;
+        }
+        return PlistValue(*v);
+    }
+    if (name == "array") {
+        PlistArray array;
+        for (auto child : node.children()) {
+            if (child.type() != pugi::node_element) continue;
+            auto element = readValue(child, error, depth + 1);
+            if (!element) return std::nullopt;
+            array.push_back(std::move(*element));
+        }
+        return PlistValue(std::move(array));
+    }
+    if (name == "dict") {
+        PlistDictionary dictionary;
+        std::optional<std::string> key;
+        for (auto child : node.children()) {
+            if (child.type() != pugi::node_element) continue;
+            if (!key) {
+                if (std::string_view(child.name()) != "key" || hasElementChildren(child)) {
+                    error = "a dict entry without its <key>";
+                    return std::nullopt;
+                }
+                key = textOf(child);
+                continue;
+            }
+            auto element = readValue(child, error, depth + 1);
+            if (!element) return std::nullopt;
+            dictionary[*key] = std::move(*element);
+            key.reset();
+        }
+        if (key) {
+            error = "the key \"" + *key + "\" has no value";
+            return std::nullopt;
+        }
+        return PlistValue(std::move(dictionary));
+    }
+    error = "unsupported element <" + std::string(name) + ">";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PlistValue> parsePropertyList(std::string_view xml, std::string* error) {
+    std::string reason;
+    auto fail = [&](std::string why) -> std::optional<PlistValue> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    pugi::xml_document document;
+    // Whitespace-only text is kept: a string of blanks is a value.
+    auto parsed = document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                                       pugi::encoding_utf8);
+    if (!parsed) return fail(std::string("not XML: ") + parsed.description());
+    pugi::xml_node root = document.document_element();
+    if (std::string_view(root.name()) != "plist") return fail("no <plist> element");
+    pugi::xml_node content;
+    for (auto child : root.children()) {
+        if (child.type() != pugi::node_element) continue;
+        if (content) return fail("<plist> holds more than one value");
+        content = child;
+    }
+    if (!content) return fail("<plist> holds no value");
+    auto value = readValue(content, reason, 0);
+    if (!value) return fail(reason);
+    return value;
+}
+
+std::optional<PlistValue> readPropertyListFile(const std::filesystem::path& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path.string();
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        if (error) *error = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    return parsePropertyList(text.str(), error);
+}
+
+std::string propertyListXml(const PlistValue& value) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<plist version=\"1.0\">\n";
+    writeValue(out, value, 0);
+    out += "</plist>\n";
+    return out;
+}
+
+bool writePropertyListFile(const std::filesystem::path& path, const PlistValue& value, std::string* error) {
+    return writeFileAtomically(path, propertyListXml(value), error);
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+    auto fail = [&](const std::string& step) {
+        if (error) *error = step + " " + path.string() + ": " + std::strerror(errno);
+        return false;
+    };
+    std::error_code ec;
+    const auto directory = path.parent_path();
+    if (!directory.empty()) {
+        std::filesystem::create_directories(directory, ec);
+        if (ec) {
+            if (error) *error = "cannot create the folder of " + path.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create the temporary file for");
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            errno = saved;
+            return fail("cannot write");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("cannot close");
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("cannot replace");
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace platform

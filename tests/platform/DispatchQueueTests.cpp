@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/DispatchQueue.hpp"
+#include "platform/RunLoop.hpp"
+#include "support/VirtualTime.hpp"
+
+namespace {
+
+TEST(DispatchQueue, ManualExecutionHoldsWorkUntilTheTestRunsIt) {
+    VirtualTime time;
+    std::vector<int> order;
+    platform::serialQueue().async([&] {
+        order.push_back(1);
+        platform::globalQueue(platform::QualityOfService::Utility).async([&] { order.push_back(3); });
+    });
+    platform::globalQueue().async([&] {
+        order.push_back(2);
+        platform::RunLoop::main().post([&] { order.push_back(4); });
+    });
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(platform::runPendingBackgroundWork(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    time.loop().runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(DispatchQueue, TheSerialQueueKeepsSubmissionOrderOnItsThread) {
+    ASSERT_EQ(platform::backgroundExecution(), platform::BackgroundExecution::Threads);
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<int> concurrent{0};
+    for (int i = 0; i < 200; ++i) {
+        platform::serialQueue().async([&, i] {
+            std::lock_guard lock(mutex);
+            order.push_back(i);
+        });
+        platform::globalQueue(platform::QualityOfService::UserInitiated).async([&] { ++concurrent; });
+    }
+    platform::waitUntilBackgroundIdle();
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    EXPECT_EQ(concurrent.load(), 200);
+}
+
+}  // namespace

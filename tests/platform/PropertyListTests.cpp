@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "platform/PropertyList.hpp"
+#include "support/TemporaryDirectory.hpp"
+
+namespace {
+
+using namespace platform;
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string plist(const std::string& body) { return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>"; }
+
+TEST(PropertyList, EveryKindSurvivesTheRoundTrip) {
+    const PlistDictionary value{
+        {"blanks", "   "},
+        {"markup", "a < b && c > d\r\n\ttab \"quoted\" §§§ – ü"},
+        {"empty", ""},
+        {"min", std::numeric_limits<std::int64_t>::min()},
+        {"max", std::numeric_limits<std::int64_t>::max()},
+        {"tenth", 0.1},
+        {"float", 0.15000000596046448},
+        {"tiny", 5e-324},
+        {"negative", -1.0},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"yes", true},
+        {"no", false},
+        {"date", Date{1'786'543'210.123456}},
+        {"before1970", Date{-12'345.5}},
+        {"list", PlistArray{1, "two", PlistArray{}, PlistDictionary{}}},
+        {"nested", PlistDictionary{{"DataFormatVersion", 0.1}, {"<key & more>", PlistArray{Date{0}}}}},
+    };
+    std::string error;
+    auto back = parsePropertyList(propertyListXml(value), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, PlistValue(value));
+
+    // A real that is not a number reads back as one.
+    auto nan = parsePropertyList(propertyListXml(PlistValue(std::nan(""))));
+    ASSERT_TRUE(nan && nan->isReal());
+    EXPECT_TRUE(std::isnan(*nan->real()));
+}
+
+TEST(PropertyList, ReadsTheCommonWrittenForms) {
+    auto value = parsePropertyList(plist(
+        "<dict><key>i</key><integer>+42</integer><key>r</key><real>2</real>"
+        "<key>d</key><date>2001-01-01T00:00:00Z</date><key>s</key><string><![CDATA[a<b]]></string></dict>"));
+    ASSERT_TRUE(value);
+    const auto& dict = *value->dictionary();
+    EXPECT_EQ(*lookup(dict, "i"), PlistValue(42));
+    EXPECT_EQ(*lookup(dict, "r"), PlistValue(2.0));
+    EXPECT_EQ(*lookup(dict, "d"), PlistValue(Date{978'307'200}));
+    EXPECT_EQ(*lookup(dict, "s"), PlistValue("a<b"));
+}
+
+TEST(PropertyList, UnreadableTextGivesNothingAndAReason) {
+    const char* cases[] = {
+        "",
+        "not xml at all",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</int",  // truncated
+        "<root><string>x</string></root>",
+        "<plist/>",
+        "<plist><string>a</string><string>b</string></plist>",
+        "<plist><dict><key>a</key></dict></plist>",
+        "<plist><dict><string>a</string><string>b</string></dict></plist>",
+        "<plist><integer>12abc</integer></plist>",
+        "<plist><integer>99999999999999999999</integer></plist>",
+        "<plist><real>1.5.5</real></plist>",
+        "<plist><date>yesterday</date></plist>",
+        "<plist><date>2001-13-01T00:00:00Z</date></plist>",
+        "<plist><data>AAAA</data></plist>",
+        "<plist><string><b>bold</b></string></plist>",
+    };
+    for (const char* text : cases) {
+        std::string error;
+        EXPECT_FALSE(parsePropertyList(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(PropertyList, FilesAreReplacedWholeOrNotAtAll) {
+    TemporaryDirectory directory;
+    const auto path = directory.path() / "sub" / "archive.plist";
+    std::string error;
+    ASSERT_TRUE(writePropertyListFile(path, PlistArray{"first"}, &error)) << error;
+    EXPECT_EQ(readPropertyListFile(path), PlistValue(PlistArray{"first"}));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    // When the temporary file cannot be made, the old file stays as it was.
+    const std::string before = fileText(path);
+    std::filesystem::create_directory(path.string() + ".tmp");
+    EXPECT_FALSE(writePropertyListFile(path, PlistArray{"second"}, &error));
+    EXPECT_NE(error.find("archive.plist"), std::string::npos) << error;
+    EXPECT_EQ(fileText(path), before);
+
+    EXPECT_FALSE(readPropertyListFile(directory.path() / "missing.plist", &error));
+    EXPECT_NE(error.find("missing.plist"), std::string::npos);
+}
+
+}  // namespace
