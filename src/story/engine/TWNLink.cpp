@@ -1,0 +1,137 @@
+#include "story/engine/TWNLink.hpp"
+
+#include <cmath>
+
+#include "story/engine/TWNMarkup.hpp"
+#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNTranscription.hpp"
+
+namespace {
+
+constexpr std::string_view kContentTypes[] = {".text", ".waitMinutes", ".unparsed", ".invalid", ".readMore"};
+
+// A wait read from markup or a stored form: only finite amounts up to the
+// maximum; anything else is an unreadable amount.
+double saneWaitMinutes(double minutes) {
+    if (!std::isfinite(minutes) || minutes > TWNLink::maximumWaitMinutes) return -1;
+    return minutes;
+}
+
+}  // namespace
+
+std::optional<double> TWNLink::Content::waitMinutesValue() const {
+    if (auto wait = std::get_if<WaitMinutes>(&case_)) return wait->minutes;
+    return std::nullopt;
+}
+
+BKFSerializable::Dictionary TWNLink::Content::serializeEntries(BKFSerializable::Dictionary dictionary) const {
+    dictionary[SerializeKey::ContentType] = std::string(kContentTypes[case_.index()]);
+    if (auto text = std::get_if<Text>(&case_)) dictionary[SerializeKey::Text] = text->text;
+    if (auto wait = std::get_if<WaitMinutes>(&case_)) dictionary[SerializeKey::WaitMinutes] = wait->minutes;
+    return dictionary;
+}
+
+std::optional<TWNLink::Content> TWNLink::Content::fromDictionary(const platform::PlistDictionary* dictionary) {
+    if (!dictionary) return std::nullopt;
+    const auto* type = platform::lookup(*dictionary, SerializeKey::ContentType);
+    if (!type || !type->isString()) return std::nullopt;
+    const std::string& name = *type->string();
+    if (name == kContentTypes[0]) {
+        const auto* text = platform::lookup(*dictionary, SerializeKey::Text);
+        return Content::text(text && text->isString() ? *text->string() : std::string());
+    }
+    if (name == kContentTypes[1]) {
+        const auto* minutes = platform::lookup(*dictionary, SerializeKey::WaitMinutes);
+        return Content::waitMinutes(minutes && minutes->isNumber() ? saneWaitMinutes(*minutes->real()) : 0);
+    }
+    if (name == kContentTypes[2]) return Content::unparsed();
+    if (name == kContentTypes[3]) return Content::invalid();
+    if (name == kContentTypes[4]) return Content::readMore();
+    return std::nullopt;
+}
+
+std::string TWNLink::Content::asCode(double minutes) const {
+    switch (case_.index()) {
+        case 0: return "TWNLink::Content::text(" + BKFText::codeLiteral(std::get<Text>(case_).text) + ")";
+        case 1: return "TWNLink::Content::waitMinutes(" + BKFText::codeDouble(minutes) + ")";
+        case 2: return "TWNLink::Content::unparsed()";
+        case 3: return "TWNLink::Content::invalid()";
+        default: return "TWNLink::Content::readMore()";
+    }
+}
+
+std::optional<TWNLink> TWNLink::fromMarkup(const std::string& markup, std::int64_t storyId) {
+    // "\[+([^\]]*)\]+": after the first run of "[" up to the next "]"; the
+    // whole markup when there is no such stretch.
+    std::string_view inner = markup;
+    if (const auto open = markup.find('['); open != std::string::npos) {
+        const auto textStart = markup.find_first_not_of('[', open);
+        if (textStart != std::string::npos) {
+            const auto close = markup.find(']', textStart);
+            if (close != std::string::npos) inner = std::string_view(markup).substr(textStart, close - textStart);
+        }
+    }
+
+    std::string text;
+    std::string target;
+    const auto parts = TWNMarkup::split(inner, "->");
+    if (parts.size() == 2) {
+        text = TWNMarkup::trimmed(parts[0]);
+        target = std::string(parts[1]);
+    } else {
+        text = TWNMarkup::trimmed(inner);
+        target = text;
+    }
+
+    Content content;
+    const std::string upper = BKFText::uppercased(text);
+    if (upper == "READMORE") {
+        content = Content::readMore();
+    } else if (upper.starts_with("WAIT:")) {
+        const auto waitParts = TWNMarkup::split(upper, ":");
+        if (waitParts.size() != 2) return std::nullopt;
+        const auto amount = BKFText::readDouble(waitParts[1]);
+        // No amount, or one that is not a finite number up to the maximum:
+        // unreadable (-1). A negative amount waits nothing.
+        double minutes = -1;
+        if (amount && std::isfinite(*amount)) {
+            if (*amount < 0) minutes = 0;
+            else if (*amount <= maximumWaitMinutes) minutes = *amount;
+        }
+        content = Content::waitMinutes(minutes);
+    } else {
+        content = Content::text(std::move(text));
+    }
+    if (target.empty()) return std::nullopt;
+    return TWNLink(std::move(content), TWNPassage::composeKey(target, storyId));
+}
+
+BKFSerializable::Dictionary TWNLink::serializeEntries(BKFSerializable::Dictionary dictionary) const {
+    dictionary[SerializeKey::Content] = BKFSerializable::serialize(content);
+    dictionary[SerializeKey::LinkedPassageKey] = linkedPassageKey;
+    return dictionary;
+}
+
+std::optional<TWNLink> TWNLink::fromDictionary(const platform::PlistDictionary* dictionary) {
+    if (!dictionary) return std::nullopt;
+    const auto* content = platform::lookup(*dictionary, SerializeKey::Content);
+    const auto* key = platform::lookup(*dictionary, SerializeKey::LinkedPassageKey);
+    if (!content || !key || !key->isString()) return std::nullopt;
+    auto readContent = Content::fromDictionary(content->dictionary());
+    if (!readContent) return std::nullopt;
+    return TWNLink(std::move(*readContent), *key->string());
+}
+
+bool TWNLink::operator==(const TWNLink& other) const {
+    return BKFText::canonicalEquals(linkedPassageKey, other.linkedPassageKey) &&
+           BKFSerializable::serialize(content) == BKFSerializable::serialize(other.content);
+}
+
+std::size_t std::hash<TWNLink>::operator()(const TWNLink& link) const noexcept {
+    return std::hash<std::string>()(BKFText::nfc(link.linkedPassageKey));
+}
+
+std::string TWNLink::asCode() const {
+    const double minutes = content.waitMinutesValue() ? TWNTranscription::waitMinutes(*content.waitMinutesValue(), linkedPassageKey) : 0;
+    return "TWNLink(" + content.asCode(minutes) + ", " + BKFText::codeLiteral(linkedPassageKey) + ")";
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "utilities/BKFText.hpp"
+
+namespace {
+
+TEST(BKFText, CanonicalEquivalenceAndOrder) {
+    EXPECT_TRUE(BKFText::canonicalEquals("caf\u00e9", "cafe\u0301"));
+    EXPECT_FALSE(BKFText::canonicalEquals("cafe", "caf\u00e9"));
+    EXPECT_EQ(BKFText::canonicalCompare("caf\u00e9", "cafe\u0301"), std::strong_ordering::equal);
+    EXPECT_EQ(BKFText::canonicalCompare("apple", "banana"), std::strong_ordering::less);
+    EXPECT_EQ(BKFText::canonicalCompare("app", "apple"), std::strong_ordering::less);
+    // Code point order, not byte order of the decomposed form: "é" (U+00E9)
+    // sorts after "f", even when written as "e" and a combining accent.
+    EXPECT_EQ(BKFText::canonicalCompare("cafe\u0301", "caff"), std::strong_ordering::greater);
+    EXPECT_EQ(BKFText::uppercased("stra\u00dfe wait:"), "STRASSE WAIT:");
+}
+
+TEST(BKFText, StrictNumbers) {
+    EXPECT_EQ(BKFText::readInt64("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(BKFText::readInt64("+9223372036854775807"), INT64_MAX);
+    for (const char* bad : {"9223372036854775808", "-9223372036854775809", "", "-", "1 ", "1.0", "0x1", "\u0661"})
+        EXPECT_FALSE(BKFText::readInt64(bad).has_value()) << bad;
+    EXPECT_EQ(BKFText::readDouble("2.5"), 2.5);
+    EXPECT_EQ(BKFText::readDouble("-1e3"), -1000.0);
+    EXPECT_EQ(BKFText::readDouble("0x1p3"), 8.0);
+    EXPECT_TRUE(std::isinf(*BKFText::readDouble("inf")));
+    for (const char* bad : {"", " 2.5", "2.5 ", "2,5", "x", "2.5x", "\u0662"})
+        EXPECT_FALSE(BKFText::readDouble(bad).has_value()) << bad;
+}
+
+TEST(BKFText, SourceForms) {
+    const std::pair<double, std::string> doubles[] = {
+        {5, "5.0"}, {0.5, "0.5"}, {-1, "-1.0"}, {30, "30.0"}, {0.01, "0.01"}, {1e300, "1.0e+300"},
+        {-0.0, "-0.0"}, {0.1 + 0.2, "0.30000000000000004"}, {std::numeric_limits<double>::infinity(), "std::numeric_limits<double>::infinity()"},
+    };
+    for (const auto& [value, text] : doubles) EXPECT_EQ(BKFText::codeDouble(value), text);
+    EXPECT_EQ(BKFText::codeLiteral("a\"b\\c\nd\te\x01"), "\"a\\\"b\\\\c\\nd\\te\\001\"");
+    EXPECT_EQ(BKFText::codeLiteral("caf\u00e9 \u2013"), "\"caf\u00e9 \u2013\"");
+    EXPECT_EQ(BKFText::codeLiteral("\xff" "1"), "\"\\3771\"");
+    EXPECT_EQ(BKFText::codeLiteral(std::string("a\0b", 3)), "std::string(\"a\\000b\", 3)");
+    EXPECT_EQ(BKFText::codeInt(INT64_MIN), "(-9223372036854775807 - 1)");
+}
+
+}  // namespace
