@@ -1,0 +1,548 @@
+#include "content/ContentChecks.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <variant>
+
+#include <pugixml.hpp>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace content_check {
+
+namespace {
+
+using Element = TWNPassage::LogicElement;
+using Kind = outline::Element::Kind;
+
+constexpr std::int64_t lastStory = 14;
+
+std::string nameOf(const TWNPassage& passage) {
+    return TWNPassage::splitKey(passage.key).name;
+}
+
+std::string number(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+std::string where(const outline::StoryOutline& outline, int line) {
+    return outline.file.filename().string() + ":" + std::to_string(line);
+}
+
+std::string describe(const outline::Element& element) {
+    std::string text = outline::word(element.kind);
+    switch (element.kind) {
+        case Kind::waitLink:
+            return text + " " + number(element.number) + " -> " + element.argument;
+        case Kind::answerLink:
+        case Kind::readMoreLink:
+            return text + " -> " + element.argument;
+        case Kind::autoSwitch:
+            return text + " " + element.detail + " -> " + element.argument;
+        case Kind::delay:
+            return text + " " + number(element.number);
+        case Kind::command:
+            return text + " " + element.argument + (element.detail.empty() ? "" : " " + element.detail);
+        default:
+            return element.argument.empty() ? text : text + " " + element.argument;
+    }
+}
+
+// The outline word an element counts under in a census, or "" for none.
+std::string censusWord(const Element& element) {
+    return std::visit(
+        [](const auto& c) -> std::string {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, Element::Text>) {
+                return "text";
+            } else if constexpr (std::is_same_v<C, Element::Variable>) {
+                return "var";
+            } else if constexpr (std::is_same_v<C, Element::NewLine>) {
+                return "nl";
+            } else if constexpr (std::is_same_v<C, Element::ConditionalStart>) {
+                return "if";
+            } else if constexpr (std::is_same_v<C, Element::ConditionalEnd>) {
+                return "end";
+            } else if constexpr (std::is_same_v<C, Element::VarSetter>) {
+                return "set";
+            } else if constexpr (std::is_same_v<C, Element::Link>) {
+                const auto& content = c.link.content.value();
+                if (std::holds_alternative<TWNLink::Content::Text>(content)) {
+                    return "link";
+                }
+                if (std::holds_alternative<TWNLink::Content::WaitMinutes>(content)) {
+                    return "wait";
+                }
+                if (std::holds_alternative<TWNLink::Content::ReadMore>(content)) {
+                    return "more";
+                }
+                return "";
+            } else if constexpr (std::is_same_v<C, Element::AutoSwitchIf>) {
+                return "auto";
+            } else if constexpr (std::is_same_v<C, Element::DelaySeconds>) {
+                return "delay";
+            } else if constexpr (std::is_same_v<C, Element::Image>) {
+                return "image";
+            } else if constexpr (std::is_same_v<C, Element::SoundEffect>) {
+                return "sound";
+            } else if constexpr (std::is_same_v<C, Element::Music>) {
+                return "music";
+            } else if constexpr (std::is_same_v<C, Element::Command>) {
+                return "cmd";
+            } else {
+                return "";
+            }
+        },
+        element.value());
+}
+
+// A link of the given outline kind to `target` in `story`; "" when it is.
+std::string linkMismatch(const TWNLink& link, const outline::Element& want, std::int64_t story) {
+    const auto& content = link.content.value();
+    bool kindFits = false;
+    switch (want.kind) {
+        case Kind::answerLink:
+        case Kind::autoSwitch:
+            kindFits = std::holds_alternative<TWNLink::Content::Text>(content);
+            break;
+        case Kind::waitLink:
+            kindFits = std::holds_alternative<TWNLink::Content::WaitMinutes>(content);
+            break;
+        case Kind::readMoreLink:
+            kindFits = std::holds_alternative<TWNLink::Content::ReadMore>(content);
+            break;
+        default:
+            break;
+    }
+    if (!kindFits) {
+        return "another kind of link";
+    }
+    if (want.kind == Kind::waitLink && link.content.waitMinutesValue() != want.number) {
+        return "another wait";
+    }
+    if (link.linkedPassageKey != TWNPassage::composeKey(want.argument, story)) {
+        return "another target";
+    }
+    return {};
+}
+
+std::optional<TWNCondition> outlineCondition(const std::string& markup) {
+    return TWNCondition::fromMarkup("(if: " + markup + ")");
+}
+
+// Why `got` is not the element the outline line `want` names; "" when it is.
+std::string mismatch(const outline::Element& want, const Element& got, std::int64_t story) {
+    const auto& value = got.value();
+    switch (want.kind) {
+        case Kind::text:
+            return std::holds_alternative<Element::Text>(value) ? "" : "no text";
+        case Kind::newLine:
+            return std::holds_alternative<Element::NewLine>(value) ? "" : "no line break";
+        case Kind::conditionEnd:
+            return std::holds_alternative<Element::ConditionalEnd>(value) ? "" : "no end of a conditional block";
+        case Kind::variable: {
+            const auto* v = std::get_if<Element::Variable>(&value);
+            return v && v->name == want.argument ? "" : "not this variable";
+        }
+        case Kind::condition: {
+            const auto expected = outlineCondition(want.argument);
+            if (!expected) {
+                return "the outline's condition does not read";
+            }
+            const auto* c = std::get_if<Element::ConditionalStart>(&value);
+            return c && c->condition == *expected ? "" : "not this condition";
+        }
+        case Kind::setter: {
+            const auto expected = TWNVarSetter::fromMarkup("(set: " + want.argument + ")");
+            if (!expected) {
+                return "the outline's setter does not read";
+            }
+            const auto* s = std::get_if<Element::VarSetter>(&value);
+            return s && s->setter == *expected ? "" : "not this setter";
+        }
+        case Kind::answerLink:
+        case Kind::waitLink:
+        case Kind::readMoreLink: {
+            const auto* l = std::get_if<Element::Link>(&value);
+            return l ? linkMismatch(l->link, want, story) : "no link";
+        }
+        case Kind::autoSwitch: {
+            const auto expected = outlineCondition(want.detail);
+            if (!expected) {
+                return "the outline's condition does not read";
+            }
+            const auto* a = std::get_if<Element::AutoSwitchIf>(&value);
+            if (!a) {
+                return "no automatic switch";
+            }
+            if (!(a->condition == *expected)) {
+                return "not this condition";
+            }
+            return linkMismatch(a->link, want, story);
+        }
+        case Kind::delay: {
+            const auto* d = std::get_if<Element::DelaySeconds>(&value);
+            return d && d->seconds == want.number ? "" : "not this delay";
+        }
+        case Kind::image: {
+            const auto* i = std::get_if<Element::Image>(&value);
+            return i && i->fileName == want.argument ? "" : "not this image";
+        }
+        case Kind::sound: {
+            const auto* s = std::get_if<Element::SoundEffect>(&value);
+            return s && s->fileName == want.argument ? "" : "not this sound effect";
+        }
+        case Kind::music: {
+            const auto* m = std::get_if<Element::Music>(&value);
+            return m && m->fileName == want.argument ? "" : "not this music";
+        }
+        case Kind::command: {
+            const auto* c = std::get_if<Element::Command>(&value);
+            if (!c || c->name != want.argument) {
+                return "not this command";
+            }
+            if (want.detail.empty()) {
+                return c->value ? "a command value the outline does not have" : "";
+            }
+            const auto expected = TWNValue::fromMarkup(want.detail);
+            if (!expected) {
+                return "the outline's command value does not read";
+            }
+            return c->value && *c->value == *expected ? "" : "another command value";
+        }
+    }
+    return "unknown outline element";
+}
+
+// The structure of an element without its wording.
+std::string structure(const Element& element) {
+    const auto linkStructure = [](const TWNLink& link) {
+        const auto& content = link.content.value();
+        std::string kind = "other";
+        if (std::holds_alternative<TWNLink::Content::Text>(content)) {
+            kind = "answer";
+        } else if (const auto minutes = link.content.waitMinutesValue()) {
+            kind = "wait " + number(*minutes);
+        } else if (std::holds_alternative<TWNLink::Content::ReadMore>(content)) {
+            kind = "more";
+        }
+        return kind + " -> " + link.linkedPassageKey;
+    };
+    return std::visit(
+        [&](const auto& c) -> std::string {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, Element::Text>) {
+                return "text";
+            } else if constexpr (std::is_same_v<C, Element::Link>) {
+                return "link " + linkStructure(c.link);
+            } else if constexpr (std::is_same_v<C, Element::AutoSwitchIf>) {
+                return "auto " + c.condition.asCode() + " " + linkStructure(c.link);
+            } else if constexpr (std::is_same_v<C, Element::Image>) {
+                return "image " + c.fileName;
+            } else if constexpr (std::is_same_v<C, Element::SoundEffect>) {
+                return "sound " + c.fileName;
+            } else if constexpr (std::is_same_v<C, Element::Music>) {
+                return "music " + c.fileName;
+            } else if constexpr (std::is_same_v<C, Element::DelaySeconds>) {
+                return "delay " + number(c.seconds);
+            } else {
+                return TWNPassage::LogicElement(c).asCode();
+            }
+        },
+        element.value());
+}
+
+const TWNPassage* findByName(const std::vector<TWNPassage>& passages, const std::string& name) {
+    const auto found = std::find_if(passages.begin(), passages.end(),
+                                    [&](const TWNPassage& passage) { return nameOf(passage) == name; });
+    return found == passages.end() ? nullptr : &*found;
+}
+
+std::string upperCased(std::string text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    unicode.toUpper(icu::Locale::getRoot());
+    text.clear();
+    unicode.toUTF8String(text);
+    return text;
+}
+
+}  // namespace
+
+const std::vector<TWNPassage>& ExportedStories::story(std::int64_t number) const {
+    static const std::vector<TWNPassage> none;
+    const auto found = byStory.find(number);
+    return found == byStory.end() ? none : found->second;
+}
+
+const TWNPassage* ExportedStories::resolve(const std::string& key) const {
+    const auto [name, own] = TWNPassage::splitKey(key);
+    std::vector<std::int64_t> order{own};
+    for (auto n = own + 1; n <= lastStory; ++n) {
+        order.push_back(n);
+    }
+    for (std::int64_t n = 0; n < std::min(own, lastStory + 1); ++n) {
+        order.push_back(n);
+    }
+    for (const auto n : order) {
+        if (const auto* passage = findByName(story(n), name)) {
+            return passage;
+        }
+    }
+    return nullptr;
+}
+
+ExportedStories readExport(const std::string& text, const std::string& language) {
+    ExportedStories result;
+    result.language = language;
+    const auto wrapped = "<things>" + text + "</things>";
+    pugi::xml_document document;
+    const auto parsed = document.load_buffer(wrapped.data(), wrapped.size());
+    if (!parsed) {
+        result.problems.push_back(language + " export is not well-formed XML: " + parsed.description() + " at byte " +
+                                  std::to_string(parsed.offset));
+        return result;
+    }
+    std::int64_t storyNumber = 0;
+    for (const auto& story : document.child("things").children("tw-storydata")) {
+        auto& passages = result.byStory[storyNumber];
+        for (const auto& element : story.children("tw-passagedata")) {
+            if (auto passage = TWNPassage::fromXmlElement(element, storyNumber)) {
+                passages.push_back(std::move(*passage));
+            } else {
+                result.problems.push_back(language + " export, story " + std::to_string(storyNumber) +
+                                          ": a passage element the parser rejects (pid " +
+                                          element.attribute("pid").value() + ")");
+            }
+        }
+        ++storyNumber;
+    }
+    return result;
+}
+
+ExportedStories readExportFile(const std::filesystem::path& file, const std::string& language) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        ExportedStories result;
+        result.language = language;
+        result.problems.push_back(file.string() + " cannot be read");
+        return result;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return readExport(text.str(), language);
+}
+
+Problems compareWithOutline(const outline::StoryOutline& outline, const ExportedStories& exported) {
+    Problems problems;
+    const auto& language = exported.language;
+    const auto prefix = "story " + std::to_string(outline.story) + " " + language + ": ";
+    const auto& passages = exported.story(outline.story);
+
+    std::map<std::string, const TWNPassage*> byName;
+    std::int64_t previousId = 0;
+    for (const auto& passage : passages) {
+        if (!byName.emplace(nameOf(passage), &passage).second) {
+            problems.push_back(prefix + "the export holds \"" + passage.key + "\" twice");
+        }
+        if (passage.id <= previousId) {
+            problems.push_back(prefix + "\"" + passage.key + "\" (pid " + std::to_string(passage.id) +
+                               ") stands after pid " + std::to_string(previousId) + "; the export keeps pid order");
+        }
+        previousId = passage.id;
+    }
+
+    std::set<std::string> outlined;
+    std::set<std::int64_t> pids;
+    for (const auto* passage : outline.passagesIn(language)) {
+        const auto pid = passage->pidByLanguage.at(language);
+        const auto place = where(outline, passage->line);
+        if (!outlined.insert(passage->name).second) {
+            problems.push_back(prefix + place + ": the outline holds \"" + passage->name + "\" twice");
+        }
+        if (!pids.insert(pid).second) {
+            problems.push_back(prefix + place + ": the outline gives pid " + std::to_string(pid) + " twice");
+        }
+        const auto found = byName.find(passage->name);
+        if (found == byName.end()) {
+            problems.push_back(prefix + place + ": \"" + passage->name + "\" is missing from the export");
+            continue;
+        }
+        const auto& exportedPassage = *found->second;
+        if (exportedPassage.id != pid) {
+            problems.push_back(prefix + place + ": \"" + passage->name + "\" has pid " +
+                               std::to_string(exportedPassage.id) + ", the outline says " + std::to_string(pid));
+        }
+        const auto wanted = passage->elementsIn(language);
+        const auto& got = exportedPassage.logicElements;
+        const auto common = std::min(wanted.size(), got.size());
+        bool same = true;
+        for (std::size_t i = 0; i < common && same; ++i) {
+            const auto why = mismatch(wanted[i], got[i], outline.story);
+            if (!why.empty()) {
+                same = false;
+                problems.push_back(prefix + where(outline, wanted[i].line) + ": \"" + passage->name + "\" element " +
+                                   std::to_string(i) + ": " + why + ": the outline has '" + describe(wanted[i]) +
+                                   "', the export " + got[i].asCode());
+            }
+        }
+        if (same && wanted.size() != got.size()) {
+            const auto next = common < got.size() ? ", the first one more: " + got[common].asCode()
+                                                  : ", the first one missing: '" + describe(wanted[common]) + "'";
+            problems.push_back(prefix + place + ": \"" + passage->name + "\" has " + std::to_string(got.size()) +
+                               " elements, the outline " + std::to_string(wanted.size()) + next);
+        }
+    }
+    for (std::int64_t pid = 1; pid <= static_cast<std::int64_t>(pids.size()); ++pid) {
+        if (!pids.contains(pid)) {
+            problems.push_back(prefix + "the outline's pids leave out " + std::to_string(pid) +
+                               "; they run from 1 to the number of passages");
+            break;
+        }
+    }
+    for (const auto& [name, passage] : byName) {
+        if (!outlined.contains(name)) {
+            problems.push_back(prefix + "\"" + passage->key + "\" is in the export but not in the outline");
+        }
+    }
+    return problems;
+}
+
+Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories& exported) {
+    Problems problems;
+    std::map<std::string, std::int64_t> counted;
+    const auto& passages = exported.story(outline.story);
+    counted["passages"] = static_cast<std::int64_t>(passages.size());
+    for (const auto& passage : passages) {
+        for (const auto& element : passage.logicElements) {
+            if (const auto word = censusWord(element); !word.empty()) {
+                ++counted[word];
+            }
+        }
+    }
+    for (const auto& census : outline.census) {
+        if (census.language != exported.language) {
+            continue;
+        }
+        for (const auto& [word, total] : census.totals) {
+            const auto actual = counted[word];
+            if (actual != total) {
+                problems.push_back("story " + std::to_string(outline.story) + " " + exported.language + ": " +
+                                   where(outline, census.line) + ": " + word + "=" + std::to_string(total) +
+                                   ", the export has " + std::to_string(actual));
+            }
+        }
+    }
+    return problems;
+}
+
+Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedStories& exported) {
+    Problems problems;
+    for (const auto& passage : exported.story(outline.story)) {
+        for (const auto& element : passage.logicElements) {
+            const TWNLink* link = nullptr;
+            if (const auto* l = std::get_if<Element::Link>(&element.value())) {
+                link = &l->link;
+            } else if (const auto* a = std::get_if<Element::AutoSwitchIf>(&element.value())) {
+                link = &a->link;
+            }
+            if (!link || exported.resolve(link->linkedPassageKey)) {
+                continue;
+            }
+            const auto target = TWNPassage::splitKey(link->linkedPassageKey).name;
+            if (std::find(outline.unresolved.begin(), outline.unresolved.end(), target) == outline.unresolved.end()) {
+                problems.push_back("story " + std::to_string(outline.story) + " " + exported.language + ": \"" +
+                                   passage.key + "\" links to \"" + link->linkedPassageKey +
+                                   "\", which no story holds");
+            }
+        }
+    }
+    return problems;
+}
+
+Problems compareLanguages(const outline::StoryOutline& outline, const ExportedStories& german,
+                          const ExportedStories& english) {
+    Problems problems;
+    const auto prefix = "story " + std::to_string(outline.story) + ": ";
+    for (const auto& passage : outline.passages) {
+        if (passage.onlyIn) {
+            continue;
+        }
+        // The structure of the elements both languages hold, in order; a
+        // passage whose element count differs from its outline is left to
+        // the outline comparison.
+        std::map<std::string, std::vector<std::string>> shared;
+        for (const auto* exported : {&german, &english}) {
+            const auto* found = findByName(exported->story(outline.story), passage.name);
+            if (!found || found->logicElements.size() != passage.elementsIn(exported->language).size()) {
+                break;
+            }
+            auto& structures = shared[exported->language];
+            std::size_t index = 0;
+            for (const auto& line : passage.elements) {
+                if (!line.standsIn(exported->language)) {
+                    continue;
+                }
+                if (!line.onlyIn) {
+                    structures.push_back(structure(found->logicElements[index]));
+                }
+                ++index;
+            }
+        }
+        if (shared.size() != 2) {
+            continue;
+        }
+        const auto& de = shared["DE"];
+        const auto& en = shared["EN"];
+        for (std::size_t i = 0; i < de.size() && i < en.size(); ++i) {
+            if (de[i] != en[i]) {
+                problems.push_back(prefix + where(outline, passage.line) + ": \"" + passage.name +
+                                   "\" differs between the languages where the outline does not let it: DE " + de[i] +
+                                   ", EN " + en[i]);
+                break;
+            }
+        }
+    }
+    return problems;
+}
+
+std::string interfaceStringName(const std::string& textKey) {
+    if (!textKey.empty() && textKey.front() == '$') {
+        return upperCased(textKey);
+    }
+    return "$LOCALIZED" + upperCased(textKey);
+}
+
+std::map<std::string, std::string> interfaceStrings(const TWNPassage& passage, Problems& problems) {
+    std::map<std::string, std::string> texts;
+    std::map<std::string, std::string> spelling;
+    for (const auto& element : passage.logicElements) {
+        if (std::holds_alternative<Element::NewLine>(element.value())) {
+            continue;
+        }
+        const auto* setter = std::get_if<Element::VarSetter>(&element.value());
+        const auto* assignment =
+            setter ? std::get_if<TWNVarSetter::SetterOperator::SetTo>(&setter->setter.setterOperator.value()) : nullptr;
+        const auto* text = assignment ? std::get_if<TWNValue::StringValue>(&assignment->value.value()) : nullptr;
+        if (!text || !text->value) {
+            problems.push_back(passage.key + ": " + element.asCode() + " is no setter of a text");
+            continue;
+        }
+        const auto name = upperCased(setter->setter.key);
+        if (const auto [known, added] = spelling.emplace(name, setter->setter.key);
+            !added && known->second != setter->setter.key) {
+            problems.push_back(passage.key + ": " + known->second + " and " + setter->setter.key +
+                               " differ only in letter case");
+        }
+        if (const auto [known, added] = texts.emplace(name, *text->value); !added && known->second != *text->value) {
+            problems.push_back(passage.key + ": " + setter->setter.key + " is set twice with different texts");
+        }
+    }
+    return texts;
+}
+
+}  // namespace content_check

@@ -1,0 +1,61 @@
+// The checks that hold the two Twine exports to the story outlines: each
+// export read with the engine's own passage parser, compared with the
+// outline, counted against the census lines, its links resolved, the two
+// languages compared, and the interface strings looked at. Each check gives
+// a list of problems, empty when the content is right.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "content/StoryOutline.hpp"
+#include "story/engine/TWNPassage.hpp"
+
+namespace content_check {
+
+using Problems = std::vector<std::string>;
+
+// One export, its passages by story number in document order.
+struct ExportedStories {
+    std::string language;
+    std::map<std::int64_t, std::vector<TWNPassage>> byStory;
+    Problems problems;  // passage elements the parser rejected, unreadable XML
+
+    const std::vector<TWNPassage>& story(std::int64_t number) const;
+    // The passage a link key leads to: the key's own story first, then the
+    // higher story numbers up to 14, then 0 up to the key's story.
+    const TWNPassage* resolve(const std::string& key) const;
+};
+
+ExportedStories readExport(const std::string& text, const std::string& language);
+ExportedStories readExportFile(const std::filesystem::path& file, const std::string& language);
+
+// Passage names, ids and every logic element in order, as the outline has
+// them for the language.
+Problems compareWithOutline(const outline::StoryOutline& outline, const ExportedStories& exported);
+
+// The census lines of the export's language.
+Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories& exported);
+
+// Every link and automatic switch of the story leads to a passage that the
+// built-in search order finds, or to a name the outline lists as unresolved.
+Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedStories& exported);
+
+// The two exports of the story hold the same structure but where the
+// outline lets them differ: language-only passages and lines. Wording
+// (texts, answer captions, image and sound subtitles) is free.
+Problems compareLanguages(const outline::StoryOutline& outline, const ExportedStories& german,
+                          const ExportedStories& english);
+
+// The interface strings: the texts of "LocalizedStrings§§§0" by upper-cased
+// variable name, as the localisation service builds its table.
+std::map<std::string, std::string> interfaceStrings(const TWNPassage& passage, Problems& problems);
+
+// The upper-cased variable name the localisation service looks a text key
+// up under ("DevelopedBy" -> "$LOCALIZEDDEVELOPEDBY", "$x" -> "$X").
+std::string interfaceStringName(const std::string& textKey);
+
+}  // namespace content_check

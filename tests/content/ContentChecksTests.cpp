@@ -1,0 +1,162 @@
+// The content checks on a small fixture: each kind of fault in an export is
+// found, and a right export passes.
+#include <gtest/gtest.h>
+
+#include "content/ContentChecks.hpp"
+
+namespace {
+
+using namespace content_check;
+
+const char* const fixtureOutline = R"(story 1
+census DE passages=2 text=2 link=1 wait=1 if=1
+census EN passages=2 text=2 link=1 wait=1 if=1
+passage 1 Ask
+  text
+  nl
+  if $x is true
+    text
+  end
+  link -> Answer
+passage 2 Answer
+  wait 20 -> Next             # found in story 2
+)";
+
+const char* const fixtureStory1 =
+    R"(<tw-passagedata pid="1" name="Ask" tags="">Hello
+(if: $x is true)[Yes][[Sure->Answer]]</tw-passagedata>
+<tw-passagedata pid="2" name="Answer" tags="">[[wait:20->Next]]</tw-passagedata>)";
+
+std::string exportText(const std::string& story1) {
+    return "<tw-storydata></tw-storydata>\n<tw-storydata>" + story1 +
+           "</tw-storydata>\n<tw-storydata><tw-passagedata pid=\"1\" name=\"Next\" tags=\"\">End</tw-passagedata>"
+           "</tw-storydata>";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+enum class Check { outline, census, links, languages };
+
+struct Case {
+    std::string name;
+    std::string outlineText;
+    std::string germanStory1;  // the English export keeps the fixture
+    Check check;
+    std::string expected;  // a piece of the one problem; "" for none
+};
+
+TEST(ContentChecks, FindEachKindOfFaultOnAFixture) {
+    const std::string outlineText = fixtureOutline;
+    const std::string story1 = fixtureStory1;
+    const std::vector<Case> cases{
+        {"right export", outlineText, story1, Check::outline, ""},
+        {"right census", outlineText, story1, Check::census, ""},
+        {"targets resolve in a later story", outlineText, story1, Check::links, ""},
+        {"same structure in both languages", outlineText, story1, Check::languages, ""},
+        {"other condition", outlineText, replaced(story1, "$x is true", "$x is false"), Check::outline,
+         "not this condition"},
+        {"other wait", outlineText, replaced(story1, "wait:20", "wait:30"), Check::outline, "another wait"},
+        {"wait became an answer", outlineText, replaced(story1, "wait:20", "Later"), Check::outline,
+         "another kind of link"},
+        {"other target", outlineText, replaced(story1, "Sure->Answer", "Sure->Ask"), Check::outline, "another target"},
+        {"element missing", outlineText, replaced(story1, "Hello\n", "Hello"), Check::outline, "no line break"},
+        {"element more", outlineText, replaced(story1, "[[wait:20", "Hm\n[[wait:20"), Check::outline,
+         "no link"},
+        {"trailing element", outlineText, replaced(story1, "->Next]]", "->Next]]\n"), Check::outline,
+         "has 2 elements, the outline 1"},
+        {"passage missing", outlineText,
+         replaced(story1, "<tw-passagedata pid=\"2\" name=\"Answer\" tags=\"\">[[wait:20->Next]]</tw-passagedata>", ""),
+         Check::outline, "\"Answer\" is missing"},
+        {"passage more", outlineText, story1 + "<tw-passagedata pid=\"3\" name=\"Extra\" tags=\"\">x</tw-passagedata>",
+         Check::outline, "\"Extra§§§1\" is in the export but not in the outline"},
+        {"other pid", outlineText, replaced(story1, "pid=\"2\"", "pid=\"3\""), Check::outline, "has pid 3"},
+        {"census total", replaced(outlineText, "census DE passages=2 text=2", "census DE passages=2 text=3"), story1,
+         Check::census, "text=3, the export has 2"},
+        {"dead link", replaced(outlineText, "Next ", "Nowhere "), replaced(story1, "->Next", "->Nowhere"),
+         Check::links, "which no story holds"},
+        {"dead link the outline allows", replaced(outlineText, "Next ", "Nowhere ") + "unresolved Nowhere\n",
+         replaced(story1, "->Next", "->Nowhere"), Check::links, ""},
+        {"languages differ unmarked", outlineText, replaced(story1, "$x is true", "$x is false"), Check::languages,
+         "differs between the languages"},
+        {"languages differ where marked",
+         replaced(outlineText, "  if $x is true\n", "  DE: if $x is false\n  EN: if $x is true\n"),
+         replaced(story1, "$x is true", "$x is false"), Check::languages, ""},
+    };
+    const auto english = readExport(exportText(story1), "EN");
+    ASSERT_TRUE(english.problems.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto story = outline::parseOutline(c.outlineText, "story01.txt");
+        const auto german = readExport(exportText(c.germanStory1), "DE");
+        ASSERT_TRUE(german.problems.empty());
+        Problems problems;
+        switch (c.check) {
+            case Check::outline:
+                problems = compareWithOutline(story, german);
+                break;
+            case Check::census:
+                problems = checkCensus(story, german);
+                break;
+            case Check::links:
+                problems = checkLinkTargets(story, german);
+                break;
+            case Check::languages:
+                problems = compareLanguages(story, german, english);
+                break;
+        }
+        if (c.expected.empty()) {
+            EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+            EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+        }
+    }
+}
+
+TEST(ContentChecks, ResolveSearchesTheOwnStoryThenLaterThenEarlierOnes) {
+    const auto exported = readExport(
+        "<tw-storydata><tw-passagedata pid=\"1\" name=\"A\" tags=\"\">0</tw-passagedata></tw-storydata>"
+        "<tw-storydata><tw-passagedata pid=\"1\" name=\"A\" tags=\"\">1</tw-passagedata></tw-storydata>"
+        "<tw-storydata><tw-passagedata pid=\"1\" name=\"B\" tags=\"\">2</tw-passagedata></tw-storydata>"
+        "<tw-storydata><tw-passagedata pid=\"1\" name=\"A\" tags=\"\">3</tw-passagedata></tw-storydata>",
+        "EN");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"A§§§1", "A§§§1"}, {"A§§§2", "A§§§3"}, {"A§§§3", "A§§§3"}, {"B§§§0", "B§§§2"},
+        {"B§§§3", "B§§§2"}, {"A§§§4", "A§§§0"}, {"A", "A§§§0"},
+    };
+    for (const auto& [key, found] : cases) {
+        const auto* passage = exported.resolve(key);
+        ASSERT_NE(passage, nullptr) << key;
+        EXPECT_EQ(passage->key, found) << key;
+    }
+    EXPECT_EQ(exported.resolve("C§§§1"), nullptr);
+}
+
+TEST(ContentChecks, InterfaceStringsFollowTheLocalisationRules) {
+    const auto exported = readExport(R"(<tw-storydata><tw-passagedata pid="1" name="LocalizedStrings" tags="">(set: $LOCALIZEDdevelopedBy to "Developed by")
+(set: $LOCALIZEDon to "on")
+
+(set: $LOCALIZEDon to "an")
+(set: $LOCALIZEDOn to "on")
+(set: $LOCALIZEDcount to 3)
+Text
+</tw-passagedata></tw-storydata>)",
+                                     "EN");
+    ASSERT_EQ(exported.story(0).size(), 1u);
+    Problems problems;
+    const auto texts = interfaceStrings(exported.story(0)[0], problems);
+    EXPECT_EQ(texts.at(interfaceStringName("DevelopedBy")), "Developed by");
+    EXPECT_EQ(interfaceStringName(""), "$LOCALIZED");
+    EXPECT_EQ(interfaceStringName("$LOCALIZEDcancelTrip"), "$LOCALIZEDCANCELTRIP");
+    ASSERT_EQ(problems.size(), 4u) << testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find("set twice with different texts"), std::string::npos);
+    EXPECT_NE(problems[1].find("differ only in letter case"), std::string::npos);
+    EXPECT_NE(problems[2].find("no setter of a text"), std::string::npos);
+    EXPECT_NE(problems[3].find("no setter of a text"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The authored content: every story with an outline in content/outline is
+// held to it in both exports.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "content/ContentChecks.hpp"
+#include "content/StoryOutline.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using content_check::ExportedStories;
+using content_check::Problems;
+
+fs::path contentDir() {
+    return fs::path(QLM_TEST_DATA_DIR) / ".." / "content";
+}
+
+struct Content {
+    std::vector<outline::StoryOutline> outlines;
+    Problems outlineProblems;
+    std::map<std::string, ExportedStories> exports;
+};
+
+const Content& content() {
+    static const Content loaded = [] {
+        Content c;
+        for (const auto& file : outline::outlineFiles(contentDir() / "outline")) {
+            try {
+                c.outlines.push_back(outline::readOutline(file));
+            } catch (const outline::OutlineError& error) {
+                c.outlineProblems.push_back(error.what());
+            }
+        }
+        for (const auto& language : outline::languages()) {
+            c.exports.emplace(language,
+                              content_check::readExportFile(contentDir() / ("export-" + language + ".html"), language));
+        }
+        return c;
+    }();
+    return loaded;
+}
+
+void expectNoProblems(const Problems& problems) {
+    constexpr std::size_t shown = 60;
+    for (std::size_t i = 0; i < problems.size() && i < shown; ++i) {
+        ADD_FAILURE() << problems[i];
+    }
+    if (problems.size() > shown) {
+        ADD_FAILURE() << "… and " << problems.size() - shown << " more problems";
+    }
+}
+
+// Runs a check for every outlined story in each language.
+template <typename Check>
+void forEveryStoryAndLanguage(Check check) {
+    Problems problems;
+    for (const auto& story : content().outlines) {
+        for (const auto& [language, exported] : content().exports) {
+            const auto found = check(story, exported);
+            problems.insert(problems.end(), found.begin(), found.end());
+        }
+    }
+    expectNoProblems(problems);
+}
+
+TEST(ContentExports, OutlinesReadAndNameTheirStory) {
+    expectNoProblems(content().outlineProblems);
+    ASSERT_FALSE(content().outlines.empty()) << "no outline in " << contentDir() / "outline";
+    std::set<std::int64_t> stories;
+    for (const auto& story : content().outlines) {
+        const auto file = story.file.filename().string();
+        EXPECT_EQ(std::stoll(file.substr(5, 2)), story.story) << file << " holds another story";
+        EXPECT_TRUE(stories.insert(story.story).second) << "two outlines for story " << story.story;
+    }
+}
+
+TEST(ContentExports, ReadWithFifteenStoriesAndNoRejectedPassage) {
+    for (const auto& [language, exported] : content().exports) {
+        expectNoProblems(exported.problems);
+        EXPECT_EQ(exported.byStory.size(), 15u) << language;
+    }
+}
+
+TEST(ContentExports, MatchTheirOutlines) {
+    forEveryStoryAndLanguage(content_check::compareWithOutline);
+}
+
+TEST(ContentExports, HoldTheirCensusLines) {
+    forEveryStoryAndLanguage(content_check::checkCensus);
+}
+
+TEST(ContentExports, LinkTargetsResolveByTheBuiltInSearchOrder) {
+    forEveryStoryAndLanguage(content_check::checkLinkTargets);
+}
+
+TEST(ContentExports, LanguagesDifferOnlyWhereTheOutlineSays) {
+    Problems problems;
+    for (const auto& story : content().outlines) {
+        const auto found = content_check::compareLanguages(story, content().exports.at("DE"), content().exports.at("EN"));
+        problems.insert(problems.end(), found.begin(), found.end());
+    }
+    expectNoProblems(problems);
+}
+
+// The text keys the program asks the interface strings for, by the part of
+// the program that asks (letter case does not matter).
+const std::vector<std::pair<std::string, std::vector<std::string>>>& programTextKeys() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> keys{
+        {"chat", {"newMessages", "noNewMessages", "connectionLost", "justAMoment", "Answer", "swipeLeft", "swipeRight",
+                  "swipeDown", "Image", "ClockQuoteCanceled", "ClockQuoteBooked", ""}},
+        {"main screen", {"Menu", "Popup", "speakTextVolume", "textSpeed", "newMessages", "noNewMessages",
+                         "justAMoment", "emailSubject", "emailBody", "twitterBody"}},
+        {"title", {"none", "chat", "gallery", "cancelTrip", "archive", "button", "credits", "end", "popup", "End"}},
+        {"menu", {"Menu", "Volumes", "Navigation", "Other", "Debug", "LanguageAndSwipe", "chat", "archive",
+                  "cancelTrip", "credits", "end", "NotificationSettings", "reset", "restart", "ReportBug",
+                  "chapterSelect", "Back", "Autoplay", "fastMode", "SwipeMode", "SpeedMode", "activate", "deactivate",
+                  "language", "systemLanguage", "German", "English", "SpeakTextVolume", "TextSpeed", "MusicVolume",
+                  "SoundEffectsVolume", "off", "none", "gallery", "button", "popup"}},
+        {"credits", {"DevelopedBy", "PublishedBy", "StoryAndArtDirection", "StoryAndCode", "EnglishTranslation",
+                     "EnglishNativeLanguageRevision", "AdditionalCodeAndSupport", "Music", "ABigThanksTo", "allTesters",
+                     "Links", "Support"}},
+        {"start screen", {"PushTheButton"}},
+        {"popup", {"swipeLeft", "swipeRight", "button"}},
+        {"swipe screen", {"Answer", "swipeLeft", "swipeRight", "swipeDown"}},
+        {"end screen", {"Continue", "Twitter", "BackToEpilogue"}},
+        {"notifications", {"Show", "View", "Later", "NewMessages"}},
+        {"code entry", {"Submit"}},
+        {"archive", {"ConnectionLost", "TripBooked", "TripCanceled"}},
+        {"watch", {"PushTheButton", "NewMessages", "NoNewMessages", "JustAMoment", "ConnectionLost", "WaitingForReply",
+                   "CancelTripWatch", "Chat", "Updating", "Submit", "Enter", "CancelTrip", "Disconnected"}},
+        {"chapter text", {"$LOCALIZEDcancelTrip", "$LOCALIZEDcancelTripWatch"}},
+    };
+    return keys;
+}
+
+TEST(ContentExports, EveryInterfaceTextKeyOfTheProgramResolvesInBothLanguages) {
+    for (const auto& [language, exported] : content().exports) {
+        SCOPED_TRACE(language);
+        const auto& system = exported.story(0);
+        const auto passage = std::find_if(system.begin(), system.end(), [](const TWNPassage& p) {
+            return p.key == "LocalizedStrings§§§0";
+        });
+        ASSERT_NE(passage, system.end()) << "no \"LocalizedStrings§§§0\" in the " << language << " export";
+        Problems problems;
+        const auto texts = content_check::interfaceStrings(*passage, problems);
+        expectNoProblems(problems);
+        for (const auto& [reader, keys] : programTextKeys()) {
+            for (const auto& key : keys) {
+                EXPECT_TRUE(texts.contains(content_check::interfaceStringName(key)))
+                    << "the " << reader << " asks for \"" << key << "\"";
+            }
+        }
+        // The empty key and the interface state "none" show nothing.
+        EXPECT_EQ(texts.at(content_check::interfaceStringName("")), "");
+        EXPECT_EQ(texts.at(content_check::interfaceStringName("none")), "");
+    }
+}
+
+}  // namespace
