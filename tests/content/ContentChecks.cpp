@@ -279,6 +279,15 @@ const std::vector<TWNPassage>& ExportedStories::story(std::int64_t number) const
     return found == byStory.end() ? none : found->second;
 }
 
+bool ExportedStories::allStoriesWritten() const {
+    for (std::int64_t n = 0; n <= lastStory; ++n) {
+        if (story(n).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const TWNPassage* ExportedStories::resolve(const std::string& key) const {
     const auto [name, own] = TWNPassage::splitKey(key);
     std::vector<std::int64_t> order{own};
@@ -440,8 +449,11 @@ Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories
     return problems;
 }
 
-Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedStories& exported) {
+Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedStories& exported,
+                          Problems* pending) {
     Problems problems;
+    Problems unsure;
+    auto& unresolved = exported.allStoriesWritten() ? problems : unsure;
     for (const auto& passage : exported.story(outline.story)) {
         for (const auto& element : passage.logicElements) {
             const TWNLink* link = nullptr;
@@ -455,11 +467,14 @@ Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedSt
             }
             const auto target = TWNPassage::splitKey(link->linkedPassageKey).name;
             if (std::find(outline.unresolved.begin(), outline.unresolved.end(), target) == outline.unresolved.end()) {
-                problems.push_back("story " + std::to_string(outline.story) + " " + exported.language + ": \"" +
-                                   passage.key + "\" links to \"" + link->linkedPassageKey +
-                                   "\", which no story holds");
+                unresolved.push_back("story " + std::to_string(outline.story) + " " + exported.language + ": \"" +
+                                     passage.key + "\" links to \"" + link->linkedPassageKey +
+                                     "\", which no story holds");
             }
         }
+    }
+    if (pending) {
+        pending->insert(pending->end(), unsure.begin(), unsure.end());
     }
     return problems;
 }

@@ -25,6 +25,8 @@ struct ExportedStories {
     Problems problems;  // passage elements the parser rejected, unreadable XML
 
     const std::vector<TWNPassage>& story(std::int64_t number) const;
+    // Whether every story 0 to 14 holds passages.
+    bool allStoriesWritten() const;
     // The passage a link key leads to: the key's own story first, then the
     // higher story numbers up to 14, then 0 up to the key's story.
     const TWNPassage* resolve(const std::string& key) const;
@@ -42,7 +44,10 @@ Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories
 
 // Every link and automatic switch of the story leads to a passage that the
 // built-in search order finds, or to a name the outline lists as unresolved.
-Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedStories& exported);
+// While a story of the export holds no passages yet, a target found nowhere
+// may still come with it: such targets go to `pending` instead.
+Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedStories& exported,
+                          Problems* pending = nullptr);
 
 // The two exports of the story hold the same structure but where the
 // outline lets them differ: language-only passages and lines. Wording

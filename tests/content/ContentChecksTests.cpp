@@ -27,10 +27,18 @@ const char* const fixtureStory1 =
 (if: $x is true)[Yes][[Sure->Answer]]</tw-passagedata>
 <tw-passagedata pid="2" name="Answer" tags="">[[wait:20->Next]]</tw-passagedata>)";
 
+// Fifteen stories: story 1 as given, "Next" in story 2, one passage in each
+// of the others.
 std::string exportText(const std::string& story1) {
-    return "<tw-storydata></tw-storydata>\n<tw-storydata>" + story1 +
-           "</tw-storydata>\n<tw-storydata><tw-passagedata pid=\"1\" name=\"Next\" tags=\"\">End</tw-passagedata>"
-           "</tw-storydata>";
+    std::string text;
+    for (int story = 0; story <= 14; ++story) {
+        const std::string body =
+            story == 1 ? story1
+                       : "<tw-passagedata pid=\"1\" name=\"" + std::string(story == 2 ? "Next" : "Other") +
+                             "\" tags=\"\">End</tw-passagedata>";
+        text += "<tw-storydata>" + body + "</tw-storydata>\n";
+    }
+    return text;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -115,6 +123,17 @@ TEST(ContentChecks, FindEachKindOfFaultOnAFixture) {
             EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
         }
     }
+}
+
+TEST(ContentChecks, TargetsFoundNowhereWaitWhileAStoryIsUnwritten) {
+    const auto story = outline::parseOutline("story 1\npassage 1 Ask\n  link -> Nowhere\n", "story01.txt");
+    const auto exported = readExport("<tw-storydata></tw-storydata><tw-storydata><tw-passagedata pid=\"1\" "
+                                     "name=\"Ask\" tags=\"\">[[Go->Nowhere]]</tw-passagedata></tw-storydata>",
+                                     "DE");
+    Problems pending;
+    EXPECT_TRUE(checkLinkTargets(story, exported, &pending).empty());
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_NE(pending[0].find("\"Nowhere§§§1\""), std::string::npos) << pending[0];
 }
 
 TEST(ContentChecks, ResolveSearchesTheOwnStoryThenLaterThenEarlierOnes) {
