@@ -148,14 +148,17 @@ private:
         while (in >> item) {
             const auto equals = item.find('=');
             const auto name = item.substr(0, equals);
-            const auto total = equals == std::string::npos ? std::nullopt : readInteger(item.substr(equals + 1));
             const bool known = name == "passages" ||
                                std::any_of(kindWords().begin(), kindWords().end(),
                                            [&](const auto& entry) { return entry.second == name; });
-            if (!total || !known || *total < 0) {
+            std::int64_t total = -1;
+            if (equals != std::string::npos) {
+                total = readInteger(item.substr(equals + 1)).value_or(-1);
+            }
+            if (!known || total < 0) {
                 fail("census item '" + item + "' is not <element word>=<total>");
             }
-            census.totals[name] = *total;
+            census.totals[name] = total;
         }
         if (census.totals.empty()) {
             fail("'census' without totals");
