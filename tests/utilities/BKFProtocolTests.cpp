@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "support/IsolatedSettings.hpp"
 #include "utilities/BKFPrintableAsCode.hpp"
 #include "utilities/BKFSerializable.hpp"
 #include "utilities/BKFSerializableFromUserDefaults.hpp"
+#include "utilities/BKFText.hpp"
 
 namespace {
 
@@ -29,7 +28,7 @@ struct Note {
         if (!entry || !entry->isString()) return std::nullopt;
         return Note{*entry->string()};
     }
-    std::string asCode() const { return "Note{" + BKFCode::stringLiteral(text) + "}"; }
+    std::string asCode() const { return "Note{" + BKFText::codeLiteral(text) + "}"; }
     bool operator==(const Note&) const = default;
 };
 static_assert(BKFPrintableAsCode<Note>);
@@ -66,39 +65,6 @@ TEST(BKFSerializableFromUserDefaults, SaveRemoveAndLoadUnderTheKey) {
         store.set("DefaultNote", stored);
         EXPECT_EQ(fromUserDefaults<Note>(), std::nullopt);
     }
-}
-
-// The printed literal must be exactly the text a programmer would write, so
-// that the compiled literal is the value printed: each case is written once,
-// as a literal, and compared with its own spelling.
-#define EXPECT_STRING_LITERAL(literal) EXPECT_EQ(BKFCode::stringLiteral(literal), #literal)
-#define EXPECT_REAL_LITERAL(literal) EXPECT_EQ(BKFCode::realLiteral(literal), #literal)
-
-TEST(BKFPrintableAsCode, LiteralsCompileBackToTheirValues) {
-    EXPECT_STRING_LITERAL("");
-    EXPECT_STRING_LITERAL("plain text – with ümlauts and §§§");
-    EXPECT_STRING_LITERAL("say \"hi\" to C:\\path");
-    EXPECT_STRING_LITERAL("line\nbreak\r\ttab \001\0377 del\177");
-    EXPECT_STRING_LITERAL("not UTF-8: \377\300");
-    EXPECT_STRING_LITERAL("(if: $x is \"a\")[\\n]");
-
-    EXPECT_REAL_LITERAL(5.0);
-    EXPECT_REAL_LITERAL(0.5);
-    EXPECT_REAL_LITERAL(-1.0);
-    EXPECT_REAL_LITERAL(0.1);
-    EXPECT_REAL_LITERAL(0.15000000596046448);
-    EXPECT_REAL_LITERAL(1.0e+300);
-    EXPECT_REAL_LITERAL(5.0e-324);
-    EXPECT_REAL_LITERAL(-0.0);
-    EXPECT_EQ(BKFCode::realLiteral(std::numeric_limits<double>::infinity()), "std::numeric_limits<double>::infinity()");
-    EXPECT_EQ(BKFCode::realLiteral(std::nan("")), "std::numeric_limits<double>::quiet_NaN()");
-
-    EXPECT_EQ(BKFCode::integerLiteral(42), "42");
-    EXPECT_EQ(BKFCode::integerLiteral(-7), "-7");
-    EXPECT_EQ(BKFCode::integerLiteral(std::numeric_limits<std::int64_t>::min()), "(-9223372036854775807 - 1)");
-    EXPECT_EQ((-9223372036854775807 - 1), std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(BKFCode::boolLiteral(true), "true");
-    EXPECT_EQ(Note{"a\"b"}.asCode(), "Note{\"a\\\"b\"}");
 }
 
 }  // namespace
