@@ -355,6 +355,13 @@ Problems compareWithOutline(const outline::StoryOutline& outline, const Exported
     std::map<std::string, const TWNPassage*> byName;
     std::int64_t previousId = 0;
     for (const auto& passage : passages) {
+        const auto split = TWNPassage::splitKey(passage.key);
+        if (split.storyId != outline.story || split.name.empty() || split.name.find("§") != std::string::npos ||
+            split.name.front() == ' ' || split.name.back() == ' ') {
+            problems.push_back(prefix + "\"" + passage.key +
+                               "\": a passage name is not empty, holds no \"§\" and neither begins nor ends with a "
+                               "blank");
+        }
         if (!byName.emplace(nameOf(passage), &passage).second) {
             problems.push_back(prefix + "the export holds \"" + passage.key + "\" twice");
         }
