@@ -144,6 +144,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& programText
 }
 
 TEST(ContentExports, EveryInterfaceTextKeyOfTheProgramResolvesInBothLanguages) {
+    std::map<std::string, std::set<std::string>> namesByLanguage;
     for (const auto& [language, exported] : content().exports) {
         SCOPED_TRACE(language);
         const auto& system = exported.story(0);
@@ -154,6 +155,9 @@ TEST(ContentExports, EveryInterfaceTextKeyOfTheProgramResolvesInBothLanguages) {
         Problems problems;
         const auto texts = content_check::interfaceStrings(*passage, problems);
         expectNoProblems(problems);
+        for (const auto& [name, text] : texts) {
+            namesByLanguage[language].insert(name);
+        }
         for (const auto& [reader, keys] : programTextKeys()) {
             for (const auto& key : keys) {
                 EXPECT_TRUE(texts.contains(content_check::interfaceStringName(key)))
@@ -164,6 +168,9 @@ TEST(ContentExports, EveryInterfaceTextKeyOfTheProgramResolvesInBothLanguages) {
         EXPECT_EQ(texts.at(content_check::interfaceStringName("")), "");
         EXPECT_EQ(texts.at(content_check::interfaceStringName("none")), "");
     }
+    // Both languages answer the same keys; only English has "lend".
+    namesByLanguage["EN"].erase(content_check::interfaceStringName("lend"));
+    EXPECT_EQ(namesByLanguage["DE"], namesByLanguage["EN"]);
 }
 
 }  // namespace
