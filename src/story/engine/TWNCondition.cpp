@@ -2,7 +2,7 @@
 
 #include <compare>
 
-#include "story/engine/TWNConsole.hpp"
+#include "platform/Console.hpp"
 #include "story/engine/TWNMarkup.hpp"
 
 namespace {
@@ -62,7 +62,7 @@ std::optional<TWNCondition> TWNCondition::fromMarkup(const std::string& markup) 
     else if (valueText == "true") value = TWNValue::boolValue(true);
     else if (valueText == "false") value = TWNValue::boolValue(false);
     if (!value) {
-        TWNConsole::writeLine("WARNING! Parsing: Could not read value in line " + markup);
+        platform::console("WARNING! Parsing: Could not read value in line " + markup);
         return std::nullopt;
     }
     return TWNCondition(key, *chosen, std::move(*value));

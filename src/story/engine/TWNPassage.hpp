@@ -223,6 +223,14 @@ public:
     static std::vector<LogicElement> autoSwitchIfElements(std::string_view line, std::int64_t storyId);
     static std::vector<LogicElement> commandElements(std::string_view line);
 
+    /// The passage's logic elements against the story variables, for one
+    /// language ("DE" or "EN"): what the chat shows, and the variables after
+    /// the passage's setters.
+    OutputData evaluate(const TWNVariables& values, const std::string& language) const;
+    /// The text with its inline variables filled in.
+    static std::string resolvingVariables(const std::string& text, const TWNVariables& values,
+                                          const std::string& language);
+
     /// The source form, e.g. TWNPassage({...}, "Start§§§1", {}, 1, 1).
     std::string asCode() const;
 

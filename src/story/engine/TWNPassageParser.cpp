@@ -12,9 +12,10 @@
 
 #include <cstring>
 
-#include "story/engine/TWNConsole.hpp"
+#include "platform/Console.hpp"
 #include "story/engine/TWNMarkup.hpp"
 #include "story/engine/TWNPassage.hpp"
+#include "utilities/BKFString.hpp"
 
 namespace {
 
@@ -380,7 +381,7 @@ TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t stor
     for (auto child : xmlElement.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
     }
-    auto logicElements = parseText(text, storyId);
+    auto logicElements = parseText(decodingHTMLEntities(text), storyId);
 
     // Warn authors of a passage that offers too few ways on.
     int census = 0;
@@ -400,7 +401,7 @@ TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t stor
         bool exempt = false;
         for (std::string_view prefix : {"Popup", "DEBUG", "InitialVariableValues", "LocalizedStrings"})
             exempt = exempt || startOfKey(key, prefix) == prefix;
-        if (!exempt) TWNConsole::writeLine("CAUTION:\n " + key);
+        if (!exempt) platform::console("CAUTION:\n " + key);
     }
     return TWNPassage(std::move(logicElements), std::move(key), std::move(tags), id, storyId);
 }
