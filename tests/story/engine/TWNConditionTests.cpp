@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Console.hpp"
 #include "story/engine/TWNCondition.hpp"
 
 namespace {
@@ -40,12 +41,12 @@ TEST(TWNCondition, ReadsMarkup) {
         {"(if: $x is 3.5)", std::nullopt, true},
     };
     for (const auto& c : cases) {
-        testing::internal::CaptureStdout();
+        platform::ConsoleCapture console;
         const auto condition = TWNCondition::fromMarkup(c.markup);
-        const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(condition.has_value(), c.expected.has_value()) << c.markup;
         if (condition && c.expected) { EXPECT_EQ(*condition, *c.expected) << c.markup; }
-        EXPECT_EQ(out, c.warns ? "WARNING! Parsing: Could not read value in line " + c.markup + "\n" : "") << c.markup;
+        const std::vector<std::string> warning{"WARNING! Parsing: Could not read value in line " + c.markup};
+        EXPECT_EQ(console.lines(), c.warns ? warning : std::vector<std::string>{}) << c.markup;
     }
 }
 

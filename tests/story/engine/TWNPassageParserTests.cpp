@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Console.hpp"
 #include "story/engine/TWNPassage.hpp"
 
 namespace {
@@ -16,10 +17,8 @@ std::string codes(const std::vector<L>& elements) {
 }
 
 std::vector<L> parse(const std::string& text) {
-    testing::internal::CaptureStdout();
-    auto elements = TWNPassage::parseText(text, 2);
-    testing::internal::GetCapturedStdout();
-    return elements;
+    platform::ConsoleCapture quiet;
+    return TWNPassage::parseText(text, 2);
 }
 
 L text(const char* t) { return L::text(t); }
@@ -132,18 +131,17 @@ TEST(TWNPassageParser, SourceLines) {
     EXPECT_EQ(TWNPassage::sourceLines("Hi (set: $x++)\n(if: $x is 1)[[[a->b]]]"), expected);
 }
 
-std::optional<TWNPassage> readElement(const char* xml, std::string* console = nullptr) {
-    static pugi::xml_document document;
+std::optional<TWNPassage> readElement(const char* xml, std::vector<std::string>* console = nullptr) {
+    pugi::xml_document document;
     document.load_string(xml);
-    testing::internal::CaptureStdout();
+    platform::ConsoleCapture capture;
     auto passage = TWNPassage::fromXmlElement(document.first_child(), 7);
-    const auto out = testing::internal::GetCapturedStdout();
-    if (console) *console = out;
+    if (console) *console = capture.lines();
     return passage;
 }
 
 TEST(TWNPassageParser, ReadsPassageElements) {
-    std::string console;
+    std::vector<std::string> console;
     auto passage = readElement(R"(<tw-passagedata pid="12" name="Talk" tags="a  b">Hi &amp;amp; bye
 [[Yes->Next]] [[No->Other]]</tw-passagedata>)", &console);
     ASSERT_TRUE(passage.has_value());
@@ -151,14 +149,14 @@ TEST(TWNPassageParser, ReadsPassageElements) {
     EXPECT_EQ(passage->tags, (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(passage->id, 12);
     EXPECT_EQ(passage->storyId, 7);
-    EXPECT_EQ(codes(passage->logicElements), codes({text("Hi &amp; bye"), L::newLine(), link("Yes", "Next§§§7"), link("No", "Other§§§7")}));
-    EXPECT_EQ(console, "");
+    EXPECT_EQ(codes(passage->logicElements), codes({text("Hi & bye"), L::newLine(), link("Yes", "Next§§§7"), link("No", "Other§§§7")}));
+    EXPECT_TRUE(console.empty());
 
     passage = readElement(R"(<tw-passagedata pid="x" name="Lonely" tags="">Only [[One->Next]]</tw-passagedata>)", &console);
     ASSERT_TRUE(passage.has_value());
     EXPECT_EQ(passage->id, 0);
     EXPECT_TRUE(passage->tags.empty());
-    EXPECT_EQ(console, "CAUTION:\n Lonely§§§7\n");
+    EXPECT_EQ(console, std::vector<std::string>{"CAUTION:\n Lonely§§§7"});
 
     // Waits, read-more and automatic switches satisfy the census; exempt names never warn.
     const char* quiet[] = {
@@ -172,12 +170,12 @@ TEST(TWNPassageParser, ReadsPassageElements) {
     };
     for (const char* xml : quiet) {
         ASSERT_TRUE(readElement(xml, &console).has_value()) << xml;
-        EXPECT_EQ(console, "") << xml;
+        EXPECT_TRUE(console.empty()) << xml;
     }
     readElement(R"(<p name="Mixed">[[wait:5->A]] [[b->B]]</p>)", &console);
-    EXPECT_EQ(console, "");
+    EXPECT_TRUE(console.empty());
     readElement(R"(<p name="Lost">[[wait:5->A]] (AUTOSWITCHIF: $a is 1)[[x->N]] [[readmore->B]]</p>)", &console);
-    EXPECT_EQ(console, "");
+    EXPECT_TRUE(console.empty());
 
     EXPECT_FALSE(readElement(R"(<tw-passagedata pid="1">text</tw-passagedata>)").has_value());
     EXPECT_FALSE(TWNPassage::fromXmlElement(pugi::xml_node(), 1).has_value());
