@@ -1,5 +1,6 @@
 #include "utilities/BKFText.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -79,15 +80,38 @@ std::string nfc(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool asciiAt(std::string_view text, std::size_t i) {
+    return i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80;
+}
+
+// The byte order of two texts when it is sure to be their canonical order:
+// an ASCII common prefix, and at the first difference ASCII characters not
+// followed by anything that could combine with them. Nothing otherwise.
+std::optional<std::strong_ordering> quickOrder(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i < n && a[i] == b[i]; ++i)
+        if (static_cast<unsigned char>(a[i]) >= 0x80) return std::nullopt;
+    if (i == a.size() && i == b.size()) return std::strong_ordering::equal;
+    if (!asciiAt(a, i) || !asciiAt(b, i) || !asciiAt(a, i + 1) || !asciiAt(b, i + 1)) return std::nullopt;
+    if (i == a.size()) return std::strong_ordering::less;
+    if (i == b.size()) return std::strong_ordering::greater;
+    return static_cast<unsigned char>(a[i]) <=> static_cast<unsigned char>(b[i]);
+}
+
+}  // namespace
+
 bool canonicalEquals(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    if (isAscii(a) && isAscii(b)) return false;
+    if (auto order = quickOrder(a, b)) return *order == 0;
     return nfc(a) == nfc(b);
 }
 
 std::strong_ordering canonicalCompare(std::string_view a, std::string_view b) {
     // UTF-8 byte order is code point order.
-    if (a == b) return std::strong_ordering::equal;
+    if (auto order = quickOrder(a, b)) return *order;
     if (isNfc(a) && isNfc(b)) return a.compare(b) <=> 0;
     return nfc(a).compare(nfc(b)) <=> 0;
 }

@@ -137,6 +137,7 @@ public:
         static OutputElement empty() { return OutputElement(Empty{}); }
 
         const Case& value() const { return case_; }
+        Case& value() { return case_; }
         RawValue kind() const;
         /// The raw value of the element's kind ("text", "link", ...).
         std::string contentType() const;

@@ -30,14 +30,9 @@ void add(std::vector<OutputElement>& output, OutputElement element) {
         return;
     }
     auto* last = output.empty() ? nullptr : std::get_if<OutputElement::Text>(&output.back().value());
-    if (!last) {
-        output.push_back(std::move(element));
-    } else if (text->text == "\n") {
-        output.push_back(OutputElement::text(std::string()));
-    } else {
-        std::string joined = last->text + text->text;
-        output.back() = OutputElement::text(std::move(joined));
-    }
+    if (!last) output.push_back(std::move(element));
+    else if (text->text == "\n") output.push_back(OutputElement::text(std::string()));
+    else last->text += text->text;
 }
 
 }  // namespace
@@ -66,6 +61,7 @@ TWNPassage::OutputData TWNPassage::evaluate(const TWNVariables& values, const st
     result.dict = values;
     TWNAutoVariables::updateCharacterTraits(result.dict);
     auto& output = result.outputElements;
+    output.reserve(logicElements.size());
     std::int64_t skipDepth = 0;
 
     for (const auto& element : logicElements) {

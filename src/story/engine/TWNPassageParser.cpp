@@ -331,7 +331,9 @@ std::vector<TWNPassage::LogicElement> TWNPassage::parseText(const std::string& t
     auto add = [&elements](std::vector<LogicElement> more) {
         elements.insert(elements.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    for (const auto& line : sourceLines(text)) {
+    const auto lines = sourceLines(text);
+    elements.reserve(lines.size());
+    for (const auto& line : lines) {
         switch (line.type) {
             case SourceLineType::text: add(textElements(line.source)); break;
             case SourceLineType::conditional: break;
