@@ -63,6 +63,15 @@ public:
         }
     }
 
+    std::size_t discardHeld() {
+        std::deque<Item> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(held_);
+        }
+        return dropped.size();
+    }
+
     void waitUntilIdle() {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [&] { return outstanding_ == 0; });
@@ -165,6 +174,7 @@ DispatchQueue& serialQueue() {
 void setBackgroundExecution(BackgroundExecution execution) { executor().setExecution(execution); }
 BackgroundExecution backgroundExecution() { return executor().execution(); }
 std::size_t runPendingBackgroundWork() { return executor().runHeld(); }
+std::size_t discardPendingBackgroundWork() { return executor().discardHeld(); }
 void waitUntilBackgroundIdle() { executor().waitUntilIdle(); }
 
 }  // namespace platform

@@ -54,6 +54,10 @@ BackgroundExecution backgroundExecution();
 /// calling thread in submission order; returns how many ran.
 std::size_t runPendingBackgroundWork();
 
+/// Manual execution: drops every held item without running it (a test that
+/// ends while work is still held, whose captures may be gone).
+std::size_t discardPendingBackgroundWork();
+
 /// Threaded execution: blocks until every submitted item has finished.
 void waitUntilBackgroundIdle();
 

@@ -26,6 +26,11 @@ TEST(DispatchQueue, ManualExecutionHoldsWorkUntilTheTestRunsIt) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     time.loop().runUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+
+    platform::serialQueue().async([&] { order.push_back(5); });
+    EXPECT_EQ(platform::discardPendingBackgroundWork(), 1u);
+    EXPECT_EQ(platform::runPendingBackgroundWork(), 0u);
+    EXPECT_EQ(order.size(), 4u);
 }
 
 TEST(DispatchQueue, TheSerialQueueKeepsSubmissionOrderOnItsThread) {

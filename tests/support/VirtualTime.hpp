@@ -1,7 +1,8 @@
 #pragma once
 // Runs the main loop on a virtual clock for the life of the object, and
-// background work in manual mode; afterwards the loop is emptied and back
-// on the system clock, and background work back on its threads.
+// background work in manual mode; afterwards work still waiting on either is
+// dropped unrun, the loop is back on the system clock and background work
+// back on its threads.
 
 #include <memory>
 
@@ -16,7 +17,7 @@ public:
         platform::setBackgroundExecution(platform::BackgroundExecution::Manual);
     }
     ~VirtualTime() {
-        platform::runPendingBackgroundWork();
+        platform::discardPendingBackgroundWork();
         platform::setBackgroundExecution(platform::BackgroundExecution::Threads);
         platform::RunLoop::main().setClock(nullptr);
     }
