@@ -122,6 +122,25 @@ TEST(TWNPassageParser, MacrosAndLinks) {
     for (const auto& c : cases) EXPECT_EQ(codes(parse(c.markup)), codes(c.expected)) << c.markup;
 }
 
+TEST(TWNPassageParser, DeepNestingIsBounded) {
+    // Blocks nested deeper than the limit keep their start and end but lose
+    // their contents, so no input can make the parser recurse without end.
+    std::string markup;
+    for (int i = 0; i < 40; ++i) markup += "(if: $x is 1)[";
+    markup += "deepest";
+    for (int i = 0; i < 40; ++i) markup += "]";
+    const auto elements = parse(markup);
+    const auto starts = std::count_if(elements.begin(), elements.end(), [](const L& e) {
+        return std::holds_alternative<L::ConditionalStart>(e.value());
+    });
+    EXPECT_EQ(starts, TWNPassage::maximumBlockDepth + 1);
+    EXPECT_EQ(elements.size(), 2u * (TWNPassage::maximumBlockDepth + 1));
+    EXPECT_TRUE(std::holds_alternative<L::ConditionalEnd>(elements.back().value()));
+
+    // Stray bytes that are not UTF-8 stay text.
+    EXPECT_EQ(codes(parse("a\xFF" "1\xFE" "b")), codes({text("a\xEF\xBF\xBD" "1\xEF\xBF\xBD" "b")}));
+}
+
 TEST(TWNPassageParser, SourceLines) {
     using T = TWNPassage::SourceLineType;
     const std::vector<TWNPassage::SourceLine> expected = {
