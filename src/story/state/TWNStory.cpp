@@ -3,9 +3,11 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <set>
+#include <memory>
 
-#include "platform/RunLoop.hpp"
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "story/state/TWNStoryElements.hpp"
 #include "utilities/BKFText.hpp"
@@ -17,10 +19,8 @@ std::function<std::string()>& languageProvider() {
     return provider;
 }
 
-platform::Date now() { return platform::RunLoop::main().clock()->now(); }
-
 std::string historyEntry(const std::string& key) {
-    return key + "§§§\n" + TWNDate::standardDescription(now());
+    return key + "§§§\n" + TWNDate::standardDescription(TWNStory::now());
 }
 
 const TWNStory::OutputElements* entryFor(const std::map<std::string, TWNStory::OutputElements>& map,
@@ -58,7 +58,7 @@ std::optional<TWNPassage::OutputData> enterPassageOnChain(const std::string& key
         if (onChain == entered) return std::nullopt;
 
     if (resetReferenceDate) {
-        variables[TWNStoryElements::referenceDateName] = TWNValue::dateValue(now());
+        variables[TWNStoryElements::referenceDateName] = TWNValue::dateValue(TWNStory::now());
         variables[TWNStoryElements::referenceDateActivatedName] = TWNValue::boolValue(false);
     }
     TWNStory::refreshAutoFilledValues(variables);
@@ -277,27 +277,30 @@ TWNStory TWNStory::reloadCurrentPassage() const {
 // --- Game time and reference date ------------------------------------------
 
 platform::Date TWNStory::initialGameTime() {
-    // Only the time of day matters: 23:00 local time on a fixed day.
-    std::tm components{};
-    components.tm_year = 2001 - 1900;
-    components.tm_mon = 0;
-    components.tm_mday = 1;
-    components.tm_hour = 23;
-    components.tm_min = 0;
-    components.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&components);
-    if (seconds == static_cast<std::time_t>(-1)) return now();
-    return platform::Date{static_cast<double>(seconds)};
+    // Only the time of day matters: 23:00 in the device's time zone, on the
+    // first day of the calendar's era as a date without a day would give.
+    const auto& zoneName = TWNAutoVariables::environment().timeZone;
+    std::unique_ptr<icu::TimeZone> zone(zoneName.empty()
+                                            ? icu::TimeZone::createDefault()
+                                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneName)));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zone.release(), status);
+    if (U_FAILURE(status)) return now();
+    calendar.clear();
+    calendar.set(1, UCAL_JANUARY, 1, 23, 0, 0);
+    const UDate milliseconds = calendar.getTime(status);
+    if (U_FAILURE(status)) return now();
+    return platform::Date{milliseconds / 1000.0};
 }
 
 int TWNStory::hourOfDate(platform::Date date) {
-    const double seconds = std::floor(date.secondsSince1970);
-    // Beyond what the calendar can express there is no hour.
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1.0e15) return 0;
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm components{};
-    if (localtime_r(&time, &components) == nullptr) return 0;
-    return components.tm_hour;
+    if (!std::isfinite(date.secondsSince1970)) return 0;
+    return TWNAutoVariables::calendarFields(date).hour;
+}
+
+platform::Date TWNStory::now() {
+    const auto& clock = TWNAutoVariables::environment().now;
+    return clock ? clock() : platform::Date{static_cast<double>(std::time(nullptr))};
 }
 
 TWNStory TWNStory::advanceGameTime(const TWNLink& link) const {
@@ -341,4 +344,20 @@ TWNStory TWNStory::setValue(const std::string& key, const TWNValue& value) const
 std::string TWNStory::characterTraitsDescription() const {
     return "W:" + stringValue("$AUTOWitty") + "% C:" + stringValue("$AUTOCurious") + "% R:" +
            stringValue("$AUTORisky") + "% #:" + std::to_string(dict.size());
+}
+
+// --- Automatically filled variables ------------------------------------------
+
+void TWNStory::refreshAutoFilledValues(TWNVariables& variables) { TWNAutoVariables::refreshAutoFilledValues(variables); }
+
+std::int64_t TWNStory::storyVersion(const TWNVariables& variables) { return TWNAutoVariables::storyVersion(variables); }
+
+TWNVariables TWNStory::resetCharacterTraits(const TWNVariables& variables) {
+    return TWNAutoVariables::resetCharacterTraits(variables);
+}
+
+void TWNStory::updateCharacterTraits(TWNVariables& variables) { TWNAutoVariables::updateCharacterTraits(variables); }
+
+std::int64_t TWNStory::traitPercentage(const std::string& prefix, const TWNVariables& variables) {
+    return TWNAutoVariables::traitPercentage(prefix, variables);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/PlistValue.hpp"
+#include "story/engine/TWNAutoVariables.hpp"
 #include "story/engine/TWNLink.hpp"
 #include "story/engine/TWNPassage.hpp"
 #include "story/engine/TWNValue.hpp"
@@ -45,6 +46,7 @@ public:
     };
 
     using OutputElements = std::vector<TWNPassage::OutputElement>;
+    using DictAutoFilledValues = TWNAutoVariables::DictAutoFilledValues;
 
     // Fields, in declaration order.
     std::int64_t linksFollowedCount = 0;
@@ -129,6 +131,8 @@ public:
     static TWNVariables resetCharacterTraits(const TWNVariables& variables);
     static void updateCharacterTraits(TWNVariables& variables);
     static std::int64_t traitPercentage(const std::string& prefix, const TWNVariables& variables);
+    /// The current real date (the automatic variables' clock).
+    static platform::Date now();
 
     // --- Dictionary form ("DefaultStory") ---------------------------------
 

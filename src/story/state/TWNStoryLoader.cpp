@@ -7,6 +7,7 @@
 
 #include "platform/Console.hpp"
 #include "platform/Files.hpp"
+#include "platform/PropertyList.hpp"
 #include "platform/UrlFetch.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "utilities/BKFConvenience.hpp"
@@ -57,13 +58,17 @@ bool isValidUtf8(const std::string& text) {
     return true;
 }
 
-// A story name names one file: it must not reach into other folders.
-bool isSafeName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
-}
-
+// A story name stays inside its folder: not absolute, no ".." step, no NUL.
 bool staysInside(const std::string& name) {
-    return isSafeName(name) && name.find("..") == std::string::npos;
+    if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view step = std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (step == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
 }
 
 std::optional<fs::path> documentsFolder() {
@@ -153,7 +158,10 @@ void TWNStoryLoader::loadStoryFromURL(const std::string& urlText, Completion com
                 platform::console("Could not load the story from " + urlText + ": the answer is not UTF-8 text");
             } else if (auto self = weakSelf.lock()) {
                 self->setCurrentStorySource(std::move(result.body));
-                if (self->story) self->saveStoryToDocuments(urlText, self->currentStorySource_);
+                if (self->story)
+                    self->saveStoryToDocuments(urlText, self->currentStorySource_);
+                else
+                    platform::console("Could not load the story from " + urlText + ": the answer holds no story");
             }
             completeOnMainLoop(std::move(completion));
         });
@@ -176,31 +184,22 @@ void TWNStoryLoader::loadStoryFromDocuments(const std::string& name, Completion 
 void TWNStoryLoader::saveStoryToDocuments(const std::string& name, const std::string& text) {
     auto path = cachedCopyPath(name);
     if (!path) {
-        if (!isSafeName(name) || !staysInside(name))
-            platform::console("Could not save the story \"" + name + "\": not a file name");
+        platform::console("Could not save the story \"" + name + "\": not a file name");
+        return;
+    }
+    // A name with "/" points into folders that are not there; they are not
+    // made for it.
+    std::error_code missing;
+    if (!fs::is_directory(path->parent_path(), missing)) {
+        platform::console("Could not write " + path->string() + ": " +
+                          std::make_error_code(std::errc::no_such_file_or_directory).message());
         return;
     }
     // Written beside the old copy and moved over it, so that an interrupted
     // write never leaves half a story behind.
-    fs::path temporary = *path;
-    temporary += ".partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!file) {
-            platform::console("Could not write " + path->string() + ": " +
-                              std::make_error_code(std::errc::io_error).message());
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, *path, error);
-    if (error) {
-        platform::console("Could not write " + path->string() + ": " + error.message());
-        fs::remove(temporary, error);
-    }
+    std::string error;
+    if (!platform::writeFileAtomically(*path, text, &error))
+        platform::console("Could not write " + path->string() + ": " + error);
 }
 
 void TWNStoryLoader::loadStoryFromBundle(const std::string& name, Completion completion) {

@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include "platform/Console.hpp"
-#include "platform/RunLoop.hpp"
 #include "story/state/TWNStory.hpp"
 #include "story/state/TwineArchiveMarkup.hpp"
 
@@ -13,7 +12,7 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
     TWNStory story;
     story.linksFollowedCount = 0;
     story.internalGameTime = initialGameTime();
-    story.realTimeStartDate = platform::RunLoop::main().clock()->now();
+    story.realTimeStartDate = now();
     story.lastFollowedLinkByLanguage = {{"DE", std::nullopt}, {"EN", std::nullopt}};
     story.outputElementsByLanguage = {{"DE", {}}, {"EN", {}}};
     story.dict = resetCharacterTraits({});

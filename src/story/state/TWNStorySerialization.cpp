@@ -1,7 +1,6 @@
 // The story's dictionary form, kept under "DefaultStory". The passage table
 // is not part of it: a restored story plays on the built-in content.
 
-#include "platform/RunLoop.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "story/state/TWNStory.hpp"
 
@@ -88,7 +87,7 @@ TWNStory::OutputElements TWNStory::deserializeOutputElements(const platform::Pli
 std::optional<TWNStory> TWNStory::fromDictionary(const platform::PlistDictionary* dictionary) {
     if (!dictionary) return std::nullopt;
     const TWNStory builtIn = TWNPrebuiltStory::story();
-    const platform::Date moment = platform::RunLoop::main().clock()->now();
+    const platform::Date moment = now();
 
     TWNStory story;
     story.linksFollowedCount = 0;

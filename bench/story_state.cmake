@@ -1,0 +1,5 @@
+# Reading a Twine export, saving and restoring a story, and a built-in
+# lookup that misses every story.
+qlm_bench(story_state_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/story_state/StoryStateBench.cpp
+  DEPS quillmere_story_state)
