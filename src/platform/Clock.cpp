@@ -39,11 +39,11 @@ void VirtualClock::advanceTo(Nanoseconds instant) {
 Nanoseconds durationFromSeconds(double seconds) {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
     if (std::isnan(seconds)) {
-        console("CAUTION: a delay of NaN seconds was taken as 0");
+        console("Timing: a delay of NaN seconds was taken as 0");
         return Nanoseconds(0);
     }
     if (std::isinf(seconds) && seconds > 0) {
-        console("CAUTION: an infinite delay was taken as the longest possible delay");
+        console("Timing: an infinite delay was taken as the longest possible delay");
         return Nanoseconds(kMax);
     }
     if (seconds <= 0) return Nanoseconds(0);

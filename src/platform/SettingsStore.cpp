@@ -72,10 +72,10 @@ void SettingsStore::loadLocked() {
         aside = file_.string() + ".unreadable-" + std::to_string(n);
     std::filesystem::rename(file_, aside, ec);
     if (ec) {
-        console("CAUTION: the settings file " + file_.string() + " cannot be read (" + error +
+        console("Settings: the settings file " + file_.string() + " cannot be read (" + error +
                 ") nor moved aside (" + ec.message() + "); the defaults are used");
     } else {
-        console("CAUTION: the settings file " + file_.string() + " cannot be read (" + error + "); kept as " +
+        console("Settings: the settings file " + file_.string() + " cannot be read (" + error + "); kept as " +
                 aside.string() + ", the defaults are used");
     }
     stamp_ = stampLocked();
@@ -85,7 +85,7 @@ bool SettingsStore::writeLocked() {
     std::string error;
     if (!writePropertyListFile(file_, PlistValue(values_), &error)) {
         lastWriteFailed_ = true;
-        console("CAUTION: the settings were not saved: " + error);
+        console("Settings: the settings were not saved: " + error);
         return false;
     }
     lastWriteFailed_ = false;
