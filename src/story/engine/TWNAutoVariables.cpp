@@ -54,6 +54,19 @@ std::int64_t counter(const TWNVariables& variables, const std::string& key) {
     return 0;
 }
 
+// 100 × up / (up + down) without overflow, saturating at the limits.
+std::int64_t percentageOf(__int128 up, __int128 down) {
+    if (up == 0 && down == 0) return 50;
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    const __int128 sum = up + down;
+    if (sum == 0) return up > 0 ? max : min;
+    const __int128 result = 100 * up / sum;
+    if (result > max) return max;
+    if (result < min) return min;
+    return static_cast<std::int64_t>(result);
+}
+
 }  // namespace
 
 TWNAutoVariables::Environment& TWNAutoVariables::environment() {
@@ -150,27 +163,28 @@ TWNVariables TWNAutoVariables::resetCharacterTraits(TWNVariables variables) {
 }
 
 void TWNAutoVariables::updateCharacterTraits(TWNVariables& variables) {
-    constexpr std::pair<K, K> traits[] = {
-        {K::Witty, K::WittyUpDownPrefix}, {K::Risky, K::RiskyUpDownPrefix}, {K::Curious, K::CuriousUpDownPrefix}};
-    for (const auto& [trait, prefix] : traits) {
-        const std::int64_t percentage = traitPercentage(rawValue(prefix), variables);
-        auto it = variables.find(rawValue(trait));
+    // Runs before every passage and after every setter: the names are built
+    // once.
+    struct Trait {
+        std::string name, up, down;
+    };
+    static const std::array<Trait, 3> traits = [] {
+        std::array<Trait, 3> all;
+        const std::pair<K, K> keys[] = {
+            {K::Witty, K::WittyUpDownPrefix}, {K::Risky, K::RiskyUpDownPrefix}, {K::Curious, K::CuriousUpDownPrefix}};
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = {name(keys[i].first), name(keys[i].second) + "Up", name(keys[i].second) + "Down"};
+        return all;
+    }();
+    for (const auto& trait : traits) {
+        const auto percentage = percentageOf(counter(variables, trait.up), counter(variables, trait.down));
+        auto it = variables.find(trait.name);
         if (it != variables.end()) it->second = TWNValue::intValue(percentage);
-        else variables.emplace(name(trait), TWNValue::intValue(percentage));
+        else variables.emplace(trait.name, TWNValue::intValue(percentage));
     }
 }
 
 std::int64_t TWNAutoVariables::traitPercentage(std::string_view prefix, const TWNVariables& variables) {
     const std::string base(prefix);
-    const __int128 up = counter(variables, base + "Up");
-    const __int128 down = counter(variables, base + "Down");
-    if (up == 0 && down == 0) return 50;
-    constexpr auto max = std::numeric_limits<std::int64_t>::max();
-    constexpr auto min = std::numeric_limits<std::int64_t>::min();
-    const __int128 sum = up + down;
-    if (sum == 0) return up > 0 ? max : min;
-    const __int128 result = 100 * up / sum;
-    if (result > max) return max;
-    if (result < min) return min;
-    return static_cast<std::int64_t>(result);
+    return percentageOf(counter(variables, base + "Up"), counter(variables, base + "Down"));
 }
