@@ -107,10 +107,10 @@ std::string linkMismatch(const TWNLink& link, const outline::Element& want, std:
     bool kindFits = false;
     switch (want.kind) {
         case Kind::answerLink:
-        case Kind::autoSwitch:
             kindFits = std::holds_alternative<TWNLink::Content::Text>(content);
             break;
         case Kind::waitLink:
+        case Kind::autoSwitch:
             kindFits = std::holds_alternative<TWNLink::Content::WaitMinutes>(content);
             break;
         case Kind::readMoreLink:
@@ -122,7 +122,9 @@ std::string linkMismatch(const TWNLink& link, const outline::Element& want, std:
     if (!kindFits) {
         return "another kind of link";
     }
-    if (want.kind == Kind::waitLink && link.content.waitMinutesValue() != want.number) {
+    // An automatic switch's link waits 0 minutes (the outline line names no wait).
+    if ((want.kind == Kind::waitLink || want.kind == Kind::autoSwitch) &&
+        link.content.waitMinutesValue() != want.number) {
         return "another wait";
     }
     if (link.linkedPassageKey != TWNPassage::composeKey(want.argument, story)) {
