@@ -348,6 +348,26 @@ std::string propertyListXml(const PlistValue& value) {
     return out;
 }
 
+std::string propertyListArrayElementXml(const PlistValue& element) {
+    std::string out;
+    writeValue(out, element, 1);
+    return out;
+}
+
+std::string propertyListArrayXml(std::string_view elementsXml) {
+    static constexpr std::string_view head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<plist version=\"1.0\">\n";
+    if (elementsXml.empty()) return std::string(head) + "<array/>\n</plist>\n";
+    std::string out;
+    out.reserve(head.size() + elementsXml.size() + 32);
+    out += head;
+    out += "<array>\n";
+    out += elementsXml;
+    out += "</array>\n</plist>\n";
+    return out;
+}
+
 bool writePropertyListFile(const std::filesystem::path& path, const PlistValue& value, std::string* error) {
     return writeFileAtomically(path, propertyListXml(value), error);
 }

@@ -30,6 +30,15 @@ std::optional<PlistValue> readPropertyListFile(const std::filesystem::path& path
 /// The XML text of a value.
 std::string propertyListXml(const PlistValue& value);
 
+/// The XML of one element of a top-level array, as propertyListXml writes
+/// it inside that array; and the whole text of a top-level array from its
+/// elements' XML joined in order. For a caller that keeps a long array and
+/// rewrites its file often, so only new elements need writing:
+///   propertyListArrayXml(elementXml(a) + elementXml(b))
+///     == propertyListXml(PlistArray{a, b})
+std::string propertyListArrayElementXml(const PlistValue& element);
+std::string propertyListArrayXml(std::string_view elementsXml);
+
 /// Writes the value to `path` so that the file either keeps its old content
 /// or holds the whole new one: the text goes to "<path>.tmp", is flushed to
 /// disk, and is then renamed over `path`. Creates missing parent folders.

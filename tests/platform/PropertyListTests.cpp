@@ -108,3 +108,21 @@ TEST(PropertyList, FilesAreReplacedWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PropertyList, AnArrayFromItsElementsPiecesIsTheWholeArraysText) {
+    const std::vector<platform::PlistArray> arrays = {
+        {},
+        {"one"},
+        {platform::PlistDictionary{{"ContentType", "text"}, {"Text", "a < b"}, {"DataFormatVersion", 0.1}},
+         platform::PlistArray{1, platform::PlistArray{}}, platform::PlistDictionary{}, platform::Date{12.5}},
+    };
+    for (const auto& array : arrays) {
+        std::string pieces;
+        for (const auto& element : array) pieces += platform::propertyListArrayElementXml(element);
+        EXPECT_EQ(platform::propertyListArrayXml(pieces), platform::propertyListXml(array));
+    }
+}
+
+}  // namespace
