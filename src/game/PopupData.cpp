@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "story/engine/TWNMarkup.hpp"
+#include "story/state/TWNStory.hpp"
+#include "utilities/BKFText.hpp"
 
 namespace {
 
@@ -25,6 +27,49 @@ std::optional<bool> flag(const platform::PlistDictionary& dictionary, K key) {
 }
 
 }  // namespace
+
+PopupData PopupData::fromStory(const std::optional<TWNStory>& story, const std::string& schedulingPassageKey,
+                               std::optional<platform::Date> fireDate) {
+    PopupData popup;
+    popup.schedulingPassageKey = schedulingPassageKey;
+    popup.fireDate = fireDate;
+    if (!story) return popup;
+    popup.key = story->currentPassageKey;
+
+    std::vector<std::string> lines;
+    for (const auto& element : story->outputElements()) {
+        if (const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value())) {
+            // An empty text while there is no headline leaves it to the next.
+            if (popup.headline.empty())
+                popup.headline = text->text;
+            else
+                lines.push_back(text->text);
+        } else if (const auto* command = std::get_if<TWNPassage::OutputElement::Command>(&element.value())) {
+            if (command->name != "ButtonType" || !command->value) continue;
+            const auto* name = std::get_if<TWNValue::StringValue>(&command->value->value());
+            if (!name || !name->value) continue;
+            if (auto type = fromRaw<QLMButtonType>(*name->value)) popup.type = *type;
+        }
+    }
+
+    if (lines.size() >= 2) {
+        popup.buttonText = lines[lines.size() - 2];
+        for (auto tag : TWNMarkup::split(lines.back(), "\u00a7")) {
+            const std::string upper = BKFText::uppercased(tag);
+            if (upper == BKFText::uppercased("Watch")) popup.showsOnWatch = true;
+            if (upper == BKFText::uppercased("IOS")) popup.showsOnIOS = true;
+        }
+        lines.resize(lines.size() - 2);
+    } else {
+        popup.buttonText = "OK";
+        lines.clear();
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) popup.body += "\n";
+        popup.body += lines[i];
+    }
+    return popup;
+}
 
 std::optional<PopupData> PopupData::fromDictionary(const platform::PlistDictionary* dictionary) {
     if (!dictionary) return std::nullopt;

@@ -23,6 +23,8 @@
 #include "utilities/BKFRawEnum.hpp"
 #include "utilities/BKFSerializable.hpp"
 
+class TWNStory;
+
 class PopupData {
 public:
     enum class SerializeKey {
@@ -48,6 +50,12 @@ public:
     std::optional<platform::Date> fireDate;
 
     PopupData() = default;
+
+    /// The popup of the story's current passage in the current language.
+    /// Without a story: empty texts, no flags, BlackSmall, and the given key
+    /// and date.
+    static PopupData fromStory(const std::optional<TWNStory>& story, const std::string& schedulingPassageKey,
+                               std::optional<platform::Date> fireDate);
 
     /// Nothing for a missing dictionary, a missing or mistyped required
     /// entry, or a button type that names no look. A "FireDate" that is not

@@ -1,0 +1,8 @@
+# Messages from the watch link against arbitrary property lists: a message
+# is refused or read, and one that is read writes and reads back the same.
+#   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQLM_FUZZ=ON
+#   cmake --build build-fuzz --target remote_action_fuzzer
+#   build-fuzz/fuzz/remote_action_fuzzer -max_len=8192
+qlm_fuzzer(remote_action_fuzzer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/game/RemoteActionFuzzer.cpp
+  DEPS quillmere_game)

@@ -1,0 +1,128 @@
+#pragma once
+// The game's side of the settings and progress store: the message archive
+// with its files, the popup on screen and the complication entries. These
+// hold game-layer values, so they live here rather than in
+// GeneralPersistence, which the story engine and state also read.
+//
+// The message archive is the conversation so far, per language code: the
+// texts and images the character wrote and the answers the player chose,
+// oldest first. Every append adds each language's version of the same step.
+// In memory it is loaded on first use; on disk each language has its own
+// XML property-list file in the documents folder,
+//
+//   Documents/storyArchive_EN, Documents/storyArchive_DE
+//
+// holding an array of the elements' dictionary forms, always written whole
+// and atomically (a temporary file renamed over the old one). An append
+// saves both files once; the XML of the elements already written is kept,
+// so an append costs the new elements' XML and the file writes, not a
+// rewrite of the whole conversation's XML.
+//
+// Loading reads each language's file on its own. A missing file gives that
+// language no entry; a file that is truncated or is no property-list array
+// gives no entry either and is moved aside (to "<name>.broken", or
+// "<name>.broken-2" and so on when that is taken) so nothing in it is lost;
+// elements that are no dictionary or decode to no element are skipped.
+//
+// Appends, resets and reads never interleave: every archive operation holds
+// one lock, and the game flow hands appends and resets to the platform's
+// serial queue (queueAppendStoryToArchive, queueResetArchive), so they
+// happen in the order they were asked for.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/ComplicationEntry.hpp"
+#include "game/PopupData.hpp"
+#include "platform/PlistValue.hpp"
+#include "story/engine/TWNPassage.hpp"
+
+class TWNStory;
+
+class GeneralPersistenceArchive {
+public:
+    /// Language code to archived elements.
+    using Archive = std::map<std::string, std::vector<TWNPassage::OutputElement>>;
+
+    /// The one companion of GeneralPersistence::shared(), created on first
+    /// use and never released.
+    static GeneralPersistenceArchive& shared();
+
+    /// A separate instance (tests, benchmarks).
+    GeneralPersistenceArchive() = default;
+    GeneralPersistenceArchive(const GeneralPersistenceArchive&) = delete;
+    GeneralPersistenceArchive& operator=(const GeneralPersistenceArchive&) = delete;
+
+    // --- In-memory fields (main thread) -------------------------------------
+
+    /// The popup on screen; forgotten when the program enters the background.
+    std::optional<PopupData> displayedPopup;
+    /// Watch complication entries; kept empty by the phone program.
+    std::vector<ComplicationEntry> complicationEntries;
+
+    // --- Message archive (any thread) ---------------------------------------
+
+    /// The archive in memory; nothing until it is first used in this run.
+    std::optional<Archive> internalArchiveForLanguage() const;
+    /// The archive, loaded from the files on first use.
+    Archive archiveForLanguage();
+    /// Replaces the archive and saves it.
+    void setArchiveForLanguage(Archive archive);
+    /// Changes the archive in place (loading it first when needed) and
+    /// saves it. The modification must not call back into the archive.
+    void modifyArchiveForLanguage(const std::function<void(Archive&)>& modification);
+
+    /// Empties the archive; every language's file then holds an empty array.
+    void resetArchive();
+    /// Appends, for every language code ("EN", then "DE"), the story's last
+    /// followed link as an answer element and the text and image elements
+    /// of its output, then saves once. Every call appends.
+    void appendStoryToArchive(const TWNStory& story);
+    /// Writes one file per language code, atomically; a failed write leaves
+    /// the old file and is reported on the console.
+    void saveArchive(const Archive& archive);
+    /// Reads the files (see above).
+    Archive loadArchive();
+    /// Documents/"storyArchive_" + code; empty for a code that is not made
+    /// of ASCII letters.
+    std::filesystem::path archiveFilePath(const std::string& languageCode) const;
+
+    /// appendStoryToArchive and resetArchive on the platform's serial queue.
+    /// Only what the archive takes of the story is copied.
+    void queueAppendStoryToArchive(const TWNStory& story);
+    void queueResetArchive();
+
+    /// Forgets everything held in memory (tests).
+    void resetInMemoryState();
+
+private:
+    /// What one append takes of a story, per language code.
+    struct Step {
+        std::map<std::string, std::optional<TWNLink>> answers;
+        std::map<std::string, std::vector<TWNPassage::OutputElement>> messages;
+    };
+    static Step stepOf(const TWNStory& story);
+    void append(const Step& step);
+    // With the lock held:
+    Archive& loadedArchive();
+    /// Writes the files of the archive in memory from the kept XML texts,
+    /// writing XML only for elements added since the last save.
+    void saveLoadedArchive();
+
+    mutable std::recursive_mutex mutex_;
+    std::optional<Archive> archive_;
+    /// Per language code, the XML of the first `count` elements of the
+    /// archive in memory, as they stand in its file. Valid only while
+    /// `fileTextValid_`; any change other than an append clears it.
+    struct FileText {
+        std::size_t count = 0;
+        std::string elementsXml;
+    };
+    std::map<std::string, FileText> fileText_;
+    bool fileTextValid_ = false;
+};
