@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "platform/Console.hpp"
 #include "story/state/StateTestSupport.hpp"
 #include "story/state/TWNStory.hpp"
+#include "utilities/BKFSerializableFromUserDefaults.hpp"
 
 namespace {
 
@@ -40,6 +44,29 @@ TEST(TWNStorySerialization, WritingAndReadingBackKeepsTheState) {
     // built-in content.
     EXPECT_TRUE(restored->passages.empty());
     EXPECT_EQ(restored->firstPassageKey, "Start§§§1");
+}
+
+TEST(TWNStorySerialization, SavedUnderDefaultStoryAndRestoredFromTheStore) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("qlm-story-store-" + std::to_string(::getpid()) + ".plist");
+    fs::remove(file);
+    const TWNStory story = playedStory();
+    {
+        platform::SettingsStore store(file);
+        ASSERT_TRUE(BKFSerializableFromUserDefaults::saveToUserDefaults(story, store));
+        EXPECT_TRUE(store.dictionary("DefaultStory").has_value());
+    }
+    // A fresh store reads the file again.
+    platform::SettingsStore reopened(file);
+    const auto restored = BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>(&reopened);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(BKFSerializable::serialize(*restored), BKFSerializable::serialize(story));
+
+    reopened.setString("DefaultStory", "not a story");
+    EXPECT_FALSE(BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>(&reopened).has_value());
+    ASSERT_TRUE(BKFSerializableFromUserDefaults::removeFromUserDefaults<TWNStory>(reopened));
+    EXPECT_FALSE(BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>(&reopened).has_value());
+    fs::remove(file);
 }
 
 TEST(TWNStorySerialization, AnEmptyDictionaryRestoresAStoryAtNoPassage) {
