@@ -1,7 +1,7 @@
 #pragma once
 // A localisation provider for tests: a table per language code, the key
 // itself for anything missing, and a settable locale. Registered as the
-// shared provider for the life of the object.
+// shared provider for the life of the object; the one before comes back after.
 
 #include <map>
 #include <memory>
@@ -38,10 +38,11 @@ public:
 /// Registers a FakeLocalizationProvider as the shared provider while alive.
 class ScopedFakeLocalization {
 public:
-    ScopedFakeLocalization() : provider_(std::make_shared<FakeLocalizationProvider>()) {
+    ScopedFakeLocalization()
+        : provider_(std::make_shared<FakeLocalizationProvider>()), previous_(BKFLocalizationProvider::shared()) {
         BKFLocalizationProvider::setShared(provider_);
     }
-    ~ScopedFakeLocalization() { BKFLocalizationProvider::setShared(nullptr); }
+    ~ScopedFakeLocalization() { BKFLocalizationProvider::setShared(previous_); }
     ScopedFakeLocalization(const ScopedFakeLocalization&) = delete;
     ScopedFakeLocalization& operator=(const ScopedFakeLocalization&) = delete;
     FakeLocalizationProvider& operator*() { return *provider_; }
@@ -49,4 +50,5 @@ public:
 
 private:
     std::shared_ptr<FakeLocalizationProvider> provider_;
+    std::shared_ptr<BKFLocalizationProvider> previous_;
 };

@@ -1,0 +1,227 @@
+#include "game/LocalizationManager.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "game/QLMRemoteAction.hpp"
+#include "story/state/TWNStory.hpp"
+#include "utilities/BKFConvenience.hpp"
+#include "utilities/BKFDebugLog.hpp"
+#include "utilities/BKFText.hpp"
+#include "utilities/GeneralPersistence.hpp"
+
+namespace {
+
+std::string upper(std::string_view text) { return BKFText::uppercased(text); }
+
+/// "de_DE.UTF-8@euro" gives "de-DE"; "C" and "POSIX" give nothing.
+std::string languageTag(std::string_view entry) {
+    if (auto cut = entry.find_first_of(".@"); cut != std::string_view::npos) entry = entry.substr(0, cut);
+    if (entry == "C" || entry == "POSIX") return {};
+    std::string tag(entry);
+    for (char& c : tag)
+        if (c == '_') c = '-';
+    return tag;
+}
+
+std::string primarySubtag(const std::string& tag) { return upper(tag.substr(0, tag.find('-'))); }
+
+}  // namespace
+
+LocalizationManager& LocalizationManager::shared() {
+    static LocalizationManager* instance = [] {
+        // Owned by the provider registry; the extra reference keeps it alive
+        // for the whole process, whoever replaces the registered provider.
+        static std::shared_ptr<LocalizationManager> owner = std::make_shared<LocalizationManager>();
+        BKFLocalizationProvider::setShared(owner);
+        TWNStory::setLanguageCodeProvider([] { return LocalizationManager::shared().languageCode(); });
+        QLMRemoteAction::setTranslationExchange(
+            {[] { return LocalizationManager::shared().watchTranslations(); },
+             [](std::map<std::string, std::string> table) {
+                 LocalizationManager::shared().setTranslationDict(std::move(table));
+             }});
+        return owner.get();
+    }();
+    return *instance;
+}
+
+const std::vector<std::string>& LocalizationManager::languageCodes() {
+    static const std::vector<std::string> codes{languageCode(LocaleIdentifier::EnUS),
+                                                languageCode(LocaleIdentifier::DeDE)};
+    return codes;
+}
+
+std::string LocalizationManager::languageCode(LocaleIdentifier identifier) {
+    return identifier == LocaleIdentifier::DeDE ? "DE" : "EN";
+}
+
+std::string LocalizationManager::displayNameKey(LocaleIdentifier identifier) {
+    switch (identifier) {
+    case LocaleIdentifier::Default: return "systemLanguage";
+    case LocaleIdentifier::DeDE: return "German";
+    case LocaleIdentifier::EnUS: return "English";
+    }
+    return "systemLanguage";
+}
+
+void LocalizationManager::setLocalizationPassage(std::optional<TWNPassage> passage) {
+    localizationPassage_ = std::move(passage);
+    updateLocalizationDict();
+}
+
+LocalizationManager::Table LocalizationManager::translationDict() const {
+    std::lock_guard lock(translationMutex_);
+    return translationDict_;
+}
+
+void LocalizationManager::setTranslationDict(Table table) {
+    std::lock_guard lock(translationMutex_);
+    translationDict_ = std::move(table);
+}
+
+// --- Locale ---------------------------------------------------------------------
+
+LocaleIdentifier LocalizationManager::currentLocaleIdentifier() const {
+    return GeneralPersistence::shared().currentLocaleIdentifier();
+}
+
+void LocalizationManager::setCurrentLocaleIdentifier(LocaleIdentifier identifier) {
+    GeneralPersistence::shared().setCurrentLocaleIdentifier(identifier);
+    if (auto listener = delegate.lock()) listener->languageDidChange(currentLocaleIdentifier());
+}
+
+LocaleIdentifier LocalizationManager::nextLocaleIdentifier() const {
+    switch (currentLocaleIdentifier()) {
+    case LocaleIdentifier::Default: return LocaleIdentifier::EnUS;
+    case LocaleIdentifier::EnUS: return LocaleIdentifier::DeDE;
+    case LocaleIdentifier::DeDE: return LocaleIdentifier::Default;
+    }
+    return LocaleIdentifier::Default;
+}
+
+std::string LocalizationManager::nextLocaleIdentifierString() const {
+    return std::string(rawValue(nextLocaleIdentifier()));
+}
+
+void LocalizationManager::switchToNextLanguage() { setCurrentLocaleIdentifier(nextLocaleIdentifier()); }
+
+namespace {
+
+LocaleIdentifier resolved(LocaleIdentifier current) {
+    return current == LocaleIdentifier::Default ? LocalizationManager::systemLocaleIdentifier() : current;
+}
+
+}  // namespace
+
+std::string LocalizationManager::languageCode() const { return languageCode(resolved(currentLocaleIdentifier())); }
+
+std::string LocalizationManager::resolvedLocaleIdentifierString() const {
+    return std::string(rawValue(resolved(currentLocaleIdentifier())));
+}
+
+std::string LocalizationManager::locale() {
+    return currentLocaleIdentifier() == LocaleIdentifier::DeDE ? "de_DE" : "en_US";
+}
+
+LocaleIdentifier LocalizationManager::systemLocaleIdentifier() {
+    const auto languages = environmentPreferredLanguages();
+    return systemLocaleIdentifierFrom(preferredLocalizations(languages), languages);
+}
+
+LocaleIdentifier LocalizationManager::systemLocaleIdentifierFrom(
+    const std::vector<std::string>& localizations, const std::vector<std::string>& languages) {
+    for (const auto& localization : localizations) {
+        const auto code = upper(localization);
+        if (code == "EN") return LocaleIdentifier::EnUS;
+        if (code == "DE") return LocaleIdentifier::DeDE;
+    }
+    for (const auto& language : languages) {
+        if (language == rawValue(LocaleIdentifier::DeDE)) return LocaleIdentifier::DeDE;
+        if (language == rawValue(LocaleIdentifier::EnUS)) return LocaleIdentifier::EnUS;
+    }
+    for (const auto& language : languages) {
+        const auto code = primarySubtag(language);
+        if (code == "EN") return LocaleIdentifier::EnUS;
+        if (code == "DE") return LocaleIdentifier::DeDE;
+    }
+    return LocaleIdentifier::Default;
+}
+
+std::vector<std::string> LocalizationManager::environmentPreferredLanguages() {
+    std::vector<std::string> languages;
+    auto add = [&](std::string_view entry) {
+        if (auto tag = languageTag(entry); !tag.empty()) languages.push_back(std::move(tag));
+    };
+    if (const char* list = std::getenv("LANGUAGE")) {
+        std::string_view rest(list);
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            add(rest.substr(0, colon));
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    for (const char* name : {"LC_ALL", "LANG"})
+        if (const char* value = std::getenv(name)) add(value);
+    return languages;
+}
+
+std::vector<std::string> LocalizationManager::preferredLocalizations(const std::vector<std::string>& languages) {
+    for (const auto& language : languages) {
+        const auto code = primarySubtag(language);
+        if (code == "EN") return {"en"};
+        if (code == "DE") return {"de"};
+    }
+    return {};
+}
+
+// --- Lookup ---------------------------------------------------------------------
+
+std::string LocalizationManager::variableName(const std::string& key) {
+    if (!key.empty() && key.front() == '$') return upper(key);
+    return "$LOCALIZED" + upper(key);
+}
+
+std::string LocalizationManager::lookup(const Table& table, const std::string& key) {
+    const auto name = variableName(key);
+    if (auto it = table.find(name); it != table.end()) return it->second;
+    debugLog({"Translation missing for key: " + name}, {2});
+    return key;
+}
+
+std::string LocalizationManager::localizedString(const std::string& key, const std::optional<std::string>& code) {
+    std::string language;
+    if (code) language = *code == "DE" ? "DE" : "EN";
+    else language = languageCode();
+    setLocalizationPassage(TWNStory::localizedStringsPassage(language));
+    return lookup(localizationDict, key);
+}
+
+std::string LocalizationManager::translatedString(const std::string& key) {
+    return lookup(translationDict(), key);
+}
+
+LocalizationManager::Table LocalizationManager::watchTranslations() {
+    Table table;
+    if (BKFConvenience::runsOnWatch()) return table;
+    for (const char* key : {"PushTheButton", "NewMessages", "NoNewMessages", "JustAMoment", "ConnectionLost",
+                            "WaitingForReply", "CancelTripWatch", "Chat", "Updating", "Submit", "Enter",
+                            "CancelTrip", "Disconnected"})
+        table[variableName(key)] = localizedString(key);
+    return table;
+}
+
+LocalizationManager::Table LocalizationManager::makeLocalizationDict(
+    const std::vector<TWNPassage::LogicElement>& logicElements) {
+    TWNVariables values;
+    for (const auto& element : logicElements)
+        if (const auto* setter = std::get_if<TWNPassage::LogicElement::VarSetter>(&element.value()))
+            values = setter->setter.apply(std::move(values));
+    Table table;
+    for (const auto& [name, value] : values) table[upper(name)] = value.asString();
+    return table;
+}
+
+void LocalizationManager::updateLocalizationDict() {
+    localizationDict = localizationPassage_ ? makeLocalizationDict(localizationPassage_->logicElements) : Table{};
+}
