@@ -29,18 +29,18 @@ std::string primarySubtag(const std::string& tag) { return upper(tag.substr(0, t
 }  // namespace
 
 LocalizationManager& LocalizationManager::shared() {
+    // Never released: the registrations below may be reached until the very
+    // end of the process.
     static LocalizationManager* instance = [] {
-        // Owned by the provider registry; the extra reference keeps it alive
-        // for the whole process, whoever replaces the registered provider.
-        static std::shared_ptr<LocalizationManager> owner = std::make_shared<LocalizationManager>();
-        BKFLocalizationProvider::setShared(owner);
+        auto* manager = new LocalizationManager();
+        BKFLocalizationProvider::setShared(std::shared_ptr<LocalizationManager>(manager, [](LocalizationManager*) {}));
         TWNStory::setLanguageCodeProvider([] { return LocalizationManager::shared().languageCode(); });
         QLMRemoteAction::setTranslationExchange(
             {[] { return LocalizationManager::shared().watchTranslations(); },
              [](std::map<std::string, std::string> table) {
                  LocalizationManager::shared().setTranslationDict(std::move(table));
              }});
-        return owner.get();
+        return manager;
     }();
     return *instance;
 }
@@ -193,8 +193,12 @@ std::string LocalizationManager::localizedString(const std::string& key, const s
     std::string language;
     if (code) language = *code == "DE" ? "DE" : "EN";
     else language = languageCode();
-    setLocalizationPassage(TWNStory::localizedStringsPassage(language));
-    return lookup(localizationDict, key);
+    auto table = builtInTables_.find(language);
+    if (table == builtInTables_.end()) {
+        const auto passage = TWNStory::localizedStringsPassage(language);
+        table = builtInTables_.emplace(language, passage ? makeLocalizationDict(passage->logicElements) : Table{}).first;
+    }
+    return lookup(table->second, key);
 }
 
 std::string LocalizationManager::translatedString(const std::string& key) {

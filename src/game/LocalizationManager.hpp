@@ -49,7 +49,8 @@ public:
 
     /// Held weakly.
     std::weak_ptr<LocalizationManagerDelegate> delegate;
-    /// Variable name (uppercased) to text, from localizationPassage.
+    /// Variable name (uppercased) to text, from localizationPassage (set
+    /// through setLocalizationPassage; lookups use their own tables).
     Table localizationDict;
     /// The texts received from the other side of the watch link. They
     /// arrive on the watch link's queue, so the table is guarded.
@@ -98,7 +99,9 @@ public:
     static std::string variableName(const std::string& key);
 
     /// The key's text in the language ("EN" for any code but "EN" and "DE";
-    /// the current language without one). Loads the language's passage.
+    /// the current language without one). The built-in passages never
+    /// change, so each language's table is built from its passage once, on
+    /// the first lookup in that language.
     std::string localizedString(const std::string& key, const std::optional<std::string>& languageCode) override;
     std::string localizedString(const std::string& key) { return localizedString(key, std::nullopt); }
     /// The key's text in translationDict, or the key.
@@ -117,6 +120,8 @@ public:
 private:
     static std::string lookup(const Table& table, const std::string& key);
     std::optional<TWNPassage> localizationPassage_;
+    /// Language code to the table of its built-in passage.
+    std::map<std::string, Table> builtInTables_;
     mutable std::mutex translationMutex_;
     Table translationDict_;
 };

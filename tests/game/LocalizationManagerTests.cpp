@@ -10,6 +10,7 @@
 #include "game/LocalizationManager.hpp"
 #include "story/engine/TWNCondition.hpp"
 #include "story/engine/TWNVarSetter.hpp"
+#include "story/state/TWNStory.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
@@ -74,8 +75,9 @@ TEST_F(LocalizationManagerTest, LooksUpTheBuiltInTextsOfTheChosenLanguage) {
     EXPECT_EQ(manager.localizedString("pushTheButton"), "Dr\u00fcck den Knopf!");
     GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleId::Default);
     EXPECT_EQ(manager.localizedString("pushTheButton"), "Push the button!");
-    ASSERT_TRUE(manager.localizationPassage().has_value());
-    EXPECT_EQ(manager.localizationDict.at("$LOCALIZEDPUSHTHEBUTTON"), "Push the button!");
+
+    manager.setLocalizationPassage(TWNStory::localizedStringsPassage("DE"));
+    EXPECT_EQ(manager.localizationDict.at("$LOCALIZEDPUSHTHEBUTTON"), "Dr\u00fcck den Knopf!");
 }
 
 TEST_F(LocalizationManagerTest, VariableNames) {
