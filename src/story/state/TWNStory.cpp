@@ -163,6 +163,8 @@ std::optional<TWNPassage> TWNStory::findPassage(const std::string& key, const TW
         auto it = passages.find(prefix + std::to_string(number));
         return it == passages.end() ? nullptr : &it->second;
     };
+    // A key without a story number names story 0.
+    if (const auto* found = lookUp(storyNumber)) return *found;
     // The 99 following story numbers (fewer where the number range ends),
     // then 0 up to the number itself.
     const std::int64_t last = storyNumber > std::numeric_limits<std::int64_t>::max() - 99
