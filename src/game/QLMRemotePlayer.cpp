@@ -17,6 +17,11 @@ std::weak_ptr<QLMRemotePlayerDelegate>& sharedWatch() {
     return delegate;
 }
 
+std::weak_ptr<QLMRemotePlayer>& receivingPlayer() {
+    static std::weak_ptr<QLMRemotePlayer> player;
+    return player;
+}
+
 std::string name(ErrorCode code) { return std::string(errorCodeName(code)); }
 
 std::string name(ConnectivityManagerErrorCode code) {
@@ -52,6 +57,12 @@ std::weak_ptr<QLMRemotePlayerDelegate> QLMRemotePlayer::sharedWatchDelegate() { 
 
 void QLMRemotePlayer::setSharedWatchDelegate(std::weak_ptr<QLMRemotePlayerDelegate> delegate) {
     sharedWatch() = std::move(delegate);
+}
+
+std::shared_ptr<QLMRemotePlayer> QLMRemotePlayer::sharedReceivingPlayer() { return receivingPlayer().lock(); }
+
+void QLMRemotePlayer::setSharedReceivingPlayer(std::weak_ptr<QLMRemotePlayer> player) {
+    receivingPlayer() = std::move(player);
 }
 
 void QLMRemotePlayer::apply(const QLMRemoteAction& action, QLMRemoteAction::Sender sender,

@@ -53,6 +53,11 @@ public:
     static std::weak_ptr<QLMRemotePlayerDelegate> sharedWatchDelegate();
     static void setSharedWatchDelegate(std::weak_ptr<QLMRemotePlayerDelegate> delegate);
 
+    /// The player the watch link hands every action received from the watch
+    /// to: the game-flow controller's, held weakly. Main thread.
+    static std::shared_ptr<QLMRemotePlayer> sharedReceivingPlayer();
+    static void setSharedReceivingPlayer(std::weak_ptr<QLMRemotePlayer> player);
+
 private:
     std::weak_ptr<QLMRemotePlayerDelegate> iosDelegate_;
     std::weak_ptr<QLMRemotePlayerDelegate> watchDelegate_;

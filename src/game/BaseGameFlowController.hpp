@@ -1,0 +1,108 @@
+#pragma once
+// The story-driving controller: it owns the current story and a short undo
+// log of earlier states, and offers every operation that advances, rewinds,
+// reloads, restarts or edits the story. Each operation saves the story to
+// the settings store ("DefaultStory"); a step that leaves a passage also
+// adds that passage to the message archive.
+//
+// Story values are held through shared pointers to constant stories: a save
+// or an archive append captures the pointer, never the field, so background
+// work always sees the state of the moment it was asked for. Saves, archive
+// appends and archive resets all go through the platform's one serial
+// queue, in the order they were asked for, so an older save never overwrites
+// a newer one and a reset never loses to an append asked for before it.
+//
+// Everything here runs on the main thread. The restart and load-from-disk
+// chains run on a later turn of the main loop (the loader's own file and
+// network work completes there too), so `story` is never written from
+// another thread.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/UserActionDelegate.hpp"
+#include "platform/SettingsStore.hpp"
+#include "story/state/TWNStory.hpp"
+
+class TWNStoryLoader;
+
+class BaseGameFlowController : public UserActionDelegate,
+                               public std::enable_shared_from_this<BaseGameFlowController> {
+public:
+    using StoryPointer = std::shared_ptr<const TWNStory>;
+
+    /// The most states the undo log keeps.
+    static constexpr std::size_t maximumStoryLogCount = 10;
+
+    BaseGameFlowController() = default;
+    ~BaseGameFlowController() override = default;
+
+    std::optional<std::string> storyFileName;
+    std::optional<std::string> storyFileURL;
+
+    /// The current story, or null.
+    const TWNStory* story() const { return story_.get(); }
+    const StoryPointer& storyPointer() const { return story_; }
+    void setStory(std::optional<TWNStory> story);
+    /// Undo log, oldest first.
+    const std::vector<StoryPointer>& storyLog() const { return storyLog_; }
+
+    // UserActionDelegate
+    void tappedButton(std::int64_t index, Completion completion) override;
+    void performDebugAction(std::int64_t code, Completion completion) override;
+    void followFirstLink(Completion completion) override;
+    void resumeStory(Completion completion) override;
+    void changeVariable(const std::string& key, const TWNValue& value) override;
+    void activateReferenceDate(platform::Date date) override;
+    void switchToPassage(const std::string& key) override;
+    void reloadCurrentPassage() override;
+    std::string submitCode(const std::string& code) override;
+    void updateApplicationBadge() override {}
+    void didPerformAction(bool flag, const std::string& name) override;
+    bool scheduleNewMessagesNotification() override { return false; }
+    std::string bugReportText() const override { return ""; }
+    std::string historyText() const override { return ""; }
+    TWNVariables valueDict() const override { return {}; }
+    std::string characterTraitsDescription() const override { return ""; }
+    std::string currentPassageKey() const override { return ""; }
+
+    virtual void followLink(std::int64_t index, Completion completion);
+    virtual void undo();
+    virtual void continueStory(Completion completion);
+    virtual void restartStory(Completion completion);
+    virtual void loadStoryFromDisk(Completion completion);
+    virtual void loadStoryFromDocuments(bool tryLoading, Completion completion);
+    virtual void loadStoryFromBundle(bool tryLoading, Completion completion);
+    virtual void loadStoryFromURL(bool tryLoading, Completion completion);
+    /// Queues a write of the current story (or, without one, only a
+    /// synchronise) on the serial queue.
+    virtual void saveStory(platform::SettingsStore& userDefaults);
+    void saveStory() { saveStory(platform::SettingsStore::standard()); }
+
+protected:
+    /// Sets the story from a new value.
+    void assignStory(TWNStory story) { story_ = std::make_shared<const TWNStory>(std::move(story)); }
+    /// Queues the archive append of a story that has just been left.
+    static void archiveLeftStory(const TWNStory& story);
+    /// Queues the archive reset behind every append asked for before it.
+    static void resetArchive();
+
+private:
+    using LoadStep = void (BaseGameFlowController::*)(bool, Completion);
+    struct ChainStep {
+        bool tryLoading;
+        LoadStep step;
+    };
+    void runLoadChain(std::vector<ChainStep> steps, std::size_t next, Completion finish);
+    void finishContinue(Completion completion);
+    void finishRestart(Completion completion);
+    void finishLoadFromDisk(Completion completion);
+    void loadWith(const std::function<void(TWNStoryLoader&, std::function<void()>)>& load, Completion completion);
+
+    StoryPointer story_;
+    std::vector<StoryPointer> storyLog_;
+};

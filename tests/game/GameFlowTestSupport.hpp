@@ -1,0 +1,100 @@
+#pragma once
+// A game-flow controller on the small fixture story of
+// tests/game/fixtures/gameflow-story.html (a system story 0 with a few popups
+// and two chapters), with isolated settings and files, a virtual clock,
+// background work run by hand, recorded local notifications and a screen
+// double that records what reaches the interface.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/GeneralPersistenceArchive.hpp"
+#include "game/QLMGameFlowController.hpp"
+#include "platform/DispatchQueue.hpp"
+#include "platform/LocalNotifications.hpp"
+#include "support/IsolatedSettings.hpp"
+#include "support/VirtualTime.hpp"
+#include "utilities/GeneralPersistence.hpp"
+
+/// The screens: records every action of the interface phase.
+class RecordingScreens : public QLMRemotePlayerDelegate {
+public:
+    std::vector<QLMRemoteAction> seen;
+    QLMRemoteAction performRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender,
+                                        QLMRemoteAction::Phase) override {
+        seen.push_back(action);
+        return action;
+    }
+    /// The case names, a popup with its passage key ("popupShow:PopupNote§§§0").
+    std::vector<std::string> labels() const {
+        std::vector<std::string> result;
+        for (const auto& action : seen) {
+            if (const auto* popup = action.as<QLMRemoteAction::PopupShow>())
+                result.push_back("popupShow:" + popup->passageKey);
+            else
+                result.push_back(action.description().substr(0, action.description().find('(')));
+        }
+        return result;
+    }
+};
+
+inline std::string passageKey(const std::string& name, int story) { return name + "\u00a7\u00a7\u00a7" + std::to_string(story); }
+
+class GameFlowTest : public ::testing::Test {
+protected:
+    using ErrorCode = QLMRemoteAction::ErrorCode;
+    using Sender = QLMRemoteAction::Sender;
+    using Action = QLMRemoteAction;
+    using Screen = QLMButtonSheetScreen;
+
+    GameFlowTest() {
+        platform::LocalNotificationCenter::setShared(notifications);
+        GeneralPersistence::shared().resetInMemoryState();
+        GeneralPersistenceArchive::shared().resetInMemoryState();
+        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        controller->remotePlayer->setIosDelegate(screens);
+        controller->remotePlayer->setWatchDelegate({});
+    }
+    ~GameFlowTest() override { platform::LocalNotificationCenter::setShared(nullptr); }
+
+    static TWNStory fixtureStory() {
+        std::ifstream file(std::string(QLM_TEST_DATA_DIR) + "/game/fixtures/gameflow-story.html");
+        std::stringstream text;
+        text << file.rdbuf();
+        return TWNStory::fromSource(text.str(), "EN");
+    }
+    /// The fixture story started and moved to the passage.
+    void startAt(const std::string& key) {
+        controller->setStory(fixtureStory().start().switchToPassage(key));
+    }
+    /// Runs the action to its end, follow-ups included. The error the
+    /// completion got; nothing when it got none.
+    std::optional<ErrorCode> play(const QLMRemoteAction& action, Sender sender = Sender::Watch) {
+        std::optional<ErrorCode> error;
+        controller->remotePlayer->apply(action, sender, [&](std::optional<ErrorCode> e) { error = e; });
+        time.loop().runUntilIdle();
+        return error;
+    }
+    void settle() {
+        platform::runPendingBackgroundWork();
+        time.loop().runUntilIdle();
+    }
+    GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
+    void setStartScreen(QLMUIState state, Screen screen) {
+        persistence().setUiState(state);
+        persistence().setBigRedButtonScreenState(static_cast<std::int64_t>(screen));
+    }
+
+    VirtualTime time;
+    IsolatedSettings settings;
+    std::shared_ptr<platform::RecordingLocalNotifications> notifications =
+        std::make_shared<platform::RecordingLocalNotifications>();
+    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
+    std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
+};
