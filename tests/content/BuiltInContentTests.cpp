@@ -105,12 +105,7 @@ TEST(BuiltInContent, LookupFindsEveryLinkTargetWhereTheExportsHaveIt) {
         for (const auto& [story, passages] : exported.byStory) {
             for (const auto& passage : passages) {
                 for (const auto& element : passage.logicElements) {
-                    const TWNLink* link = nullptr;
-                    if (const auto* l = std::get_if<Element::Link>(&element.value())) {
-                        link = &l->link;
-                    } else if (const auto* a = std::get_if<Element::AutoSwitchIf>(&element.value())) {
-                        link = &a->link;
-                    }
+                    const TWNLink* link = content_check::linkOf(element);
                     if (!link) {
                         continue;
                     }

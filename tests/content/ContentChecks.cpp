@@ -458,6 +458,12 @@ Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories
     return problems;
 }
 
+const TWNLink* linkOf(const TWNPassage::LogicElement& element) {
+    if (const auto* l = std::get_if<Element::Link>(&element.value())) return &l->link;
+    if (const auto* a = std::get_if<Element::AutoSwitchIf>(&element.value())) return &a->link;
+    return nullptr;
+}
+
 Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedStories& exported,
                           Problems* pending) {
     Problems problems;
@@ -465,12 +471,7 @@ Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedSt
     auto& unresolved = exported.allStoriesWritten() ? problems : unsure;
     for (const auto& passage : exported.story(outline.story)) {
         for (const auto& element : passage.logicElements) {
-            const TWNLink* link = nullptr;
-            if (const auto* l = std::get_if<Element::Link>(&element.value())) {
-                link = &l->link;
-            } else if (const auto* a = std::get_if<Element::AutoSwitchIf>(&element.value())) {
-                link = &a->link;
-            }
+            const TWNLink* link = linkOf(element);
             if (!link || exported.resolve(link->linkedPassageKey)) {
                 continue;
             }

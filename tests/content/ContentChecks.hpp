@@ -35,6 +35,10 @@ struct ExportedStories {
 ExportedStories readExport(const std::string& text, const std::string& language);
 ExportedStories readExportFile(const std::filesystem::path& file, const std::string& language);
 
+// The link of a link element or of an automatic switch; nullptr for any
+// other element.
+const TWNLink* linkOf(const TWNPassage::LogicElement& element);
+
 // Passage names, ids and every logic element in order, as the outline has
 // them for the language.
 Problems compareWithOutline(const outline::StoryOutline& outline, const ExportedStories& exported);
