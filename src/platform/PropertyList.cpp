@@ -222,26 +222,19 @@ std::optional<PlistValue> readValue(const pugi::xml_node& node, std::string& err
         if (!text) return std::nullopt;
         return PlistValue(std::move(*text));
     }
-    if (name == "integer") {
+    // A scalar element read with its parser; what it cannot read is an error.
+    auto parsedScalar = [&](auto parse, const char* what) -> std::optional<PlistValue> {
         auto text = scalarText();
         if (!text) return std::nullopt;
-        auto v = parseInteger(*text);
+        auto v = parse(*text);
         if (!v) {
-            error = "not an integer: " + *text;
+            error = std::string("not ") + what + ": " + *text;
             return std::nullopt;
         }
         return PlistValue(*v);
-    }
-    if (name == "real") {
-        auto text = scalarText();
-        if (!text) return std::nullopt;
-        auto v = parseReal(*text);
-        if (!v) {
-            error = "not a real number: " + *text;
-            return std::nullopt;
-        }
-        return PlistValue(*v);
-    }
+    };
+    if (name == "integer") return parsedScalar(parseInteger, "an integer");
+    if (name == "real") return parsedScalar(parseReal, "a real number");
     if (name == "true" || name == "false") {
         if (hasElementChildren(node)) {
             error = "<" + std::string(name) + "/> holds elements";
@@ -249,16 +242,7 @@ std::optional<PlistValue> readValue(const pugi::xml_node& node, std::string& err
         }
         return PlistValue(name == "true");
     }
-    if (name == "date") {
-        auto text = scalarText();
-        if (!text) return std::nullopt;
-        auto v = parseDate(*text);
-        if (!v) {
-            error = "not a date: " + *text;
-            return std::nullopt;
-        }
-        return PlistValue(*v);
-    }
+    if (name == "date") return parsedScalar(parseDate, "a date");
     if (name == "array") {
         PlistArray array;
         for (auto child : node.children()) {
