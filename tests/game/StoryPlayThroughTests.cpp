@@ -38,6 +38,10 @@ struct Route {
     /// 5: a play passes one of the two.
     std::int64_t thirdChapter;
     std::uint32_t seed = 0;
+    /// The program is quit and launched again at the first passage of this
+    /// story (0: never); "Last" is story 14's last passage.
+    std::int64_t relaunchInStory = 0;
+    bool relaunchAtLast = false;
 };
 
 /// What a play passed: every passage key it stood on, in order, and how it
@@ -52,6 +56,7 @@ struct PlayLog {
     int waits = 0;
     int autoSwitches = 0;
     int codes = 0;
+    int relaunches = 0;
 };
 
 /// No route of the content comes near this many passages; a play that does
@@ -153,6 +158,45 @@ protected:
         ASSERT_EQ(displayedPopupKey(), expectedPopup) << "after the code at " << controller->currentPassageKey();
     }
 
+    /// Quits the program and launches it again: a new controller continues
+    /// the saved story, and the chat shows the current passage again. Its
+    /// wait has already begun, and of its commands only the first one is
+    /// handed on again, as after every launch.
+    void relaunch() {
+        settle();
+        const TWNStory before = *controller->story();
+        settings.relaunch();
+        persistence().resetInMemoryState();
+        GeneralPersistenceArchive::shared().resetInMemoryState();
+        controller = QLMGameFlowController::create();
+        controller->remotePlayer->setIosDelegate(screens);
+        controller->remotePlayer->setWatchDelegate({});
+        bool continued = false;
+        controller->continueStory([&] { continued = true; });
+        settle();
+        ASSERT_TRUE(continued);
+        ASSERT_NE(controller->story(), nullptr);
+        ASSERT_EQ(controller->currentPassageKey(), before.currentPassageKey);
+        ASSERT_EQ(controller->linksFollowedCount(), before.linksFollowedCount);
+        ASSERT_EQ(controller->valueDict(), before.dict);
+        ASSERT_EQ(persistence().uiState(), QLMUIState::chat);
+        ++log.relaunches;
+
+        const auto key = controller->currentPassageKey();
+        const auto count = controller->linksFollowedCount();
+        const auto messages = controller->messages();
+        const auto command = std::find_if(messages.begin(), messages.end(), [](const auto& element) {
+            return std::holds_alternative<TWNPassage::OutputElement::Command>(element.value());
+        });
+        if (command != messages.end()) {
+            expectAccepted(Action::ProcessCommand{key, count, *command});
+            closeDisplayedPopup();
+        }
+        EXPECT_EQ(play(Action::ActivateReferenceDate{key, count, TWNStory::now()}, Sender::IOS),
+                  ErrorCode::referenceDateAlreadyActivated);
+        settle();
+    }
+
     // --- The start screen --------------------------------------------------------
 
     void startNewGame(LocaleIdentifier locale) {
@@ -180,7 +224,8 @@ protected:
     // --- The story -------------------------------------------------------------------
 
     /// Plays from the chat's first passage until "Last" is current.
-    void playToLast(Pick pick) {
+    void playToLast(const Route& route) {
+        const Pick pick = route.pick;
         std::int64_t shownCount = -1;
         for (int step = 0;; ++step) {
             if (HasFatalFailure()) return;
@@ -191,9 +236,13 @@ protected:
                 const auto story = currentStoryNumber();
                 ASSERT_NE(story, -1) << "no passage for " << key << recentKeys();
                 log.stories.insert(story);
-                if (log.storyOrder.empty() || log.storyOrder.back() != story) log.storyOrder.push_back(story);
+                const bool entersStory = log.storyOrder.empty() || log.storyOrder.back() != story;
+                if (entersStory) log.storyOrder.push_back(story);
                 showCurrentPassage();
                 shownCount = controller->linksFollowedCount();
+                if ((entersStory && story == route.relaunchInStory) ||
+                    (route.relaunchAtLast && passageName(key) == "Last"))
+                    relaunch();
             }
             if (passageName(key) == "Last") return;
 
@@ -328,7 +377,7 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
     if (HasFatalFailure()) return;
     ASSERT_EQ(TWNStory::languageCode(), route.locale == LocaleIdentifier::DeDE ? "DE" : "EN");
 
-    playToLast(route.pick);
+    playToLast(route);
     if (HasFatalFailure()) return;
     EXPECT_EQ(currentStoryNumber(), 14);
     std::set<std::int64_t> expected;
@@ -368,7 +417,7 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
 
     std::cout << "[ route    ] " << route.name << ": " << log.keys.size() << " passages, " << log.answers
               << " answers, " << log.waits << " waits, " << log.autoSwitches << " automatic switches, " << log.codes
-              << " codes entered; stories " << ::testing::PrintToString(log.storyOrder) << "; popups on the way:";
+              << " codes entered, " << log.relaunches << " relaunches; stories " << ::testing::PrintToString(log.storyOrder) << "; popups on the way:";
     for (const auto& popup : log.popups) std::cout << " " << popup;
     std::cout << "\n";
 }
@@ -376,10 +425,10 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
 INSTANTIATE_TEST_SUITE_P(
     Routes, StoryPlayThroughTest,
     ::testing::Values(
-        Route{"EnglishFirstAnswersBooked", LocaleIdentifier::EnUS, Pick::First, Ending::Booked, 3},
-        Route{"EnglishSeededAnswersCanceled", LocaleIdentifier::EnUS, Pick::Seeded, Ending::Canceled, 4, 3},
-        Route{"GermanLastAnswersCanceled", LocaleIdentifier::DeDE, Pick::Last, Ending::Canceled, 3},
-        Route{"GermanSeededAnswersBooked", LocaleIdentifier::DeDE, Pick::Seeded, Ending::Booked, 4, 10}),
+        Route{"EnglishFirstAnswersBooked", LocaleIdentifier::EnUS, Pick::First, Ending::Booked, 3, 0, 10},
+        Route{"EnglishSeededAnswersCanceled", LocaleIdentifier::EnUS, Pick::Seeded, Ending::Canceled, 4, 3, 0, true},
+        Route{"GermanLastAnswersCanceled", LocaleIdentifier::DeDE, Pick::Last, Ending::Canceled, 3, 0, 7},
+        Route{"GermanSeededAnswersBooked", LocaleIdentifier::DeDE, Pick::Seeded, Ending::Booked, 4, 10, 0, true}),
     [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
 }  // namespace
