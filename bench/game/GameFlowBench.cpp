@@ -3,7 +3,10 @@
 // the archive append, the screens, and the new passage's snapshot shown on
 // the next turn of the main loop), on a story 200 answers in. The save and
 // the archive append run on the serial queue's thread; the CPU column is the
-// main thread's time.
+// main thread's time. As in play, where answers come seconds apart, each
+// answer starts with that work done (the wait is not timed). Every 64
+// answers, untimed, the story goes back to its state 200 answers in, so a
+// long run measures that story and not one grown by thousands of answers.
 //
 // Settings and files go to a fresh folder under $QLM_BENCH_DIR, or the
 // system's temporary folder.
@@ -36,7 +39,7 @@ const char* const source =
     "(set: $round to 0)\n[[Begin-&gt;Round]]</tw-passagedata>"
     "<tw-passagedata pid=\"2\" name=\"Round\" tags=\"\">(set: $round++)\n"
     "The lights in the corridor flicker again and I hear steps behind the door.\n"
-    "Round $round, and still nobody answers when I knock.\n"
+    "Round $round and still nobody answers when I knock.\n"
     "(delay:2)\n"
     "I will try the stairs next, if you think that is wise.\n"
     "Or should I wait here for the guard?\n"
@@ -68,20 +71,25 @@ void BM_AnswerEndToEnd(benchmark::State& state) {
     controller->setStory(TWNStory::fromSource(source, "EN").start());
     for (int i = 0; i < 200; ++i) controller->followLink(0, {});
     platform::waitUntilBackgroundIdle();
+    const TWNStory twoHundredIn = *controller->story();
     auto& loop = platform::RunLoop::main();
     const std::string key = "Round\u00a7\u00a7\u00a71";
 
     std::int64_t index = 0;
+    int sinceReset = 0;
     for (auto _ : state) {
         controller->remotePlayer->apply(QLMRemoteAction::TappedLink{key, index}, QLMRemoteActionSender::IOS,
                                         [](auto) {});
         loop.runUntilIdle();
         index = 1 - index;
-        if (state.iterations() % 64 == 0) {
-            state.PauseTiming();
-            platform::waitUntilBackgroundIdle();
-            state.ResumeTiming();
+        state.PauseTiming();
+        platform::waitUntilBackgroundIdle();
+        if (++sinceReset == 64) {
+            controller->setStory(twoHundredIn);
+            sinceReset = 0;
+            index = 0;
         }
+        state.ResumeTiming();
     }
     platform::waitUntilBackgroundIdle();
     state.counters["answers"] = static_cast<double>(controller->linksFollowedCount());

@@ -21,8 +21,8 @@ void BaseGameFlowController::setStory(std::optional<TWNStory> story) {
     else story_.reset();
 }
 
-void BaseGameFlowController::archiveLeftStory(const TWNStory& story) {
-    GeneralPersistenceArchive::shared().queueAppendStoryToArchive(story);
+void BaseGameFlowController::archiveLeftStory(StoryPointer story) {
+    GeneralPersistenceArchive::shared().queueAppendStoryToArchive(std::move(story));
 }
 
 void BaseGameFlowController::resetArchive() { GeneralPersistenceArchive::shared().queueResetArchive(); }
@@ -63,7 +63,7 @@ void BaseGameFlowController::followLink(std::int64_t index, Completion completio
     if (storyLog_.size() > maximumStoryLogCount) storyLog_.erase(storyLog_.begin());
     assignStory(old->autoSwitchLink() ? old->followAutoSwitchLink() : old->followLink(index));
     saveStory();
-    archiveLeftStory(*old);
+    archiveLeftStory(old);
     call(completion);
     didPerformAction(true, "followLinkWithIndex");
 }
@@ -88,7 +88,7 @@ void BaseGameFlowController::switchToPassage(const std::string& key) {
     assignStory(old->switchToPassage(key));
     saveStory();
     didPerformAction(true, "SwitchToPassage");
-    archiveLeftStory(*old);
+    archiveLeftStory(old);
 }
 
 void BaseGameFlowController::activateReferenceDate(platform::Date date) {

@@ -86,8 +86,9 @@ public:
 protected:
     /// Sets the story from a new value.
     void assignStory(TWNStory story) { story_ = std::make_shared<const TWNStory>(std::move(story)); }
-    /// Queues the archive append of a story that has just been left.
-    static void archiveLeftStory(const TWNStory& story);
+    /// Queues the archive append of a story that has just been left; the
+    /// story is read on the serial queue, which may also release it.
+    static void archiveLeftStory(StoryPointer story);
     /// Queues the archive reset behind every append asked for before it.
     static void resetArchive();
 

@@ -196,6 +196,14 @@ void GeneralPersistenceArchive::queueAppendStoryToArchive(const TWNStory& story)
     platform::serialQueue().async([this, step = stepOf(story)] { append(step); });
 }
 
+void GeneralPersistenceArchive::queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story) {
+    if (!story) return;
+    platform::serialQueue().async([this, story = std::move(story)]() mutable {
+        append(stepOf(*story));
+        story.reset();
+    });
+}
+
 void GeneralPersistenceArchive::queueResetArchive() {
     platform::serialQueue().async([this] { resetArchive(); });
 }

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,6 +96,9 @@ public:
     /// appendStoryToArchive and resetArchive on the platform's serial queue.
     /// Only what the archive takes of the story is copied.
     void queueAppendStoryToArchive(const TWNStory& story);
+    /// The same for a shared story, which is read (and, when the queue holds
+    /// the last reference, released) on the queue's thread, not the caller's.
+    void queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story);
     void queueResetArchive();
 
     /// Forgets everything held in memory (tests).

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "game/QLMRemoteAction.hpp"
+#include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
@@ -82,11 +83,23 @@ void LocalizationManager::setTranslationDict(Table table) {
 // --- Locale ---------------------------------------------------------------------
 
 LocaleIdentifier LocalizationManager::currentLocaleIdentifier() const {
-    return GeneralPersistence::shared().currentLocaleIdentifier();
+    const std::uint64_t changes = platform::SettingsStore::standard().changeCount();
+    std::lock_guard lock(localeMutex_);
+    if (!locale_ || localeChangeCount_ != changes) {
+        // The count is taken before the read: a write racing with it only
+        // makes the next call read again.
+        locale_ = GeneralPersistence::shared().currentLocaleIdentifier();
+        localeChangeCount_ = changes;
+    }
+    return *locale_;
 }
 
 void LocalizationManager::setCurrentLocaleIdentifier(LocaleIdentifier identifier) {
     GeneralPersistence::shared().setCurrentLocaleIdentifier(identifier);
+    {
+        std::lock_guard lock(localeMutex_);
+        locale_.reset();
+    }
     if (auto listener = delegate.lock()) listener->languageDidChange(currentLocaleIdentifier());
 }
 
@@ -107,16 +120,32 @@ void LocalizationManager::switchToNextLanguage() { setCurrentLocaleIdentifier(ne
 
 namespace {
 
-LocaleIdentifier resolved(LocaleIdentifier current) {
-    return current == LocaleIdentifier::Default ? LocalizationManager::systemLocaleIdentifier() : current;
+std::optional<std::string> environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool sameText(const std::optional<std::string>& kept, const char* current) {
+    return kept ? current && *kept == current : !current;
 }
 
 }  // namespace
 
-std::string LocalizationManager::languageCode() const { return languageCode(resolved(currentLocaleIdentifier())); }
+LocaleIdentifier LocalizationManager::resolvedLocaleIdentifier() const {
+    const LocaleIdentifier current = currentLocaleIdentifier();
+    if (current != LocaleIdentifier::Default) return current;
+    std::lock_guard lock(localeMutex_);
+    if (!systemLocale_ || !sameText(systemLocale_->language, std::getenv("LANGUAGE")) ||
+        !sameText(systemLocale_->lcAll, std::getenv("LC_ALL")) || !sameText(systemLocale_->lang, std::getenv("LANG")))
+        systemLocale_ = SystemLocale{environmentText("LANGUAGE"), environmentText("LC_ALL"), environmentText("LANG"),
+                                     systemLocaleIdentifier()};
+    return systemLocale_->identifier;
+}
+
+std::string LocalizationManager::languageCode() const { return languageCode(resolvedLocaleIdentifier()); }
 
 std::string LocalizationManager::resolvedLocaleIdentifierString() const {
-    return std::string(rawValue(resolved(currentLocaleIdentifier())));
+    return std::string(rawValue(resolvedLocaleIdentifier()));
 }
 
 std::string LocalizationManager::locale() {

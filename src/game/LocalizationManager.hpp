@@ -10,10 +10,17 @@
 // Default follows the system, which on this platform means the preferred
 // languages of the environment (LANGUAGE, then LC_ALL, then LANG).
 //
+// The story asks for the current language on nearly every access, so the
+// manager keeps the locale it last read and reads the store again only
+// after the store has changed (a write through the manager, through
+// GeneralPersistence or anyone else, or a reload of the file). The system's
+// choice is kept while the three environment variables hold the same texts.
+//
 // The one manager, `shared()`, registers itself as the text helpers'
 // localisation provider, as the story's source of the current language and as
 // the remote actions' source and sink of the watch's text table.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,6 +126,21 @@ public:
 
 private:
     static std::string lookup(const Table& table, const std::string& key);
+    /// The chosen locale or, for Default, the system's.
+    LocaleIdentifier resolvedLocaleIdentifier() const;
+
+    /// The locale last read from the store, valid while the store's change
+    /// count is `localeChangeCount_`.
+    mutable std::mutex localeMutex_;
+    mutable std::optional<LocaleIdentifier> locale_;
+    mutable std::uint64_t localeChangeCount_ = 0;
+    /// The system's locale for the environment texts it was worked out from.
+    struct SystemLocale {
+        std::optional<std::string> language, lcAll, lang;
+        LocaleIdentifier identifier = LocaleIdentifier::Default;
+    };
+    mutable std::optional<SystemLocale> systemLocale_;
+
     std::optional<TWNPassage> localizationPassage_;
     /// Language code to the table of its built-in passage.
     std::map<std::string, Table> builtInTables_;

@@ -247,11 +247,11 @@ void QLMGameFlowController::followAutoSwitchLinkToPassage(const std::string& pas
 void QLMGameFlowController::handleTappedLink(const std::string& passageKey, std::int64_t index, Phase phase) {
     if (!story()) throw ErrorCode::storyMissing;
     if (phase == Phase::BeforeInterface) {
-        const StoryPointer old = storyPointer();
+        StoryPointer old = storyPointer();
         if (old->autoSwitchLink()) followAutoSwitchLinkToPassage(passageKey, index);
         else followLinkToPassage(passageKey, index);
         saveStory();
-        archiveLeftStory(*old);
+        archiveLeftStory(std::move(old));
     } else {
         const PassageData snapshot = passageData();
         std::weak_ptr<QLMRemotePlayer> player = remotePlayer;

@@ -55,6 +55,7 @@ SettingsStore::FileStamp SettingsStore::stampLocked() const {
 }
 
 void SettingsStore::loadLocked() {
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
     values_.clear();
     stamp_ = stampLocked();
     if (!stamp_.exists) return;
@@ -150,6 +151,7 @@ std::optional<PlistDictionary> SettingsStore::dictionary(const std::string& key)
 bool SettingsStore::set(const std::string& key, PlistValue value) {
     std::lock_guard lock(mutex_);
     values_[key] = std::move(value);
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
     return writeLocked();
 }
 
@@ -160,12 +162,14 @@ bool SettingsStore::setFloat(const std::string& key, double value) {
 bool SettingsStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
     if (values_.erase(key) == 0 && !lastWriteFailed_) return true;
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
     return writeLocked();
 }
 
 void SettingsStore::registerDefaults(const PlistDictionary& defaults) {
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : defaults) defaults_[key] = value;
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool SettingsStore::synchronize() {

@@ -19,6 +19,7 @@
 //
 // Every member is safe from any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -76,6 +77,11 @@ public:
     /// the last write of this store did not reach the disk.
     bool synchronize();
 
+    /// Grows whenever a value may have changed: a write, a removal, new
+    /// defaults, or a (re)load of the file. A reader that keeps a value may
+    /// keep it while the count stays the same.
+    std::uint64_t changeCount() const { return changeCount_.load(std::memory_order_acquire); }
+
 private:
     struct FileStamp {
         std::uintmax_t inode = 0, size = 0;
@@ -94,6 +100,7 @@ private:
     PlistDictionary defaults_;
     FileStamp stamp_;
     bool lastWriteFailed_ = false;
+    std::atomic<std::uint64_t> changeCount_{0};
 };
 
 /// A 64-bit number narrowed to the nearest 32-bit float and widened again;

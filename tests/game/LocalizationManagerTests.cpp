@@ -167,6 +167,48 @@ TEST_F(LocalizationManagerTest, WatchTableAndReceivedTexts) {
     EXPECT_EQ(manager.translatedString("chat"), "Unterhaltung");
 }
 
+TEST(LocalizationManagerShared, EveryChangeOfTheLocaleIsSeenAtOnce) {
+    // The manager keeps the locale it read; the story's language must still
+    // follow every change: through the manager, past it, from the file, and
+    // of the environment while the locale is Default.
+    IsolatedSettings settings;
+    ScopedEnvironment english{{{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LANG", "en_GB.UTF-8"}}};
+    auto& manager = LocalizationManager::shared();
+    auto recorder = std::make_shared<Recorder>();
+    manager.delegate = recorder;
+
+    manager.setCurrentLocaleIdentifier(LocaleId::DeDE);
+    EXPECT_EQ(TWNStory::languageCode(), "DE");
+    EXPECT_EQ(manager.localizedString("pushTheButton"), "Dr\u00fcck den Knopf!");
+    manager.switchToNextLanguage();
+    EXPECT_EQ(manager.currentLocaleIdentifier(), LocaleId::Default);
+    EXPECT_EQ(TWNStory::languageCode(), "EN");
+    EXPECT_EQ(recorder->changes, (std::vector<LocaleId>{LocaleId::DeDE, LocaleId::Default}));
+
+    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleId::DeDE);
+    EXPECT_EQ(TWNStory::languageCode(), "DE");
+    platform::SettingsStore::standard().remove("CurrentLocaleIdentifier");
+    EXPECT_EQ(TWNStory::languageCode(), "EN");
+
+    {
+        // Another writer of the same file, then a new launch.
+        platform::SettingsStore other(settings.settingsFile());
+        other.setString("CurrentLocaleIdentifier", "de-DE");
+    }
+    settings.relaunch();
+    EXPECT_EQ(manager.currentLocaleIdentifier(), LocaleId::DeDE);
+
+    manager.setCurrentLocaleIdentifier(LocaleId::Default);
+    EXPECT_EQ(manager.languageCode(), "EN");
+    {
+        ScopedEnvironment german{{{"LANG", "de_DE.UTF-8"}}};
+        EXPECT_EQ(TWNStory::languageCode(), "DE");
+        EXPECT_EQ(manager.resolvedLocaleIdentifierString(), "de-DE");
+    }
+    EXPECT_EQ(TWNStory::languageCode(), "EN");
+    manager.delegate.reset();
+}
+
 TEST(LocalizationManagerShared, RegistersItselfAsTheProcessProvider) {
     auto& manager = LocalizationManager::shared();
     EXPECT_EQ(BKFLocalizationProvider::shared().get(), &manager);
