@@ -63,8 +63,10 @@ struct WalkReport {
     std::set<std::string> entered;
     // Dead ends, places with no way to an ending, links to missing passages.
     Problems problems;
-    // Conditional blocks by passage key and element index: whether some play
-    // entered it (first) and whether some play passed it by (second).
+    // The conditional blocks that change where a play can go (they hold a
+    // link, a switch or a setter that matters), by passage key and element
+    // index: whether some play entered it (first) and whether some play
+    // passed it by (second).
     std::map<std::pair<std::string, std::size_t>, std::pair<bool, bool>> blocks;
     std::size_t states = 0;
 };
