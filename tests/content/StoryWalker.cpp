@@ -227,15 +227,17 @@ void eraseIn(State& state, int variable) {
     if (it != state.end() && it->first == variable) state.erase(it);
 }
 
+// A link taken: the passage it leads to, the passage that holds it and its
+// target key as written (kept by the walker's data).
 struct Way {
     int target;
-    std::string key;
+    int from;
+    const std::string* key;
 };
 
 struct AutoWay {
     int condition;
-    int target;
-    std::string key;
+    Way way;
 };
 
 // One way an entered passage (with its read-more chain) can come out.
@@ -286,7 +288,14 @@ public:
                 openCandidates_[v].resize(64);
             }
         }
+        gameFlow_.resize(data.passages.size());
+        for (const auto& step : setup.gameFlow) {
+            const auto from = data.passageByKey.find(step.from);
+            if (from == data.passageByKey.end()) continue;
+            for (const auto& to : step.to) gameFlow_[from->second].push_back({data.passageIndex(to), from->second, &to});
+        }
         computeLiveness();
+        entered_.assign(data.passages.size(), false);
         blockSeen_.resize(data.passages.size());
         for (std::size_t p = 0; p < data.passages.size(); ++p) {
             blockSeen_[p].assign(data.passages[p].steps.size(), 0);
@@ -321,6 +330,9 @@ public:
                 report_.blocks[{data_.passages[p].passage->key, step.element}] = {(blockSeen_[p][s] & 1) != 0,
                                                                                  (blockSeen_[p][s] & 2) != 0};
             }
+        }
+        for (std::size_t p = 0; p < entered_.size(); ++p) {
+            if (entered_[p]) report_.entered.insert(data_.passages[p].passage->key);
         }
         report_.states = entries_.size();
         return std::move(report_);
@@ -369,6 +381,8 @@ private:
     std::vector<OutcomeNode> outcomes_;
     std::deque<int> queue_;
     std::vector<std::vector<std::uint8_t>> blockSeen_;
+    std::vector<bool> entered_;  // by passage
+    std::vector<std::vector<Way>> gameFlow_;  // the game flow's steps out of each passage
     std::set<std::pair<int, std::string>> missingReported_;
     std::set<int> loopsReported_;
 
@@ -510,25 +524,29 @@ private:
         for (std::size_t p = 0; p < data_.passages.size(); ++p) {
             for (const int v : data_.passages[p].tested) live_[p][v / 64] |= std::uint64_t{1} << (v % 64);
             next[p] = data_.passages[p].next;
-            for (const auto& step : setup_.gameFlow) {
-                if (step.from != data_.passages[p].passage->key) continue;
-                for (const auto& to : step.to) {
-                    if (const int t = data_.passageIndex(to); t >= 0) next[p].push_back(t);
-                }
+            for (const auto& way : gameFlow_[p]) {
+                if (way.target >= 0) next[p].push_back(way.target);
             }
         }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (std::size_t p = 0; p < data_.passages.size(); ++p) {
-                for (const int t : next[p]) {
-                    for (std::size_t w = 0; w < words; ++w) {
-                        const auto merged = live_[p][w] | live_[t][w];
-                        if (merged != live_[p][w]) {
-                            live_[p][w] = merged;
-                            changed = true;
-                        }
-                    }
+        // What a passage's successors test flows back to it, until nothing
+        // changes.
+        std::vector<std::vector<int>> before(data_.passages.size());
+        for (std::size_t p = 0; p < next.size(); ++p) {
+            for (const int t : next[p]) before[t].push_back(static_cast<int>(p));
+        }
+        std::deque<int> work;
+        for (std::size_t p = 0; p < data_.passages.size(); ++p) work.push_back(static_cast<int>(p));
+        while (!work.empty()) {
+            const int t = work.front();
+            work.pop_front();
+            for (const int p : before[t]) {
+                bool changed = false;
+                for (std::size_t w = 0; w < words; ++w) {
+                    const auto merged = live_[p][w] | live_[t][w];
+                    changed = changed || merged != live_[p][w];
+                    live_[p][w] = merged;
                 }
+                if (changed) work.push_back(p);
             }
         }
     }
@@ -625,13 +643,13 @@ private:
                 }
                 case Step::Kind::answer:
                 case Step::Kind::wait:
-                    acc.ways.push_back({step.target, step.targetKey});
+                    acc.ways.push_back({step.target, passage, &step.targetKey});
                     break;
                 case Step::Kind::readMore:
                     more.push_back(static_cast<int>(i));
                     break;
                 case Step::Kind::autoSwitch:
-                    acc.autos.push_back({step.condition, step.target, step.targetKey});
+                    acc.autos.push_back({step.condition, {step.target, passage, &step.targetKey}});
                     break;
             }
         }
@@ -750,7 +768,7 @@ private:
         enter(passage, entries_[node].state, 0, [&](Outcome outcome) { found.push_back(std::move(outcome)); });
         const bool ending = setup_.endings.contains(data_.passages[passage].passage->key);
         for (auto& outcome : found) {
-            for (const int p : outcome.entered) report_.entered.insert(data_.passages[p].passage->key);
+            for (const int p : outcome.entered) entered_[p] = true;
             State afterwards = outcome.state;
             forgetChanging(afterwards);
             // Each way the fixed unknowns of the switches go is its own outcome;
@@ -766,9 +784,10 @@ private:
                 const int id = static_cast<int>(outcomes_.size());
                 outcomes_.push_back(OutcomeNode{node, state, outcome.entered, {}, ending || outcome.left, false});
                 entries_[node].outcomes.push_back(id);
-                auto follow = [&](int target, const std::string& key, const State& from) {
+                auto follow = [&](const Way& way, const State& from) {
+                    const int target = way.target;
                     if (target < 0) {
-                        noteMissing(passage, key);
+                        noteMissing(way.from, *way.key);
                         return;
                     }
                     if (leavesStory(target)) {
@@ -779,13 +798,10 @@ private:
                     outcomes_[id].next.push_back(next);
                     entries_[next].reachedFrom.push_back(id);
                 };
-                for (const auto& way : outcome.ways) follow(way.target, way.key, state);
-                for (const AutoWay* way : autos) follow(way->target, way->key, state);
+                for (const auto& way : outcome.ways) follow(way, state);
+                for (const AutoWay* automatic : autos) follow(automatic->way, state);
                 if (outcome.ways.empty() && outcome.autos.empty()) {
-                    for (const auto& step : setup_.gameFlow) {
-                        if (step.from != data_.passages[passage].passage->key) continue;
-                        for (const auto& to : step.to) follow(data_.passageIndex(to), to, state);
-                    }
+                    for (const auto& way : gameFlow_[passage]) follow(way, state);
                 }
             }
         }
@@ -977,6 +993,20 @@ StoryWalker::~StoryWalker() = default;
 WalkReport StoryWalker::walk(const WalkSetup& setup) const {
     Walk walk(*data_, setup);
     return walk.run();
+}
+
+std::set<std::string> StoryWalker::entriesOf(std::int64_t story) const {
+    std::set<std::string> keys;
+    for (const auto& passage : data_->passages) {
+        const auto from = passage.passage->storyId;
+        if (from == story || from < firstStory) continue;
+        for (const auto& step : passage.steps) {
+            if (step.target >= 0 && data_->storyOf(step.target) == story) {
+                keys.insert(data_->passages[step.target].passage->key);
+            }
+        }
+    }
+    return keys;
 }
 
 std::set<std::string> StoryWalker::testedIn(std::int64_t story) const {
@@ -1178,20 +1208,7 @@ Problems walkEachStory(const ExportedStories& exported, const std::vector<outlin
         setup.story = story;
         // Its entries: what links of other stories and the game flow lead to,
         // and its debug entries.
-        std::set<std::string> entries;
-        for (std::int64_t other = firstStory; other <= lastStory; ++other) {
-            if (other == story) continue;
-            for (const auto& passage : exported.story(other)) {
-                for (const auto& element : passage.logicElements) {
-                    const TWNLink* link = linkOf(element);
-                    if (!link) continue;
-                    if (const auto* target = exported.resolve(link->linkedPassageKey);
-                        target && target->storyId == story) {
-                        entries.insert(target->key);
-                    }
-                }
-            }
-        }
+        std::set<std::string> entries = walker.entriesOf(story);
         for (const auto& step : gameFlowSteps()) {
             for (const auto& to : step.to) {
                 if (const auto* target = exported.resolve(to); target && target->storyId == story) {

@@ -81,6 +81,9 @@ public:
 
     WalkReport walk(const WalkSetup& setup) const;
 
+    // The keys of the passages of the story that links and switches of the
+    // other stories 1 to 14 lead to.
+    std::set<std::string> entriesOf(std::int64_t story) const;
     // The variables some condition of the story tests.
     std::set<std::string> testedIn(std::int64_t story) const;
     // The values that setters of the other stories 1 to 14 give the
