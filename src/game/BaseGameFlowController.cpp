@@ -2,6 +2,7 @@
 
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMRemoteAction.hpp"
+#include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "story/state/TWNStoryLoader.hpp"
 #include "utilities/BKFConvenience.hpp"
@@ -216,27 +217,35 @@ void BaseGameFlowController::finishRestart(Completion completion) {
 }
 
 void BaseGameFlowController::loadStoryFromDisk(Completion completion) {
+    // When no story can be read, the game goes on with the one it had.
+    Kept kept{story_, std::move(storyLog_)};
     storyLog_.clear();
     std::weak_ptr<BaseGameFlowController> weak = weak_from_this();
-    BKFConvenience::delay(0, [weak, completion = std::move(completion)] {
+    BKFConvenience::delay(0, [weak, kept = std::move(kept), completion = std::move(completion)] {
         auto self = weak.lock();
         if (!self) return;
         self->story_.reset();
         self->runLoadChain({{false, &BaseGameFlowController::loadStoryFromDocuments},
                             {true, &BaseGameFlowController::loadStoryFromBundle},
                             {false, &BaseGameFlowController::loadStoryFromURL}},
-                           0, [weak, completion] {
-                               if (auto s = weak.lock()) s->finishLoadFromDisk(completion);
+                           0, [weak, kept, completion] {
+                               if (auto s = weak.lock()) s->finishLoadFromDisk(kept, completion);
                            });
     });
 }
 
-void BaseGameFlowController::finishLoadFromDisk(Completion completion) {
+void BaseGameFlowController::finishLoadFromDisk(const Kept& kept, Completion completion) {
     if (story_) {
         assignStory(story_->start());
         auto& persistence = GeneralPersistence::shared();
         persistence.setCurrentGameIdentifier(persistence.playedGames());
         didPerformAction(false, "loadStoryFromDisk");
+    } else {
+        platform::console("WARNING: the story \"" + storyFileName.value_or("") +
+                          ".html\" could not be loaded (missing, unreadable or without passages); the current "
+                          "story is kept");
+        story_ = kept.story;
+        storyLog_ = kept.storyLog;
     }
     call(completion);
 }

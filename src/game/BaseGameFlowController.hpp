@@ -74,6 +74,9 @@ public:
     virtual void undo();
     virtual void continueStory(Completion completion);
     virtual void restartStory(Completion completion);
+    /// Reads the resource "<storyFileName>.html" and starts it. When no
+    /// story can be read from it, says so on the console and keeps the story
+    /// and undo log it had.
     virtual void loadStoryFromDisk(Completion completion);
     virtual void loadStoryFromDocuments(bool tryLoading, Completion completion);
     virtual void loadStoryFromBundle(bool tryLoading, Completion completion);
@@ -101,7 +104,13 @@ private:
     void runLoadChain(std::vector<ChainStep> steps, std::size_t next, Completion finish);
     void finishContinue(Completion completion);
     void finishRestart(Completion completion);
-    void finishLoadFromDisk(Completion completion);
+    /// The story and undo log a load from disk replaces, kept until it has
+    /// a new story.
+    struct Kept {
+        StoryPointer story;
+        std::vector<StoryPointer> storyLog;
+    };
+    void finishLoadFromDisk(const Kept& kept, Completion completion);
     void loadWith(const std::function<void(TWNStoryLoader&, std::function<void()>)>& load, Completion completion);
 
     StoryPointer story_;
