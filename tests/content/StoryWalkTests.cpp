@@ -28,7 +28,7 @@ std::string joined(const Problems& problems) {
 
 // Story 1: the start sets $x and reads on; "Hidden" stands behind a block
 // that $x never opens, "Stuck" offers nothing, "Loop" and "Loop2" only lead
-// to each other, "Orphan" has no way in. The answer to "Code" stands behind
+// to each other, "Orphan" has no way in, "Gone" is held by no story. The answer to "Code" stands behind
 // a trait value that a setter cannot fix; "Code" waits for the entered code
 // and "Count" is left once its counter passes 3. "Last" ends by the game
 // flow in "Finish" of story 2.
@@ -38,6 +38,7 @@ const char* const fixtureStory1 = R"(
 (if: $x is false)[[[Never->Hidden]]]
 (if: $x is true)[[[Go->Loop]]]
 [[Stop->Stuck]]
+[[Lost->Gone]]
 (set: $AUTOWitty to 100)(if: $AUTOWitty &lt;= 50)[[[Shy->Code]]]</tw-passagedata>
 <tw-passagedata pid="3" name="Hidden" tags="">[[wait:1->Last]]</tw-passagedata>
 <tw-passagedata pid="4" name="Stuck" tags="">Nothing more</tw-passagedata>
@@ -77,6 +78,7 @@ WalkSetup fixtureGame() {
     setup.roots = {"Start§§§1"};
     setup.gameFlow = {{"Last§§§1", {"Finish§§§0"}}};
     setup.endings = {"Finish§§§2"};
+    setup.knownUnresolved = {"Gone"};
     return setup;
 }
 
@@ -118,6 +120,16 @@ TEST(StoryWalkFixture, WithoutTheGameFlowStepTheLastPassageIsADeadEnd) {
     const auto report = walker.walk(setup);
     EXPECT_EQ(countContaining(report.problems, "dead end at 'Last'"), 1u) << joined(report.problems);
     EXPECT_FALSE(report.entered.contains("Finish§§§2"));
+}
+
+TEST(StoryWalkFixture, ALinkToAPassageNoStoryHoldsIsAProblemUnlessKnown) {
+    const StoryWalker walker(fixture());
+    auto setup = fixtureGame();
+    setup.knownUnresolved.clear();
+    const auto report = walker.walk(setup);
+    EXPECT_EQ(countContaining(report.problems, "DE story 1: 'Ask' links to \"Gone§§§1\", which no story holds"), 1u)
+        << joined(report.problems);
+    EXPECT_EQ(report.problems.size(), 4u) << joined(report.problems);
 }
 
 TEST(StoryWalkFixture, OneStoryIsWalkedForEachIncomingValue) {
