@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <variant>
@@ -424,8 +425,14 @@ private:
             const auto& range = ranges_[info.variable];
             if (const auto* integer = std::get_if<TWNValue::IntValue>(&value.value());
                 integer && integer->value && range.compared) {
-                if (!range.lowered && *integer->value > range.highest + 1) value = TWNValue::intValue(range.highest + 1);
-                if (!range.raised && *integer->value < range.lowest - 1) value = TWNValue::intValue(range.lowest - 1);
+                constexpr auto most = std::numeric_limits<std::int64_t>::max();
+                constexpr auto least = std::numeric_limits<std::int64_t>::min();
+                if (!range.lowered && range.highest < most && *integer->value > range.highest + 1) {
+                    value = TWNValue::intValue(range.highest + 1);
+                }
+                if (!range.raised && range.lowest > least && *integer->value < range.lowest - 1) {
+                    value = TWNValue::intValue(range.lowest - 1);
+                }
             }
             result = valueId(value);
         }
@@ -444,7 +451,8 @@ private:
             const auto& value = compared.value();
             if (const auto* integer = std::get_if<TWNValue::IntValue>(&value)) {
                 for (const std::int64_t step : {-1, 0, 1}) {
-                    const std::int64_t n = *integer->value + step;
+                    std::int64_t n = 0;
+                    if (__builtin_add_overflow(*integer->value, step, &n)) continue;
                     if (!isTrait || (n >= 0 && n <= 100)) candidates.emplace_back(TWNValue::intValue(n));
                 }
             } else if (std::holds_alternative<TWNValue::BoolValue>(value)) {
