@@ -20,6 +20,7 @@
 
 #include "game/GameFlowTestSupport.hpp"
 #include "game/LocalizationManager.hpp"
+#include "platform/Console.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 
 namespace {
@@ -105,6 +106,13 @@ protected:
         return static_cast<std::size_t>(std::count_if(pending.begin(), pending.end(), [](const auto& notification) {
             return notification.category == "CancelTimeExpires";
         }));
+    }
+
+    std::vector<double> newMessagesNotificationDates() const {
+        std::vector<double> dates;
+        for (const auto& notification : notifications->pending())
+            if (notification.category == "NewMessages") dates.push_back(notification.fireDate.secondsSince1970);
+        return dates;
     }
 
     // --- Acting as the screens -------------------------------------------------
@@ -267,7 +275,13 @@ protected:
                 return std::holds_alternative<TWNLink::Content::WaitMinutes>(link.content.value());
             });
             if (wait != links.end()) {
-                runClockPast(controller->fireDate());
+                // The wait began when the buttons appeared; the new messages
+                // are announced for the moment it ends.
+                const auto due = controller->fireDate();
+                ASSERT_TRUE(due) << "no end of the wait at " << key << recentKeys();
+                const auto announced = newMessagesNotificationDates();
+                EXPECT_EQ(announced, std::vector<double>{due->secondsSince1970}) << "at " << key;
+                runClockPast(due);
                 ASSERT_TRUE(controller->isWaiting()) << "the wait at " << key << " did not run out" << recentKeys();
                 tap(wait->linkedPassageKey, wait - links.begin());
                 ++log.waits;
@@ -364,6 +378,8 @@ protected:
         expectAccepted(Action::PopupDismiss{"PopupSubmittedCorrectCode", 0});
     }
 
+    /// What the play wrote to the console: the engine's warnings.
+    platform::ConsoleCapture console;
     PlayLog log;
     std::mt19937 draw{GetParam().seed};
     bool endGameCheckRunning = true;
@@ -379,6 +395,8 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
 
     playToLast(route);
     if (HasFatalFailure()) return;
+    // No passage was missing, no inline variable empty, no write failed.
+    EXPECT_EQ(console.lines(), std::vector<std::string>{});
     EXPECT_EQ(currentStoryNumber(), 14);
     std::set<std::int64_t> expected;
     for (std::int64_t story = 1; story <= 14; ++story)
