@@ -21,7 +21,7 @@
 #include "game/GameFlowTestSupport.hpp"
 #include "game/LocalizationManager.hpp"
 #include "platform/Console.hpp"
-#include "story/state/TWNPrebuiltStory.hpp"
+#include "story/state/TWNStory.hpp"
 
 namespace {
 
