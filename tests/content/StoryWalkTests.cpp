@@ -209,11 +209,6 @@ const Content& content() {
 // mentioned, so that fixing the content never waits for this table.
 const std::vector<std::string>& knownWholeGameProblems() {
     static const std::vector<std::string> problems{
-        // Story 5: the answer to "Versteck dich hinter den Säcken" stands
-        // only in the block for players who came through the funnel, so its
-        // read-more link for the others, to "MORE_Versteck", is never taken.
-        "DE story 5: passage 'MORE_Versteck' is reached by no play from \"Start§§§1\"",
-        "EN story 5: passage 'MORE_Versteck' is reached by no play from \"Start§§§1\"",
         // Story 13: "Ist das wirklich Mia?" is reached only after "Wer ist die
         // Frau darauf?" has set $thisIsMia, so its block for $thisIsMia not
         // yet true, with the read-more link to "Mias Idee", is never entered.
