@@ -208,13 +208,7 @@ const Content& content() {
 // open. Every other problem fails the test; an entry no longer found is only
 // mentioned, so that fixing the content never waits for this table.
 const std::vector<std::string>& knownWholeGameProblems() {
-    static const std::vector<std::string> problems{
-        // Story 13: "Ist das wirklich Mia?" is reached only after "Wer ist die
-        // Frau darauf?" has set $thisIsMia, so its block for $thisIsMia not
-        // yet true, with the read-more link to "Mias Idee", is never entered.
-        "DE story 13: passage 'Mias Idee' is reached by no play from \"Start§§§1\"",
-        "EN story 13: passage 'Mias Idee' is reached by no play from \"Start§§§1\"",
-    };
+    static const std::vector<std::string> problems{};
     return problems;
 }
 
