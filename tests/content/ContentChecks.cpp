@@ -1,5 +1,7 @@
 #include "content/ContentChecks.hpp"
 
+#include <cctype>
+
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -425,6 +427,51 @@ Problems compareWithOutline(const outline::StoryOutline& outline, const Exported
     for (const auto& [name, passage] : byName) {
         if (!outlined.contains(name)) {
             problems.push_back(prefix + "\"" + passage->key + "\" is in the export but not in the outline");
+        }
+    }
+    return problems;
+}
+
+namespace {
+
+// The last and the first character of a text, as UTF-8.
+std::string lastCharacter(const std::string& text) {
+    std::size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+    return start > 0 ? text.substr(start - 1) : std::string();
+}
+
+std::string firstCharacter(const std::string& text) {
+    std::size_t end = text.empty() ? 0 : 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return text.substr(0, end);
+}
+
+// A letter or digit (ASCII or a Latin-1 letter such as "ü"): a character
+// that never touches a shown value without a blank between them.
+bool isWordCharacter(const std::string& character) {
+    if (character.size() == 1) return std::isalnum(static_cast<unsigned char>(character[0])) != 0;
+    return character.size() == 2 && static_cast<unsigned char>(character[0]) == 0xC3;
+}
+
+}  // namespace
+
+Problems checkInlineVariableSpacing(const outline::StoryOutline& outline, const ExportedStories& exported) {
+    Problems problems;
+    for (const auto& passage : exported.story(outline.story)) {
+        const auto& elements = passage.logicElements;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const auto* variable = std::get_if<Element::Variable>(&elements[i].value());
+            if (!variable) continue;
+            const auto* before = i > 0 ? std::get_if<Element::Text>(&elements[i - 1].value()) : nullptr;
+            const auto* after = i + 1 < elements.size() ? std::get_if<Element::Text>(&elements[i + 1].value()) : nullptr;
+            const bool gluedBefore = before && isWordCharacter(lastCharacter(before->text));
+            const bool gluedAfter = after && isWordCharacter(firstCharacter(after->text));
+            if (gluedBefore || gluedAfter) {
+                problems.push_back(exported.language + " story " + std::to_string(outline.story) + ", passage '" +
+                                   passage.key + "': " + variable->name + " is glued to the word " +
+                                   (gluedBefore ? "before" : "after") + " it (double the blank in the markup)");
+            }
         }
     }
     return problems;

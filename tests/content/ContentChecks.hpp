@@ -59,6 +59,12 @@ Problems checkLinkTargets(const outline::StoryOutline& outline, const ExportedSt
 Problems compareLanguages(const outline::StoryOutline& outline, const ExportedStories& german,
                           const ExportedStories& english);
 
+// An inline variable shows between the texts around it as they are: the
+// blank on each side of a reference belongs to the reference, so a word
+// written right up to a variable, or right after it, is glued to its value
+// unless the markup doubles the blank. Reports every such place.
+Problems checkInlineVariableSpacing(const outline::StoryOutline& outline, const ExportedStories& exported);
+
 // The interface strings: the texts of "LocalizedStrings§§§0" by upper-cased
 // variable name, as the localisation service builds its table.
 std::map<std::string, std::string> interfaceStrings(const TWNPassage& passage, Problems& problems);

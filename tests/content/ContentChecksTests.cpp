@@ -49,7 +49,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-enum class Check { outline, census, links, languages };
+enum class Check { outline, census, links, languages, spacing };
 
 struct Case {
     std::string name;
@@ -99,6 +99,13 @@ TEST(ContentChecks, FindEachKindOfFaultOnAFixture) {
         {"languages differ where marked",
          replaced(outlineText, "  if $x is true\n", "  DE: if $x is false\n  EN: if $x is true\n"),
          replaced(story1, "$x is true", "$x is false"), Check::languages, ""},
+        {"variable with doubled blanks", outlineText, replaced(story1, "Hello", "In  $year  we met"), Check::spacing, ""},
+        {"variable between punctuation", outlineText, replaced(story1, "Hello", "Code: „ $code “."), Check::spacing,
+         ""},
+        {"variable glued to the word before", outlineText, replaced(story1, "Hello", "In $year  we met"),
+         Check::spacing, "$year is glued to the word before it"},
+        {"variable glued to the word after", outlineText, replaced(story1, "Hello", "Year:  $year über"),
+         Check::spacing, "$year is glued to the word after it"},
     };
     const auto english = readExport(exportText(story1), "EN");
     ASSERT_TRUE(english.problems.empty());
@@ -120,6 +127,9 @@ TEST(ContentChecks, FindEachKindOfFaultOnAFixture) {
                 break;
             case Check::languages:
                 problems = compareLanguages(story, german, english);
+                break;
+            case Check::spacing:
+                problems = checkInlineVariableSpacing(story, german);
                 break;
         }
         if (c.expected.empty()) {

@@ -92,6 +92,10 @@ TEST(ContentExports, HoldTheirCensusLines) {
     forEveryStoryAndLanguage(content_check::checkCensus);
 }
 
+TEST(ContentExports, InlineVariablesKeepTheirBlanks) {
+    forEveryStoryAndLanguage(content_check::checkInlineVariableSpacing);
+}
+
 TEST(ContentExports, LinkTargetsResolveByTheBuiltInSearchOrder) {
     Problems pending;
     forEveryStoryAndLanguage([&](const outline::StoryOutline& story, const ExportedStories& exported) {
