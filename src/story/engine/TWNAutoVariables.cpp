@@ -91,8 +91,18 @@ TWNAutoVariables::CalendarFields TWNAutoVariables::calendarFields(platform::Date
                                             ? icu::TimeZone::createDefault()
                                             : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneName)));
     UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone.release(), status);
-    if (U_FAILURE(status)) return fields;
+    // Making a calendar costs far more than using one (it looks up the
+    // locale's week data), and the story asks on every step: each thread
+    // keeps one and gives it the zone of the call.
+    thread_local std::unique_ptr<icu::GregorianCalendar> kept;
+    if (kept) {
+        kept->adoptTimeZone(zone.release());
+    } else {
+        auto made = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
+        if (U_FAILURE(status)) return fields;
+        kept = std::move(made);
+    }
+    icu::GregorianCalendar& calendar = *kept;
     double seconds = date.secondsSince1970;
     if (!std::isfinite(seconds)) seconds = 0;
     calendar.setTime(seconds * 1000.0, status);

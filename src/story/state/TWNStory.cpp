@@ -78,6 +78,14 @@ std::optional<TWNPassage::OutputData> enterPassageOnChain(const std::string& key
     return output.appending(*readMore);
 }
 
+// Following a link takes game time: half a minute, and the link's wait.
+void addGameTime(TWNStory& story, const TWNLink& link) {
+    double seconds = 30;
+    if (auto minutes = TWNStoryElements::waitMinutes(link)) seconds += *minutes * 60;
+    story.internalGameTime.secondsSince1970 += seconds;
+    story.dict[TWNStoryElements::gameHourName] = TWNValue::intValue(TWNStory::hourOfDate(story.internalGameTime));
+}
+
 }  // namespace
 
 // --- Languages -----------------------------------------------------------
@@ -187,7 +195,7 @@ std::optional<TWNPassage::OutputData> TWNStory::enterPassage(const std::string& 
 }
 
 void TWNStory::evaluateCurrentPassage() {
-    const TWNVariables starting = dict;
+    TWNVariables starting = dict;
     const std::string current = languageCode();
     for (const auto& code : languageCodes()) {
         if (code == current) {
@@ -203,7 +211,7 @@ void TWNStory::evaluateCurrentPassage() {
     }
     // The variables the passage was entered with: reloading starts from them,
     // so the passage's setters are not applied twice.
-    previousDict = starting;
+    previousDict = std::move(starting);
 }
 
 std::optional<TWNPassage> TWNStory::localizedStringsPassage(const std::string& language) {
@@ -225,11 +233,11 @@ TWNStory TWNStory::start() const {
     return story;
 }
 
-TWNStory TWNStory::followResolvedLink(const TWNLink& link) const {
-    TWNStory story = advanceGameTime(link);
+TWNStory TWNStory::followResolvedLink(TWNStory story, const TWNLink& link) {
+    addGameTime(story, link);
     story.currentPassageKey = link.linkedPassageKey;
     story.evaluateCurrentPassage();
-    story.linksFollowedCount = linksFollowedCount + 1;
+    story.linksFollowedCount += 1;
     story.recordHistoryEntry(story.currentPassageKey);
     return story;
 }
@@ -246,7 +254,7 @@ TWNStory TWNStory::followLink(std::int64_t index) const {
         else
             story.lastFollowedLinkByLanguage.erase(code);
     }
-    return story.followResolvedLink(offered[static_cast<std::size_t>(index)]);
+    return followResolvedLink(std::move(story), offered[static_cast<std::size_t>(index)]);
 }
 
 TWNStory TWNStory::followAutoSwitchLink() const {
@@ -257,7 +265,7 @@ TWNStory TWNStory::followAutoSwitchLink() const {
         const auto* elements = entryFor(outputElementsByLanguage, code);
         story.lastFollowedLinkByLanguage[code] = elements ? holdingAutoSwitch(*elements, dict) : std::nullopt;
     }
-    return story.followResolvedLink(*link);
+    return followResolvedLink(std::move(story), *link);
 }
 
 TWNStory TWNStory::switchToPassage(const std::string& key) const {
@@ -307,10 +315,7 @@ platform::Date TWNStory::now() {
 
 TWNStory TWNStory::advanceGameTime(const TWNLink& link) const {
     TWNStory story = *this;
-    double seconds = 30;
-    if (auto minutes = TWNStoryElements::waitMinutes(link)) seconds += *minutes * 60;
-    story.internalGameTime.secondsSince1970 += seconds;
-    story.dict[TWNStoryElements::gameHourName] = TWNValue::intValue(hourOfDate(story.internalGameTime));
+    addGameTime(story, link);
     return story;
 }
 

@@ -161,7 +161,8 @@ public:
 private:
     TWNStory() = default;
     void recordHistoryEntry(const std::string& key);
-    TWNStory followResolvedLink(const TWNLink& link) const;
+    /// Moves the story (already a copy of the one left) along the link.
+    static TWNStory followResolvedLink(TWNStory story, const TWNLink& link);
 };
 
 template <>

@@ -125,6 +125,17 @@ TEST_F(TWNAutoVariablesTest, NightAndSeasonInTheSetTimeZone) {
     EXPECT_EQ(at(vars, K::CurrentYear), "2027");
 }
 
+TEST_F(TWNAutoVariablesTest, EveryCallReadsTheClockInTheZoneSetThen) {
+    // One calendar serves many calls; a change of zone must reach it.
+    const double date = utc(2026, 12, 31, 23, 30);
+    const std::pair<const char*, int> zones[] = {
+        {"Europe/Berlin", 0}, {"UTC", 23}, {"America/New_York", 18}, {"Europe/Berlin", 0}};
+    for (const auto& [zone, hour] : zones) {
+        TWNAutoVariables::environment().timeZone = zone;
+        EXPECT_EQ(TWNAutoVariables::calendarFields(platform::Date{date}).hour, hour) << zone;
+    }
+}
+
 TEST_F(TWNAutoVariablesTest, SecondCodeFormFollowsTheStoryVersion) {
     const std::pair<std::optional<V>, std::string> cases[] = {
         {V::intValue(0), "E\u2013D\u2013C\u2013B\u2013A"},
