@@ -192,10 +192,6 @@ std::filesystem::path GeneralPersistenceArchive::archiveFilePath(const std::stri
     return platform::Files::documentsDirectory() / (kFilePrefix + languageCode);
 }
 
-void GeneralPersistenceArchive::queueAppendStoryToArchive(const TWNStory& story) {
-    platform::serialQueue().async([this, step = stepOf(story)] { append(step); });
-}
-
 void GeneralPersistenceArchive::queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story) {
     if (!story) return;
     platform::serialQueue().async([this, story = std::move(story)]() mutable {

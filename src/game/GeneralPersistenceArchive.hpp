@@ -94,10 +94,8 @@ public:
     std::filesystem::path archiveFilePath(const std::string& languageCode) const;
 
     /// appendStoryToArchive and resetArchive on the platform's serial queue.
-    /// Only what the archive takes of the story is copied.
-    void queueAppendStoryToArchive(const TWNStory& story);
-    /// The same for a shared story, which is read (and, when the queue holds
-    /// the last reference, released) on the queue's thread, not the caller's.
+    /// The story is read (and, when the queue holds the last reference,
+    /// released) on the queue's thread, not the caller's.
     void queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story);
     void queueResetArchive();
 

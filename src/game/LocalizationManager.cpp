@@ -95,11 +95,8 @@ LocaleIdentifier LocalizationManager::currentLocaleIdentifier() const {
 }
 
 void LocalizationManager::setCurrentLocaleIdentifier(LocaleIdentifier identifier) {
+    // The write counts as a change of the store, so the next read sees it.
     GeneralPersistence::shared().setCurrentLocaleIdentifier(identifier);
-    {
-        std::lock_guard lock(localeMutex_);
-        locale_.reset();
-    }
     if (auto listener = delegate.lock()) listener->languageDidChange(currentLocaleIdentifier());
 }
 

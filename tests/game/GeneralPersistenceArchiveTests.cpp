@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,9 +194,10 @@ TEST_F(ArchiveTest, AFailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(ArchiveTest, QueuedAppendsAndResetsRunInTheOrderAsked) {
-    archive.queueAppendStoryToArchive(hotelStep());
+    archive.queueAppendStoryToArchive(std::make_shared<const TWNStory>(hotelStep()));
     archive.queueResetArchive();
-    archive.queueAppendStoryToArchive(storyAfter(std::nullopt, {Element::text("after")}, std::nullopt, {}));
+    archive.queueAppendStoryToArchive(
+        std::make_shared<const TWNStory>(storyAfter(std::nullopt, {Element::text("after")}, std::nullopt, {})));
     EXPECT_EQ(archive.internalArchiveForLanguage(), std::nullopt);
     EXPECT_FALSE(fs::exists(file("EN")));
 
