@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <source_location>
 #include <string>
 
 namespace platform {
@@ -20,8 +21,10 @@ enum class QualityOfService { UserInteractive, UserInitiated, Default, Utility, 
 class DispatchQueue {
 public:
     using Work = std::function<void()>;
-    /// Queues the work and returns at once. Any thread.
-    void async(Work work);
+    /// Queues the work and returns at once. Any thread. Work that throws is
+    /// caught on the queue's thread and reported on the console with the
+    /// place it was queued from; the queue goes on.
+    void async(Work work, std::source_location origin = std::source_location::current());
     bool isSerial() const { return serial_; }
     const std::string& label() const { return label_; }
 
