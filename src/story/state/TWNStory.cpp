@@ -237,7 +237,8 @@ TWNStory TWNStory::followResolvedLink(TWNStory story, const TWNLink& link) {
     addGameTime(story, link);
     story.currentPassageKey = link.linkedPassageKey;
     story.evaluateCurrentPassage();
-    story.linksFollowedCount += 1;
+    // A count read from a stored story may already stand at the limit.
+    if (story.linksFollowedCount < std::numeric_limits<std::int64_t>::max()) story.linksFollowedCount += 1;
     story.recordHistoryEntry(story.currentPassageKey);
     return story;
 }
