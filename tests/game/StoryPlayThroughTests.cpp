@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -44,6 +45,18 @@ struct Route {
     std::int64_t relaunchInStory = 0;
     bool relaunchAtLast = false;
 };
+
+/// Test names and failure messages show a route by its name.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+/// The variables as a saved file gives them back: dates in whole seconds.
+TWNVariables inWholeSeconds(TWNVariables variables) {
+    for (auto& [name, value] : variables) {
+        if (const auto* date = std::get_if<TWNValue::DateValue>(&value.value()); date && date->value)
+            value = TWNValue::dateValue(platform::Date{std::floor(date->value->secondsSince1970)});
+    }
+    return variables;
+}
 
 /// What a play passed: every passage key it stood on, in order, and how it
 /// moved on.
@@ -186,7 +199,7 @@ protected:
         ASSERT_NE(controller->story(), nullptr);
         ASSERT_EQ(controller->currentPassageKey(), before.currentPassageKey);
         ASSERT_EQ(controller->linksFollowedCount(), before.linksFollowedCount);
-        ASSERT_EQ(controller->valueDict(), before.dict);
+        ASSERT_EQ(controller->valueDict(), inWholeSeconds(before.dict));
         ASSERT_EQ(persistence().uiState(), QLMUIState::chat);
         ++log.relaunches;
 
