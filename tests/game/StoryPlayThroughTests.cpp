@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "game/GameFlowTestSupport.hpp"
+#include "game/GeneralPersistenceArchive.hpp"
 #include "game/LocalizationManager.hpp"
 #include "platform/Console.hpp"
 #include "story/state/TWNStory.hpp"
@@ -56,6 +59,30 @@ TWNVariables inWholeSeconds(TWNVariables variables) {
             value = TWNValue::dateValue(platform::Date{std::floor(date->value->secondsSince1970)});
     }
     return variables;
+}
+
+/// Reads a property-list file with Python's plistlib and with Debian's
+/// plistutil, which turns it into its binary form: plistlib must read both
+/// to the same values (a date plistutil cannot read comes out as another
+/// date). What failed, or "" when all went well.
+std::string readsWithStandardTools(const std::filesystem::path& file) {
+    // The paths come from the test's own temporary folder; quoted for the shell.
+    const auto quoted = [](const std::string& path) { return "'" + path + "'"; };
+    const std::string binary = file.string() + ".bin";
+    std::string failures;
+    if (std::system(("python3 -c 'import plistlib,sys; plistlib.load(open(sys.argv[1], \"rb\"))' " +
+                     quoted(file.string()) + " >/dev/null 2>&1")
+                        .c_str()) != 0)
+        failures += "plistlib ";
+    if (std::system(("plistutil -i " + quoted(file.string()) + " -o " + quoted(binary) + " >/dev/null 2>&1").c_str()) != 0)
+        return failures + "plistutil ";
+    if (std::system(("python3 -c 'import plistlib,sys; l=lambda p: plistlib.load(open(p, \"rb\")); "
+                     "sys.exit(l(sys.argv[1]) != l(sys.argv[2]))' " +
+                     quoted(file.string()) + " " + quoted(binary) + " >/dev/null 2>&1")
+                        .c_str()) != 0)
+        failures += "plistutil (read otherwise) ";
+    std::filesystem::remove(binary);
+    return failures;
 }
 
 /// What a play passed: every passage key it stood on, in order, and how it
@@ -445,6 +472,15 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
     const auto tripCanceled = LocalizationManager::shared().localizedString("TripCanceled");
     ASSERT_NE(tripBooked, tripCanceled);
     EXPECT_EQ(last->text, booked ? tripBooked : tripCanceled);
+
+    // The files the game left are read by other property-list readers too.
+    settle();
+    std::vector<std::filesystem::path> files = {settings.settingsFile()};
+    for (const char* code : {"EN", "DE"}) files.push_back(GeneralPersistenceArchive::shared().archiveFilePath(code));
+    for (const auto& file : files) {
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(readsWithStandardTools(file), "") << file;
+    }
 
     std::cout << "[ route    ] " << route.name << ": " << log.keys.size() << " passages, " << log.answers
               << " answers, " << log.waits << " waits, " << log.autoSwitches << " automatic switches, " << log.codes
