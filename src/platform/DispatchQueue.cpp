@@ -19,7 +19,7 @@ struct Item {
 };
 
 // Wraps queued work so that an exception is reported, not fatal.
-DispatchQueue::Work guarded(DispatchQueue::Work work, const std::string& label, std::source_location origin) {
+DispatchQueue::Work guarded(DispatchQueue::Work work, const std::string& label, Origin origin) {
     return [work = std::move(work), where = "Work on the queue " + label, origin] {
         runGuarded(work, where, origin);
     };
@@ -164,7 +164,7 @@ Executor& executor() {
 
 }  // namespace
 
-void DispatchQueue::async(Work work, std::source_location origin) {
+void DispatchQueue::async(Work work, Origin origin) {
     executor().submit(Item{guarded(std::move(work), label_, origin), serial_});
 }
 

@@ -11,8 +11,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <source_location>
 #include <string>
+
+#include "platform/Origin.hpp"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ public:
     /// Queues the work and returns at once. Any thread. Work that throws is
     /// caught on the queue's thread and reported on the console with the
     /// place it was queued from; the queue goes on.
-    void async(Work work, std::source_location origin = std::source_location::current());
+    void async(Work work, Origin origin = {});
     bool isSerial() const { return serial_; }
     const std::string& label() const { return label_; }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr Nanoseconds kMinimumRepeatInterval{100'000};  // 0.1 ms
 }
 
-bool runGuarded(const std::function<void()>& work, std::string_view where, const std::source_location& origin) {
+bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin) {
     std::string what;
     try {
         work();
@@ -30,9 +30,9 @@ bool runGuarded(const std::function<void()>& work, std::string_view where, const
     line += " failed: ";
     line += what;
     line += " (scheduled at ";
-    line += origin.file_name();
+    line += origin.file;
     line += ":";
-    line += std::to_string(origin.line());
+    line += std::to_string(origin.line);
     line += ")";
     console(line);
     return false;
@@ -42,7 +42,7 @@ struct RunLoop::State {
     struct Entry {
         Task task;
         std::shared_ptr<Timer> timer;
-        std::source_location origin;
+        Origin origin;
     };
     mutable std::mutex mutex;
     std::condition_variable wakeUp;
@@ -72,7 +72,7 @@ struct RunLoop::State {
 };
 
 Timer::Timer(std::weak_ptr<void> loop, Nanoseconds interval, bool repeats, std::function<void(Timer&)> action,
-             std::source_location origin)
+             Origin origin)
     : loop_(std::move(loop)), interval_(interval), repeats_(repeats), action_(std::move(action)), origin_(origin) {}
 
 void Timer::invalidate() {
@@ -116,24 +116,24 @@ std::shared_ptr<Clock> RunLoop::clock() const {
     return state_->clock;
 }
 
-void RunLoop::post(Task task, std::source_location origin) {
+void RunLoop::post(Task task, Origin origin) {
     std::lock_guard lock(state_->mutex);
     state_->insert(state_->clock->monotonicNow(), State::Entry{std::move(task), nullptr, origin});
 }
 
-void RunLoop::postDelayed(double seconds, Task task, std::source_location origin) {
+void RunLoop::postDelayed(double seconds, Task task, Origin origin) {
     const Nanoseconds delay = durationFromSeconds(seconds);
     std::lock_guard lock(state_->mutex);
     state_->insert(saturatingAdd(state_->clock->monotonicNow(), delay), State::Entry{std::move(task), nullptr, origin});
 }
 
-void RunLoop::postAt(Nanoseconds deadline, Task task, std::source_location origin) {
+void RunLoop::postAt(Nanoseconds deadline, Task task, Origin origin) {
     std::lock_guard lock(state_->mutex);
     state_->insert(deadline, State::Entry{std::move(task), nullptr, origin});
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(double seconds, bool repeats, std::function<void(Timer&)> action,
-                                              std::source_location origin) {
+                                              Origin origin) {
     Nanoseconds interval = durationFromSeconds(seconds);
     if (repeats && interval < kMinimumRepeatInterval) interval = kMinimumRepeatInterval;
     std::shared_ptr<Timer> timer(new Timer(state_, interval, repeats, std::move(action), origin));

@@ -24,11 +24,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <memory>
-#include <source_location>
+#include <string_view>
 
 #include "platform/Clock.hpp"
+#include "platform/Origin.hpp"
 
 namespace platform {
 
@@ -48,12 +48,12 @@ public:
 private:
     friend class RunLoop;
     Timer(std::weak_ptr<void> loop, Nanoseconds interval, bool repeats, std::function<void(Timer&)> action,
-          std::source_location origin);
+          Origin origin);
     std::weak_ptr<void> loop_;
     Nanoseconds interval_;
     bool repeats_;
     std::function<void(Timer&)> action_;
-    std::source_location origin_;
+    Origin origin_;
     bool valid_ = true;                 // guarded by the loop's mutex
     std::uint64_t key_ = 0;             // the loop entry of the next firing
     Nanoseconds deadline_{0};
@@ -77,18 +77,18 @@ public:
     void setClock(std::shared_ptr<Clock> clock);
     std::shared_ptr<Clock> clock() const;
 
-    void post(Task task, std::source_location origin = std::source_location::current());
+    void post(Task task, Origin origin = {});
     /// Runs the task once, `seconds` from now (see durationFromSeconds for
     /// what happens to NaN, negative or huge values).
-    void postDelayed(double seconds, Task task, std::source_location origin = std::source_location::current());
+    void postDelayed(double seconds, Task task, Origin origin = {});
     /// Runs the task once at the given monotonic deadline of the clock.
-    void postAt(Nanoseconds deadline, Task task, std::source_location origin = std::source_location::current());
+    void postAt(Nanoseconds deadline, Task task, Origin origin = {});
 
     /// Schedules a timer that first fires `seconds` from now; a repeating
     /// timer then fires every `seconds` (at least every 0.1 ms) until it is
     /// invalidated. A one-shot timer is invalid after it has fired.
     std::shared_ptr<Timer> scheduleTimer(double seconds, bool repeats, std::function<void(Timer&)> action,
-                                         std::source_location origin = std::source_location::current());
+                                         Origin origin = {});
 
     /// Runs everything that is due now; returns how many tasks ran.
     std::size_t runUntilIdle();
@@ -117,6 +117,6 @@ private:
 /// console line "<where> failed: <what> (scheduled at <file>:<line>)". Returns
 /// false when the work threw. The run loop and every background queue run
 /// their work through this, so one failing task never ends the program.
-bool runGuarded(const std::function<void()>& work, std::string_view where, const std::source_location& origin);
+bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin);
 
 }  // namespace platform
