@@ -4,6 +4,7 @@
 // hold). An archive's elements are read as the archive reads them.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/Console.hpp"
@@ -21,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto once = platform::parsePropertyList(platform::propertyListXml(*read));
     if (!once) __builtin_trap();  // the writer wrote what its reader refuses
-    const auto twice = platform::parsePropertyList(platform::propertyListXml(*once));
-    if (!twice || !(*twice == *once)) __builtin_trap();
+    // From here on nothing changes. Compared as written text: a NaN is not
+    // equal to itself as a value. (The first write may have replaced
+    // characters in keys, which also moves them in the key order.)
+    const std::string second = platform::propertyListXml(*once);
+    const auto twice = platform::parsePropertyList(second);
+    if (!twice || platform::propertyListXml(*twice) != second) __builtin_trap();
     return 0;
 }
