@@ -11,6 +11,7 @@ packages=(
   libhyphen-dev hyphen-de hyphen-en-us
   libespeak-ng-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev
+  librsvg2-bin fonts-noto-core libpng-dev
   python3
 )
 
