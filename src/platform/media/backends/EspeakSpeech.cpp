@@ -161,6 +161,9 @@ void EspeakSpeechSynthesizer::work() {
             jobs_.pop_front();
         }
         const std::uint64_t generation = job.generation;
+        // Noted before the check: a stop after it clears the stream, and
+        // the stream then refuses what this job still pushes.
+        const std::uint64_t epoch = output_->epoch();
         if (generation != generation_) continue;
         const float volume = std::clamp(std::isfinite(job.utterance.volume) ? job.utterance.volume : 0.0f, 0.0f, 1.0f);
         std::vector<std::int16_t> scaled;
@@ -168,8 +171,7 @@ void EspeakSpeechSynthesizer::work() {
             if (generation != generation_) return false;
             scaled.assign(samples, samples + count);
             for (auto& sample : scaled) sample = static_cast<std::int16_t>(sample * volume);
-            output_->push(scaled.data(), scaled.size());
-            return true;
+            return output_->push(scaled.data(), scaled.size(), epoch);
         });
         if (!complete || generation != generation_) continue;
         std::weak_ptr<SpeechSynthesizer> weak = weak_from_this();
@@ -181,7 +183,7 @@ void EspeakSpeechSynthesizer::work() {
                 if (self->pending_ > 0) --self->pending_;
                 self->reportFinished(*utterance);
             });
-        });
+        }, epoch);
     }
 }
 

@@ -4,19 +4,29 @@
 
 namespace platform::media {
 
-void SpeechStream::push(const std::int16_t* samples, std::size_t count) {
+std::uint64_t SpeechStream::epoch() const {
     std::lock_guard lock(mutex_);
-    samples_.insert(samples_.end(), samples, samples + count);
-    pushed_ += count;
+    return epoch_;
 }
 
-void SpeechStream::markEnd(std::function<void()> played) {
+bool SpeechStream::push(const std::int16_t* samples, std::size_t count, std::uint64_t epoch) {
     std::lock_guard lock(mutex_);
+    if (epoch != epoch_) return false;
+    samples_.insert(samples_.end(), samples, samples + count);
+    pushed_ += count;
+    return true;
+}
+
+bool SpeechStream::markEnd(std::function<void()> played, std::uint64_t epoch) {
+    std::lock_guard lock(mutex_);
+    if (epoch != epoch_) return false;
     marks_.emplace_back(pushed_, std::move(played));
+    return true;
 }
 
 void SpeechStream::clear() {
     std::lock_guard lock(mutex_);
+    ++epoch_;
     consumed_ += samples_.size();
     samples_.clear();
     marks_.clear();

@@ -16,10 +16,15 @@ public:
     explicit SpeechStream(int sampleRate) : sampleRate_(sampleRate) {}
 
     int sampleRate() const { return sampleRate_; }
-    void push(const std::int16_t* samples, std::size_t count);
+    /// Moves on at every `clear`. A writer notes it before its work and
+    /// passes it with each push, so that nothing it had under way before a
+    /// clear gets through after it.
+    std::uint64_t epoch() const;
+    /// False (and nothing added) when the stream was cleared since `epoch`.
+    bool push(const std::int16_t* samples, std::size_t count, std::uint64_t epoch);
     /// `played` runs on the reading thread once every sample pushed so far
-    /// has been read.
-    void markEnd(std::function<void()> played);
+    /// has been read. False when the stream was cleared since `epoch`.
+    bool markEnd(std::function<void()> played, std::uint64_t epoch);
     /// Drops every sample and mark not yet read.
     void clear();
     bool isEmpty() const;
@@ -38,6 +43,7 @@ private:
     std::uint64_t pushed_ = 0;
     double position_ = 0;         // fraction between the two front samples
     bool paused_ = false;
+    std::uint64_t epoch_ = 0;
     std::deque<std::pair<std::uint64_t, std::function<void()>>> marks_;
 };
 

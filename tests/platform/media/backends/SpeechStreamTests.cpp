@@ -9,12 +9,12 @@ using platform::media::SpeechStream;
 TEST(SpeechStream, ResamplesToTheDeviceAndRunsEachEndMarkOnceItsSamplesArePlayed) {
     SpeechStream stream(22050);
     const std::vector<std::int16_t> first{0, 1000, 2000, 3000};
-    stream.push(first.data(), first.size());
+    stream.push(first.data(), first.size(), stream.epoch());
     int played = 0;
-    stream.markEnd([&] { ++played; });
+    stream.markEnd([&] { ++played; }, stream.epoch());
     const std::vector<std::int16_t> second{4000, 4000};
-    stream.push(second.data(), second.size());
-    stream.markEnd([&] { played += 10; });
+    stream.push(second.data(), second.size(), stream.epoch());
+    stream.markEnd([&] { played += 10; }, stream.epoch());
 
     // Twice the rate, two channels: every sample and the point between it
     // and the next, on both sides.
@@ -35,9 +35,10 @@ TEST(SpeechStream, ResamplesToTheDeviceAndRunsEachEndMarkOnceItsSamplesArePlayed
 TEST(SpeechStream, ClearingSilencesAtOnceAndDropsTheEndMarks) {
     SpeechStream stream(44100);
     const std::vector<std::int16_t> samples(1000, 1234);
-    stream.push(samples.data(), samples.size());
+    const auto before = stream.epoch();
+    stream.push(samples.data(), samples.size(), before);
     bool played = false;
-    stream.markEnd([&] { played = true; });
+    stream.markEnd([&] { played = true; }, before);
     std::vector<std::int16_t> out(10);
     stream.setPaused(true);
     stream.read(out.data(), 10, 1, 44100);
@@ -47,7 +48,11 @@ TEST(SpeechStream, ClearingSilencesAtOnceAndDropsTheEndMarks) {
     EXPECT_EQ(out, std::vector<std::int16_t>(10, 1234));
     stream.clear();
     EXPECT_TRUE(stream.isEmpty());
+    // Work begun before the clear no longer gets through.
+    EXPECT_FALSE(stream.push(samples.data(), samples.size(), before));
+    EXPECT_FALSE(stream.markEnd([&] { played = true; }, before));
     stream.read(out.data(), 10, 1, 44100);
     EXPECT_EQ(out, std::vector<std::int16_t>(10, 0));
+    EXPECT_TRUE(stream.isEmpty());
     EXPECT_FALSE(played);
 }
