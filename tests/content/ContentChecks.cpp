@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -503,6 +504,18 @@ Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories
         }
     }
     return problems;
+}
+
+bool hasDraftLines(const std::vector<TWNPassage>& passages) {
+    for (const auto& passage : passages) {
+        for (const auto& element : passage.logicElements) {
+            const auto* text = std::get_if<Element::Text>(&element.value());
+            if (text && text->text.rfind("DRAFT: ", 0) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 const TWNLink* linkOf(const TWNPassage::LogicElement& element) {
