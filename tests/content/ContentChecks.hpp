@@ -46,6 +46,11 @@ Problems compareWithOutline(const outline::StoryOutline& outline, const Exported
 // The census lines of the export's language.
 Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories& exported);
 
+// The size facts of the census lines (textbytes, textchars: totals within
+// 10 %; textmin, textmax, textcharsmin, textcharsmax: exactly), for a story
+// whose texts in the export's language hold no "DRAFT: " line any more.
+Problems checkTextSizes(const outline::StoryOutline& outline, const ExportedStories& exported);
+
 // Whether some text element of the passages is still a "DRAFT: " line.
 bool hasDraftLines(const std::vector<TWNPassage>& passages);
 

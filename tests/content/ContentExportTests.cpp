@@ -93,6 +93,10 @@ TEST(ContentExports, HoldTheirCensusLines) {
     forEveryStoryAndLanguage(content_check::checkCensus);
 }
 
+TEST(ContentExports, WrittenStoriesKeepTheSizesOfTheirTexts) {
+    forEveryStoryAndLanguage(content_check::checkTextSizes);
+}
+
 // Every story whose texts hold no draft line any more, in each language.
 TEST(ContentExports, WrittenStoriesAreSpeltRight) {
     Problems problems;
