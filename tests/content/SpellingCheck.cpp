@@ -1,8 +1,10 @@
 #include "content/SpellingCheck.hpp"
 
 #include <cctype>
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include <hunspell/hunspell.hxx>
@@ -87,6 +89,7 @@ std::vector<std::string> readableTexts(const TWNPassage& passage) {
 
 struct SpellChecker::Dictionary {
     Hunspell hunspell;
+    std::set<std::string> listed;
     Dictionary(const std::string& aff, const std::string& dic) : hunspell(aff.c_str(), dic.c_str()) {}
 };
 
@@ -116,15 +119,12 @@ SpellChecker::SpellChecker(const std::string& language, const std::filesystem::p
             }
             if (word.empty()) continue;
             word = withPlainApostrophes(word);
-            auto& hunspell = dictionary_->hunspell;
-            hunspell.add(word);
-            // A capitalised word that the dictionary knows only in capitals
-            // ("Ok" beside "OK") is refused in that form; as a lower-case
-            // word it is taken in both.
-            if (!hunspell.spell(word) && std::isupper(static_cast<unsigned char>(word[0]))) {
-                word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
-                hunspell.add(word);
-            }
+            // Hunspell adds the word with its case variants; a word the
+            // dictionary already holds with other flags ("Ok" beside "OK",
+            // German "Kenn" only inside compounds) stays refused there, so
+            // the list's words are also known as written.
+            dictionary_->hunspell.add(word);
+            dictionary_->listed.insert(word);
         }
     }
 }
@@ -132,7 +132,15 @@ SpellChecker::SpellChecker(const std::string& language, const std::filesystem::p
 SpellChecker::~SpellChecker() = default;
 
 bool SpellChecker::knows(const std::string& word) const {
-    return dictionary_->hunspell.spell(withPlainApostrophes(word));
+    const auto known = [this](const std::string& plain) {
+        return dictionary_->listed.contains(plain) || dictionary_->hunspell.spell(plain);
+    };
+    const auto plain = withPlainApostrophes(word);
+    if (known(plain)) return true;
+    // "Quillmere's", "hab's": a known word with the clitic "'s" (English
+    // possessive or "is", German "es").
+    return plain.size() > 2 && plain.compare(plain.size() - 2, 2, "'s") == 0 &&
+           known(plain.substr(0, plain.size() - 2));
 }
 
 Problems checkSpelling(std::int64_t story, const ExportedStories& exported, const SpellChecker& checker) {
@@ -143,13 +151,21 @@ Problems checkSpelling(std::int64_t story, const ExportedStories& exported, cons
         int count = 0;
     };
     std::map<std::string, Unknown> unknown;
-    for (const auto& passage : passages)
+    for (const auto& passage : passages) {
+        // The developers' menus and test passages name passages and are
+        // never shown to a player.
+        const auto name = TWNPassage::splitKey(passage.key).name;
+        if (name.size() >= 5 && std::equal(name.begin(), name.begin() + 5, "debug", [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
+            continue;
         for (const auto& text : readableTexts(passage))
             for (const auto& word : wordsOf(text))
                 if (!checker.knows(word)) {
                     auto& found = unknown[word];
                     if (found.count++ == 0) found.firstKey = passage.key;
                 }
+    }
     Problems problems;
     for (const auto& [word, found] : unknown)
         problems.push_back(exported.language + " story " + std::to_string(story) + ": \"" + word + "\" (" +

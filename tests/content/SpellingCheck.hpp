@@ -45,7 +45,8 @@ private:
 
 // Every unknown word of the story, once each, with the passage it first
 // stands in and how often it occurs. Nothing while the story still holds a
-// draft line in this language.
+// draft line in this language. Passages named "Debug…" or "DEBUG…" (the
+// developers' menus) are left out.
 Problems checkSpelling(std::int64_t story, const ExportedStories& exported, const SpellChecker& checker);
 
 }  // namespace content_check

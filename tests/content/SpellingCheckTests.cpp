@@ -62,15 +62,33 @@ TEST_F(SpellingFixture, OurWordListsAddWordsForBothOrOneLanguage) {
     EXPECT_FALSE(english.knows("Zorblax"));
     EXPECT_TRUE(german.knows("Straße"));
     EXPECT_TRUE(english.knows("don’t"));
-    // Known only as "OK", the list's "Ok" still counts.
-    writeList("chat.txt", "Ok\n");
+    // A known word with the clitic "’s".
+    EXPECT_TRUE(english.knows("Quillmere’s"));
+    EXPECT_TRUE(german.knows("gibt’s"));
+    EXPECT_FALSE(german.knows("gibbt’s"));
+    // Words the dictionary holds with other flags still count as listed.
+    writeList("chat.txt", "Ok\nDE: Kenn\n");
     EXPECT_TRUE(SpellChecker("EN", dictionaries, lists.path()).knows("Ok"));
+    EXPECT_TRUE(SpellChecker("DE", dictionaries, lists.path()).knows("Kenn"));
 }
 
 TEST_F(SpellingFixture, AStoryWithADraftLineIsNotCheckedYet) {
     const SpellChecker checker("EN", dictionaries, lists.path());
     EXPECT_TRUE(checkSpelling(1, story1("DRAFT: she says helo\nHelo"), checker).empty());
     EXPECT_EQ(checkSpelling(1, story1("She says helo\nHelo"), checker).size(), 2u);
+}
+
+TEST_F(SpellingFixture, TheDevelopersMenusAreNotRead) {
+    const SpellChecker checker("EN", dictionaries, lists.path());
+    const auto exported = readExport(
+        "<tw-storydata></tw-storydata><tw-storydata><tw-passagedata pid=\"1\" name=\"DebugStart\" tags=\"\">"
+        "[[DEBUGStadt->DEBUGStadt]]</tw-passagedata><tw-passagedata pid=\"2\" name=\"Debug Waits\" tags=\"\">"
+        "Tst</tw-passagedata><tw-passagedata pid=\"3\" name=\"Debugging\" tags=\"\">Tst</tw-passagedata>"
+        "<tw-passagedata pid=\"4\" name=\"Ask\" tags=\"\">Tst</tw-passagedata></tw-storydata>",
+        "EN");
+    const auto problems = checkSpelling(1, exported, checker);
+    ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+    EXPECT_EQ(problems[0], "EN story 1: \"Tst\" (1×, first in \"Ask§§§1\")");
 }
 
 TEST(SpellingCheck, AMissingDictionaryIsAnError) {
