@@ -122,30 +122,38 @@ public:
     void passageShown(const std::string& key, std::int64_t story,
                       const std::vector<TWNPassage::OutputElement>& messages) override {
         story_ = story;
-        if (!printing()) return;
-        if (story != printedStory_) {
-            std::cout << "\n══════ story " << story << " ══════\n";
-            printedStory_ = story;
-        }
-        if (settings_.names) std::cout << "  [" << TWNPassage::splitKey(key).name << "]\n";
+        std::ostringstream out;
+        if (settings_.names) out << "  [" << TWNPassage::splitKey(key).name << "]\n";
         for (const auto& message : messages) {
             std::visit(
-                [](const auto& element) {
+                [&out](const auto& element) {
                     using E = std::decay_t<decltype(element)>;
                     if constexpr (std::is_same_v<E, TWNPassage::OutputElement::Text>) {
-                        std::cout << "    " << element.text << "\n";
+                        out << "    " << element.text << "\n";
                     } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::Image>) {
-                        std::cout << "    [picture " << element.fileName << "] " << element.subtitle << "\n";
+                        out << "    [picture " << element.fileName << "] " << element.subtitle << "\n";
                     } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::SoundEffect>) {
-                        std::cout << "    [sound " << element.fileName << "] " << element.subtitle << "\n";
+                        out << "    [sound " << element.fileName << "] " << element.subtitle << "\n";
                     } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::Music>) {
-                        std::cout << "    [music " << element.fileName << "] " << element.subtitle << "\n";
+                        out << "    [music " << element.fileName << "] " << element.subtitle << "\n";
                     } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::DelaySeconds>) {
-                        std::cout << "    (" << element.seconds << " s pause)\n";
+                        out << "    (" << element.seconds << " s pause)\n";
                     }
                 },
                 message.value());
         }
+        if (!printing()) {
+            // A story is often entered through a read-more link of the one
+            // before: that passage shows the first messages of the next.
+            previous_ = out.str();
+            return;
+        }
+        if (story != printedStory_) {
+            std::cout << "\n══════ story " << story << " ══════\n" << previous_;
+            printedStory_ = story;
+        }
+        previous_.clear();
+        std::cout << out.str();
     }
 
     void answered(const std::vector<std::string>& captions, std::size_t chosen) override {
@@ -173,6 +181,7 @@ private:
     const Settings& settings_;
     std::int64_t story_ = 0;
     std::int64_t printedStory_ = -1;
+    std::string previous_;
 };
 
 }  // namespace
