@@ -51,25 +51,24 @@ TEST_F(SpellingFixture, OurWordListsAddWordsForBothOrOneLanguage) {
     writeList("common.txt", "# the game's names\nQuillmere\n");
     writeList("stories01-03.txt", "DE: Gedöns   # German only\nEN: Snickerwick\nnotes.md\n");
     writeList("notes.md", "Zorblax\n");
+    writeList("chat.txt", "Ok\nDE: Kenn\n");
     const SpellChecker english("EN", dictionaries, lists.path());
     const SpellChecker german("DE", dictionaries, lists.path());
-    EXPECT_TRUE(english.knows("Quillmere"));
-    EXPECT_TRUE(german.knows("Quillmere"));
-    EXPECT_TRUE(english.knows("Snickerwick"));
-    EXPECT_FALSE(german.knows("Snickerwick"));
-    EXPECT_TRUE(german.knows("Gedöns"));
-    EXPECT_FALSE(english.knows("Gedöns"));
-    EXPECT_FALSE(english.knows("Zorblax"));
-    EXPECT_TRUE(german.knows("Straße"));
-    EXPECT_TRUE(english.knows("don’t"));
-    // A known word with the clitic "’s".
-    EXPECT_TRUE(english.knows("Quillmere’s"));
-    EXPECT_TRUE(german.knows("gibt’s"));
-    EXPECT_FALSE(german.knows("gibbt’s"));
-    // Words the dictionary holds with other flags still count as listed.
-    writeList("chat.txt", "Ok\nDE: Kenn\n");
-    EXPECT_TRUE(SpellChecker("EN", dictionaries, lists.path()).knows("Ok"));
-    EXPECT_TRUE(SpellChecker("DE", dictionaries, lists.path()).knows("Kenn"));
+    const struct {
+        const SpellChecker& checker;
+        const char* word;
+        bool known;
+    } cases[] = {
+        {english, "Quillmere", true}, {german, "Quillmere", true},  {english, "Snickerwick", true},
+        {german, "Snickerwick", false}, {german, "Gedöns", true},    {english, "Gedöns", false},
+        {english, "Zorblax", false},  // only in a file that is no word list
+        {german, "Straße", true},       {english, "don’t", true},
+        // A known word with the clitic "’s".
+        {english, "Quillmere’s", true}, {german, "gibt’s", true},   {german, "gibbt’s", false},
+        // Words the dictionary holds with other flags still count as listed.
+        {english, "Ok", true},          {german, "Kenn", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.checker.knows(c.word), c.known) << c.checker.language() << " " << c.word;
 }
 
 TEST_F(SpellingFixture, AStoryWithADraftLineIsNotCheckedYet) {

@@ -30,14 +30,7 @@ protected:
     using Action = QLMRemoteAction;
     using Screen = QLMButtonSheetScreen;
 
-    GameFlowTest() {
-        platform::LocalNotificationCenter::setShared(notifications);
-        GeneralPersistence::shared().resetInMemoryState();
-        GeneralPersistenceArchive::shared().resetInMemoryState();
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-        controller->remotePlayer->setIosDelegate(screens);
-        controller->remotePlayer->setWatchDelegate({});
-    }
+    GameFlowTest() { prepareHeadlessGame(*controller, screens, notifications); }
     ~GameFlowTest() override { platform::LocalNotificationCenter::setShared(nullptr); }
 
     static TWNStory fixtureStory() {

@@ -35,18 +35,23 @@ std::string passageKey(const std::string& name, int story) {
     return name + "\u00a7\u00a7\u00a7" + std::to_string(story);
 }
 
+void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_ptr<RecordingScreens>& screens,
+                         const std::shared_ptr<platform::RecordingLocalNotifications>& notifications) {
+    platform::LocalNotificationCenter::setShared(notifications);
+    GeneralPersistence::shared().resetInMemoryState();
+    GeneralPersistenceArchive::shared().resetInMemoryState();
+    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+    controller.remotePlayer->setIosDelegate(screens);
+    controller.remotePlayer->setWatchDelegate({});
+}
+
 StoryPlayer::StoryPlayer(Options options)
     : options_(std::move(options)),
       notifications_(std::make_shared<platform::RecordingLocalNotifications>()),
       controller_(QLMGameFlowController::create()),
       screens_(std::make_shared<RecordingScreens>()),
       draw_(options_.seed) {
-    platform::LocalNotificationCenter::setShared(notifications_);
-    GeneralPersistence::shared().resetInMemoryState();
-    GeneralPersistenceArchive::shared().resetInMemoryState();
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-    controller_->remotePlayer->setIosDelegate(screens_);
-    controller_->remotePlayer->setWatchDelegate({});
+    prepareHeadlessGame(*controller_, screens_, notifications_);
 }
 
 StoryPlayer::~StoryPlayer() { platform::LocalNotificationCenter::setShared(nullptr); }

@@ -43,6 +43,12 @@ public:
 
 std::string passageKey(const std::string& name, int story);
 
+/// A fresh game around the controller: the settings and the archive
+/// forgotten in memory, English as the locale, the recording notifications
+/// installed and the screens attached (no watch).
+void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_ptr<RecordingScreens>& screens,
+                         const std::shared_ptr<platform::RecordingLocalNotifications>& notifications);
+
 /// How a route picks among the offered answers: always the first, always
 /// the last, or by a fixed sequence of draws from the route's seed.
 enum class Pick { First, Last, Seeded };
