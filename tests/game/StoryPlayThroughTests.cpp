@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
     const Route route = GetParam();
     // What the play writes to the console: the engine's warnings.
     platform::ConsoleCapture console;
-    StoryPlayer player({route.pick, route.seed, {}, route.relaunchInStory, route.relaunchAtLast});
+    StoryPlayer player({route.pick, route.seed, {}, route.relaunchInStory, route.relaunchAtLast, std::nullopt, 14});
     try {
         player.startNewGame(route.locale);
         ASSERT_EQ(TWNStory::languageCode(), route.locale == LocaleIdentifier::DeDE ? "DE" : "EN");
@@ -98,6 +100,45 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
               << ::testing::PrintToString(log.storyOrder) << "; popups on the way:";
     for (const auto& popup : log.popups) std::cout << " " << popup;
     std::cout << "\n";
+}
+
+// What a reader of the route is shown of each passage.
+class FirstMessages : public PlayObserver {
+public:
+    std::vector<std::string> texts;
+    void passageShown(const std::string&, std::int64_t, const std::vector<TWNPassage::OutputElement>& messages) override {
+        for (const auto& message : messages)
+            if (const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&message.value()))
+                texts.push_back(text->text);
+    }
+};
+
+TEST(StoryPlayer, PlaysAnExportInsteadOfTheBuiltInStories) {
+    std::ifstream file(std::string(QLM_TEST_DATA_DIR) + "/../content/export-EN.html");
+    std::stringstream read;
+    read << file.rdbuf();
+    std::string source = read.str();
+    const std::string chatStart = "name=\"Drück mich!\" tags=\"\">";
+    const auto at = source.find(chatStart);
+    ASSERT_NE(at, std::string::npos);
+    source.insert(at + chatStart.size(), "A line only this export has\n");
+
+    platform::ConsoleCapture console;
+    // Story 1 is enough: the play ends where story 2 begins.
+    StoryPlayer player({Pick::First, 0, {}, 0, false, source, 1});
+    FirstMessages seen;
+    player.setObserver(&seen);
+    try {
+        player.startNewGame(LocaleIdentifier::EnUS);
+        player.playToLast();
+    } catch (const PlayStopped& stopped) {
+        FAIL() << stopped.what();
+    }
+    EXPECT_EQ(player.problems(), std::vector<std::string>{});
+    ASSERT_FALSE(seen.texts.empty());
+    EXPECT_EQ(seen.texts.front(), "A line only this export has");
+    EXPECT_EQ(player.currentStoryNumber(), 2);
+    EXPECT_EQ(player.log().storyOrder, (std::vector<std::int64_t>{1, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

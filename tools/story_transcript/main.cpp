@@ -5,10 +5,11 @@
 //
 //   qlm_story_transcript [--lang DE|EN] [--pick first|last|seed:N]
 //                        [--answers 2,1,3] [--stories 1-3] [--ending booked|canceled]
-//                        [--names]
+//                        [--names] [--export content/export-DE.html]
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -32,11 +33,14 @@ struct Settings {
     std::cerr << "qlm_story_transcript: " << problem << "\n"
               << "usage: qlm_story_transcript [--lang DE|EN] [--pick first|last|seed:N] [--answers 2,1,3]\n"
               << "                            [--stories 1-3] [--ending booked|canceled] [--names]\n"
+              << "                            [--export FILE]\n"
               << "  --answers  the answer to take at each answer step, 1 the first offered;\n"
               << "             after the list the --pick rule goes on\n"
               << "  --stories  the stories to print (one number or a range); the play still\n"
               << "             starts at the start screen\n"
-              << "  --names    print each passage's name above its messages\n";
+              << "  --names    print each passage's name above its messages\n"
+              << "  --export   play this export of the chosen language instead of the built-in\n"
+              << "             stories (no build needed after editing it)\n";
     std::exit(2);
 }
 
@@ -93,6 +97,12 @@ Settings readArguments(int argc, char** argv) {
             settings.firstStory = number(value.substr(0, dash), option);
             settings.lastStory = dash == std::string::npos ? settings.firstStory : number(value.substr(dash + 1), option);
             if (settings.firstStory > settings.lastStory || settings.lastStory > 14) usage("no such stories: " + value);
+        } else if (option == "--export") {
+            std::ifstream file(value);
+            std::stringstream text;
+            text << file.rdbuf();
+            if (!file || text.str().empty()) usage("cannot read " + value);
+            settings.play.exportSource = text.str();
         } else if (option == "--ending") {
             if (value == "booked") {
                 settings.ending = Ending::Booked;
@@ -191,11 +201,16 @@ int main(int argc, char** argv) {
     // The engine's warnings go to the end of the transcript, not between its lines.
     platform::ConsoleCapture console;
     Transcript transcript(settings);
-    StoryPlayer player(settings.play);
+    auto options = settings.play;
+    options.lastStory = settings.lastStory;
+    StoryPlayer player(options);
     player.setObserver(&transcript);
     int status = 0;
     try {
         player.startNewGame(settings.locale);
+        // Reading an export warns of every name two stories share; the
+        // built-in lookup resolves those by story, as the play does.
+        if (settings.play.exportSource) console.clear();
         player.playToLast();
         if (settings.lastStory == 14) player.endTheGame(settings.ending);
     } catch (const PlayStopped& stopped) {

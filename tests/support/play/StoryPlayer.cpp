@@ -219,6 +219,12 @@ void StoryPlayer::startNewGame(LocaleIdentifier locale) {
     controller_->restartStory([&] { restarted = true; });
     settle();
     if (!restarted || !controller_->story()) fail("the story did not start");
+    if (options_.exportSource) {
+        TWNStory story = *controller_->story();
+        story.passages = TWNStory::fromSource(*options_.exportSource, TWNStory::languageCode()).passages;
+        if (story.passages.empty()) fail("the export holds no passages");
+        controller_->setStory(std::move(story));
+    }
     persistence().setUiState(QLMUIState::button);
     persistence().setBigRedButtonScreenState(static_cast<std::int64_t>(Screen::buttonScreen));
 
@@ -264,6 +270,7 @@ void StoryPlayer::playToLast() {
             log_.stories.insert(story);
             const bool entersStory = log_.storyOrder.empty() || log_.storyOrder.back() != story;
             if (entersStory) log_.storyOrder.push_back(story);
+            if (story > options_.lastStory && !(options_.lastStory == 7 && story == 8)) return;
             showCurrentPassage();
             shownCount = controller_->linksFollowedCount();
             if ((entersStory && story == options_.relaunchInStory) ||

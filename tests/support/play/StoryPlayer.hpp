@@ -102,6 +102,12 @@ public:
         /// this story (0: never), and at "Last" when asked.
         std::int64_t relaunchInStory = 0;
         bool relaunchAtLast = false;
+        /// An export's text (all stories of one language) to play instead of
+        /// the built-in stories.
+        std::optional<std::string> exportSource;
+        /// The play ends when it enters a later story than this one (story 8
+        /// hands back to 7, so 7 plays on through 8).
+        std::int64_t lastStory = 14;
     };
 
     explicit StoryPlayer(Options options);
@@ -114,7 +120,8 @@ public:
     /// Starts a new game from the start screen up to the chat's first
     /// passage.
     void startNewGame(LocaleIdentifier locale);
-    /// Plays from the chat's current passage until "Last" is current.
+    /// Plays from the chat's current passage until "Last" is current, or
+    /// until the play enters a story beyond the options' last story.
     void playToLast();
     /// Runs the end phase to the ending: the three popups, or the backward
     /// code that cancels the trip.
