@@ -510,7 +510,8 @@ bool hasDraftLines(const std::vector<TWNPassage>& passages) {
     for (const auto& passage : passages) {
         for (const auto& element : passage.logicElements) {
             const auto* text = std::get_if<Element::Text>(&element.value());
-            if (text && text->text.rfind("DRAFT: ", 0) == 0) {
+            if (text && text->text.find_first_not_of(' ') != std::string::npos &&
+                text->text.compare(text->text.find_first_not_of(' '), 7, "DRAFT: ") == 0) {
                 return true;
             }
         }

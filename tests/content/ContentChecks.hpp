@@ -51,7 +51,8 @@ Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories
 // whose texts in the export's language hold no "DRAFT: " line any more.
 Problems checkTextSizes(const outline::StoryOutline& outline, const ExportedStories& exported);
 
-// Whether some text element of the passages is still a "DRAFT: " line.
+// Whether some text element of the passages is still a "DRAFT: " line
+// (blanks before it aside).
 bool hasDraftLines(const std::vector<TWNPassage>& passages);
 
 // Every link and automatic switch of the story leads to a passage that the

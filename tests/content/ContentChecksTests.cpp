@@ -112,6 +112,8 @@ TEST(ContentChecks, FindEachKindOfFaultOnAFixture) {
          replaced(story1, "Hello", "Grüße"), Check::sizes, ""},
         {"a story with a draft line is not measured yet", outlineText + "census DE textmax=6\n",
          replaced(story1, "Hello", "DRAFT: Hello"), Check::sizes, ""},
+        {"a draft line after a blank", outlineText + "census DE textmax=6\n",
+         replaced(story1, "Hello", " DRAFT: Hello"), Check::sizes, ""},
         {"the other language's sizes", outlineText + "census EN textmax=6\n", story1, Check::sizes, ""},
         {"variable with doubled blanks", outlineText, replaced(story1, "Hello", "In  $year  we met"), Check::spacing, ""},
         {"variable between punctuation", outlineText, replaced(story1, "Hello", "Code: „ $code “."), Check::spacing,
