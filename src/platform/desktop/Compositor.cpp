@@ -78,26 +78,27 @@ SDL_Texture* Compositor::textureFor(const DrawItem& item) {
     return entry.texture;
 }
 
-void Compositor::drawFrame(const std::vector<DrawItem>& items, Rgba background) {
+void Compositor::drawFrame(const std::vector<DrawItem>& items, Color background) {
     ++frame_;
     repainted_ = 0;
     auto byte = [](double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, byte(background.r), byte(background.g), byte(background.b), 255);
+    SDL_SetRenderDrawColor(renderer_, byte(background.red), byte(background.green), byte(background.blue), 255);
     SDL_RenderClear(renderer_);
 
     for (const DrawItem& item : items) {
         if (!item.paint || item.alpha <= 0.004 || item.width <= 0 || item.height <= 0) continue;
-        if (!item.transform.isInvertible()) continue;
+        if (std::abs(item.transform.determinant()) < 1e-12) continue;
         SDL_Texture* texture = textureFor(item);
         if (!texture) continue;
         SDL_SetTextureAlphaMod(texture, byte(item.alpha));
 
         if (item.clip) {
-            const RectF& c = *item.clip;
-            const SDL_Rect clip{static_cast<int>(std::floor(c.x * pixelScale_)), static_cast<int>(std::floor(c.y * pixelScale_)),
-                                static_cast<int>(std::ceil(c.width * pixelScale_)),
-                                static_cast<int>(std::ceil(c.height * pixelScale_))};
+            const Rect& c = *item.clip;
+            const int left = static_cast<int>(std::floor(c.minX() * pixelScale_));
+            const int top = static_cast<int>(std::floor(c.minY() * pixelScale_));
+            const SDL_Rect clip{left, top, static_cast<int>(std::ceil(c.maxX() * pixelScale_)) - left,
+                                static_cast<int>(std::ceil(c.maxY() * pixelScale_)) - top};
             if (clip.w <= 0 || clip.h <= 0) continue;
             SDL_RenderSetClipRect(renderer_, &clip);
         } else {
@@ -105,16 +106,16 @@ void Compositor::drawFrame(const std::vector<DrawItem>& items, Rgba background) 
         }
 
         // The transform as rotation and scale about the item's centre.
-        const Affine& t = item.transform;
-        double cx = item.width / 2, cy = item.height / 2;
-        t.apply(cx, cy);
+        const Transform& t = item.transform;
+        const Point centre = t.apply({item.width / 2, item.height / 2});
+        const double cx = centre.x, cy = centre.y;
         const double sx = std::hypot(t.a, t.b);
         const double sy = (t.a * t.d - t.b * t.c) / sx;
         const double width = item.width * sx * pixelScale_, height = item.height * std::abs(sy) * pixelScale_;
         const SDL_FRect destination{static_cast<float>(cx * pixelScale_ - width / 2),
                                     static_cast<float>(cy * pixelScale_ - height / 2), static_cast<float>(width),
                                     static_cast<float>(height)};
-        if (t.isAxisAligned() && t.a > 0 && t.d > 0) {
+        if (std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9 && t.a > 0 && t.d > 0) {
             // Only the part on the output is copied: scaling a texture far
             // beyond the output overflows the software renderer.
             int outputWidth = 0, outputHeight = 0;

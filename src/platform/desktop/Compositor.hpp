@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/desktop/Paint.hpp"
+#include "platform/ui/Geometry.hpp"
 
 namespace platform::desktop {
 
@@ -25,11 +25,12 @@ struct DrawItem {
     /// Changes whenever what `paint` draws changes (size changes count too).
     std::uint64_t version = 0;
     double width = 0, height = 0;  // in points
-    /// From the item's own points (0…width, 0…height) to the root's points.
-    Affine transform;
+    /// From the item's own points (0…width, 0…height) to the root's points
+    /// (x' = a·x + c·y + tx, y' = b·x + d·y + ty).
+    Transform transform;
     double alpha = 1;
     /// An axis-aligned clip in root points (a clipping ancestor).
-    std::optional<RectF> clip;
+    std::optional<Rect> clip;
     /// Paints the content in the item's own points; empty: nothing to draw.
     std::function<void(cairo_t*)> paint;
 };
@@ -45,7 +46,7 @@ public:
 
     /// Clears to the background and draws the items in order (back to
     /// front). Textures of items that are no longer drawn are released.
-    void drawFrame(const std::vector<DrawItem>& items, Rgba background);
+    void drawFrame(const std::vector<DrawItem>& items, Color background);
 
     double pixelScale() const { return pixelScale_; }
     void setPixelScale(double scale);

@@ -19,6 +19,7 @@ std::vector<std::filesystem::path> ImageStore::defaultFolders() {
 #ifdef QLM_RENDERED_IMAGE_DIR
     folders.emplace_back(QLM_RENDERED_IMAGE_DIR);
 #endif
+    folders.push_back(Files::resourceDirectory() / "images");
     folders.push_back(Files::resourceDirectory());
     return folders;
 }
@@ -51,12 +52,13 @@ std::shared_ptr<const Bitmap> ImageStore::load(const std::filesystem::path& path
     return image;
 }
 
-std::shared_ptr<const Bitmap> ImageStore::image(const std::string& name, double pixelScale) {
+std::shared_ptr<const Bitmap> ImageStore::image(std::string_view name, double pixelScale) const {
     const int wanted = pixelScale >= 1.5 ? 2 : 1;
-    const auto key = std::make_pair(name, wanted);
+    auto key = std::make_pair(std::string(name), wanted);
+    std::lock_guard lock(mutex_);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
-    const std::string oneX = name + ".png", twoX = name + "@2x.png";
+    const std::string oneX = key.first + ".png", twoX = key.first + "@2x.png";
     std::shared_ptr<const Bitmap> result;
     const std::pair<const std::string*, double> order[2] = {
         wanted == 2 ? std::make_pair(&twoX, 2.0) : std::make_pair(&oneX, 1.0),
@@ -67,8 +69,14 @@ std::shared_ptr<const Bitmap> ImageStore::image(const std::string& name, double 
             if (result) break;
         }
     }
-    cache_.emplace(key, result);
+    cache_.emplace(std::move(key), result);
     return result;
+}
+
+std::optional<Size> ImageStore::sizeOfImage(std::string_view name) const {
+    auto bitmap = image(name, 1.0);
+    if (!bitmap) return std::nullopt;
+    return Size{bitmap->width, bitmap->height};
 }
 
 }  // namespace platform::desktop

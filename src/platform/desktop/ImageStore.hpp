@@ -5,16 +5,22 @@
 // falls back to the other when only one exists. A loaded surface carries its
 // scale as cairo's device scale, so it always draws at its size in points.
 // A missing or unreadable file gives no image: callers draw nothing.
+//
+// The store is also the view layer's image lookup in the program: the
+// names it can read are the images that exist, at their 1x size.
 
 #include <cairo.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/Image.hpp"
 
 namespace platform::desktop {
 
@@ -27,14 +33,15 @@ struct Bitmap {
     ~Bitmap();
 };
 
-class ImageStore {
+class ImageStore final : public ImageLookup {
 public:
     /// Looks in the folders in order; the first that holds the name wins.
     explicit ImageStore(std::vector<std::filesystem::path> folders);
 
     /// The named image for drawing at the given pixel density; nothing when
     /// no file of that name can be read. Results (and misses) are cached.
-    std::shared_ptr<const Bitmap> image(const std::string& name, double pixelScale);
+    std::shared_ptr<const Bitmap> image(std::string_view name, double pixelScale) const;
+    std::optional<Size> sizeOfImage(std::string_view name) const override;
 
     /// The resource folders the program itself uses: the build tree's
     /// rendered images when known, then the resource directory.
@@ -45,7 +52,8 @@ private:
     std::shared_ptr<const Bitmap> load(const std::filesystem::path& path, double fileScale) const;
 
     std::vector<std::filesystem::path> folders_;
-    std::map<std::pair<std::string, int>, std::shared_ptr<const Bitmap>> cache_;
+    mutable std::mutex mutex_;  // the view layer may ask from any thread
+    mutable std::map<std::pair<std::string, int>, std::shared_ptr<const Bitmap>> cache_;
 };
 
 }  // namespace platform::desktop

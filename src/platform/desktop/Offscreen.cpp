@@ -27,7 +27,7 @@ OffscreenCanvas::~OffscreenCanvas() {
     SDL_FreeSurface(surface_);
 }
 
-void OffscreenCanvas::draw(const std::vector<DrawItem>& items, Rgba background) {
+void OffscreenCanvas::draw(const std::vector<DrawItem>& items, Color background) {
     compositor_->drawFrame(items, background);
     SDL_RenderPresent(renderer_);
 }

@@ -24,7 +24,7 @@ public:
     OffscreenCanvas(const OffscreenCanvas&) = delete;
     OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
 
-    void draw(const std::vector<DrawItem>& items, Rgba background);
+    void draw(const std::vector<DrawItem>& items, Color background);
     void draw(Scene& scene, Nanoseconds now);
 
     int pixelWidth() const;

@@ -28,7 +28,7 @@ public:
     /// The items of the frame at `now` (monotonic time of the run loop's
     /// clock), back to front.
     virtual void collect(std::vector<DrawItem>& items, Nanoseconds now) = 0;
-    virtual Rgba background() const { return Rgba::hex(0x0E1220); }
+    virtual Color background() const { return Color::rgb(0x0E1220); }
     /// True while something on screen moves by itself: the window then
     /// draws at the frame rate instead of waiting for events.
     virtual bool isAnimating(Nanoseconds now) const = 0;

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/desktop/Paint.hpp"
+
 namespace platform::desktop {
 
 namespace {
@@ -43,12 +45,13 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
-LayoutPtr makeLayout(PangoContext* context, std::string_view text, const TextStyle& style, double width) {
+LayoutPtr makeLayout(PangoContext* context, const std::string& family, std::string_view text, const TextStyle& style,
+                     double width) {
     LayoutPtr layout(pango_layout_new(context));
     PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, style.family.c_str());
-    pango_font_description_set_absolute_size(font, style.pointSize * PANGO_SCALE);
-    pango_font_description_set_weight(font, style.weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_family(font, family.c_str());
+    pango_font_description_set_absolute_size(font, style.fontSize * PANGO_SCALE);
+    pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
 
@@ -61,12 +64,14 @@ LayoutPtr makeLayout(PangoContext* context, std::string_view text, const TextSty
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
     switch (style.alignment) {
-    case TextAlignment::Left: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
     case TextAlignment::Center: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
     case TextAlignment::Right: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT); break;
+    case TextAlignment::Justified: pango_layout_set_justify(layout.get(), TRUE); break;
+    case TextAlignment::Natural:
+    case TextAlignment::Left: break;
     }
-    if (style.maxLines > 0) {
-        pango_layout_set_height(layout.get(), -style.maxLines);
+    if (style.numberOfLines > 0) {
+        pango_layout_set_height(layout.get(), -style.numberOfLines);
         pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
     }
     return layout;
@@ -86,31 +91,31 @@ std::string TextLayout::boundedText(std::string_view text) {
     return result;
 }
 
-TextSize TextLayout::measure(std::string_view text, const TextStyle& style, double maxWidth) {
-    LayoutPtr layout = makeLayout(measuringContext(), text, style, maxWidth);
+Size TextLayout::measure(std::string_view text, const TextStyle& style, double widthLimit) const {
+    if (text.empty()) return {0, 0};
+    LayoutPtr layout = makeLayout(measuringContext(), family_, text, style, widthLimit);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return TextSize{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+    return Size{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
-void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style, RectF rect) {
-    if (text.empty() || rect.width <= 0 || rect.height <= 0) return;
+void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style, Color color, Rect rect) const {
+    if (text.empty() || rect.width() <= 0 || rect.height() <= 0) return;
     // A context of the drawing's own, so glyphs are rasterised for its
     // transform (the pixel density) with the measuring metrics.
     PangoContext* context = pango_cairo_create_context(cr);
     configure(context);
-    LayoutPtr layout = makeLayout(context, text, style, rect.width);
+    LayoutPtr layout = makeLayout(context, family_, text, style, rect.width());
     g_object_unref(context);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double height = static_cast<double>(logical.height) / PANGO_SCALE;
     cairo_save(cr);
-    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
     cairo_clip(cr);
-    // Centred vertically; a taller text starts at the top.
-    const double top = height < rect.height ? rect.y + (rect.height - height) / 2 : rect.y;
-    cairo_move_to(cr, rect.x, top);
-    setSourceColor(cr, style.color);
+    const double top = height < rect.height() ? rect.minY() + (rect.height() - height) / 2 : rect.minY();
+    cairo_move_to(cr, rect.minX(), top);
+    setSourceColor(cr, color);
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
 }

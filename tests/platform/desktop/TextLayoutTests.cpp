@@ -11,19 +11,25 @@
 namespace {
 
 using namespace platform::desktop;
+using platform::Color;
+using platform::Rect;
+using platform::TextStyle;
 using drawing_test::countDifferent;
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 // Draws one text on white and returns the picture.
-std::unique_ptr<OffscreenCanvas> drawText(const std::string& text, double width, const TextStyle& style = {}) {
+std::unique_ptr<OffscreenCanvas> drawText(const std::string& text, double width, const TextStyle& style = {},
+                                          const TextLayout& layout = TextLayout()) {
     auto canvas = std::make_unique<OffscreenCanvas>(width, 120, 1.0);
     DrawItem item;
     item.id = 1;
     item.width = width;
     item.height = 120;
-    item.paint = [text, style, width](cairo_t* cr) { TextLayout::draw(cr, text, style, RectF{0, 0, width, 120}); };
-    canvas->draw({item}, Rgba::hex(kWhite));
+    item.paint = [&layout, text, style, width](cairo_t* cr) {
+        layout.draw(cr, text, style, Color::rgb(0x111111), Rect{0, 0, width, 120});
+    };
+    canvas->draw({item}, Color::rgb(kWhite));
     return canvas;
 }
 
@@ -38,12 +44,14 @@ bool samePicture(const OffscreenCanvas& a, const OffscreenCanvas& b) {
 TEST(TextLayout, SoftHyphensShowOnlyWhereALineBreaksAtThem) {
     // On one line the soft hyphens are invisible...
     EXPECT_TRUE(samePicture(*drawText("Kaffee\u00ADtasse", 300), *drawText("Kaffeetasse", 300)));
-    EXPECT_DOUBLE_EQ(TextLayout::measure("Kaffee\u00ADtasse", {}, 0).width, TextLayout::measure("Kaffeetasse", {}, 0).width);
+    EXPECT_DOUBLE_EQ(TextLayout().measure("Kaffee\u00ADtasse", {}, 0).width, TextLayout().measure("Kaffeetasse", {}, 0).width);
     // ...and where the line breaks at one it shows as a hyphen.
-    const double narrow = TextLayout::measure("Kaffee-", {}, 0).width + 4;
-    EXPECT_TRUE(samePicture(*drawText("Kaffee\u00ADtasse", narrow), *drawText("Kaffee-\ntasse", narrow)));
-    EXPECT_GT(TextLayout::measure("Kaffee\u00ADtasse", {}, narrow).height,
-              TextLayout::measure("Kaffeetasse", {}, 0).height * 1.5);
+    TextStyle wrapping;
+    wrapping.numberOfLines = 0;
+    const double narrow = TextLayout().measure("Kaffee-", {}, 0).width + 4;
+    EXPECT_TRUE(samePicture(*drawText("Kaffee\u00ADtasse", narrow, wrapping), *drawText("Kaffee-\ntasse", narrow, wrapping)));
+    EXPECT_GT(TextLayout().measure("Kaffee\u00ADtasse", wrapping, narrow).height,
+              TextLayout().measure("Kaffeetasse", {}, 0).height * 1.5);
 }
 
 TEST(TextLayout, AHugeTextIsCutToABoundBeforeLayout) {
@@ -54,10 +62,13 @@ TEST(TextLayout, AHugeTextIsCutToABoundBeforeLayout) {
     EXPECT_TRUE(bounded.ends_with("\u2026"));
     // The whole text measures as its bounded form does, so the work is
     // that of the bound, not of the text.
-    const TextSize whole = TextLayout::measure(huge, {}, 300);
-    const TextSize cut = TextLayout::measure(bounded, {}, 300);
+    TextStyle wrapping;
+    wrapping.numberOfLines = 0;
+    const platform::Size whole = TextLayout().measure(huge, wrapping, 300);
+    const platform::Size cut = TextLayout().measure(bounded, wrapping, 300);
+    EXPECT_GT(whole.height, 1000);
     EXPECT_DOUBLE_EQ(whole.height, cut.height);
-    EXPECT_GT(countDifferent(*drawText(huge, 300), kWhite), 0);
+    EXPECT_GT(countDifferent(*drawText(huge, 300, wrapping), kWhite), 0);
 
     // A cut never splits a character, and invalid bytes are replaced.
     std::string umlauts;
@@ -77,9 +88,7 @@ TEST(TextLayout, EmojiComeInColourAndMissingGlyphsOrFontsNeverFail) {
     auto plain = drawText("Hallo", 60);
     EXPECT_EQ(drawing_test::countPixels(*plain, 0, 0, 60, 120, coloured), 0);
 
-    TextStyle unknownFamily;
-    unknownFamily.family = "No Such Font Family";
-    EXPECT_GT(countDifferent(*drawText("Hallo", 100, unknownFamily), kWhite), 0);
+    EXPECT_GT(countDifferent(*drawText("Hallo", 100, {}, TextLayout("No Such Font Family")), kWhite), 0);
     // A code point no font has (a private-use one): a fallback box or
     // nothing, and the text around it is still drawn.
     EXPECT_GT(countDifferent(*drawText("a\U0010FFFDb", 100), kWhite), 0);
@@ -87,12 +96,14 @@ TEST(TextLayout, EmojiComeInColourAndMissingGlyphsOrFontsNeverFail) {
 }
 
 TEST(TextLayout, LinesAreLimitedWhenAsked) {
+    TextStyle wrapping;
+    wrapping.numberOfLines = 0;
     TextStyle twoLines;
-    twoLines.maxLines = 2;
+    twoLines.numberOfLines = 2;
     const std::string text = "eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf";
-    const double oneLine = TextLayout::measure("eins", {}, 0).height;
-    EXPECT_GT(TextLayout::measure(text, {}, 80).height, 3 * oneLine);
-    EXPECT_NEAR(TextLayout::measure(text, twoLines, 80).height, 2 * oneLine, 1.0);
+    const double oneLine = TextLayout().measure("eins", {}, 0).height;
+    EXPECT_GT(TextLayout().measure(text, wrapping, 80).height, 3 * oneLine);
+    EXPECT_NEAR(TextLayout().measure(text, twoLines, 80).height, 2 * oneLine, 1.0);
 }
 
 }  // namespace

@@ -20,17 +20,17 @@
 
 namespace platform::desktop {
 
-class Window {
+class DesktopWindow {
 public:
     static constexpr double kWidth = 375, kHeight = 812;
     static constexpr Nanoseconds kFrameInterval{16'666'667};
 
     /// Opens the window. Without a display, returns nothing and sets `error`
     /// to one line that says so.
-    static std::unique_ptr<Window> open(const std::string& title, std::string& error);
-    ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    static std::unique_ptr<DesktopWindow> open(const std::string& title, std::string& error);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     /// Runs until the run loop is asked to quit or the window is closed
     /// (the scene is told "will terminate" first).
@@ -44,7 +44,7 @@ public:
     Compositor& compositor() { return *compositor_; }
 
 private:
-    Window() = default;
+    DesktopWindow() = default;
     void handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& closed);
     void updatePixelScale();
 

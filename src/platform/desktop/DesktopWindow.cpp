@@ -1,4 +1,4 @@
-#include "platform/desktop/Window.hpp"
+#include "platform/desktop/DesktopWindow.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +29,7 @@ double windowUnitsPerPoint() {
     return 1.0;
 }
 
-std::unique_ptr<Window> Window::open(const std::string& title, std::string& error) {
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("quillmere: no display to open a window on (") + SDL_GetError() +
                 "); set DISPLAY or WAYLAND_DISPLAY, or run it under xvfb-run";
@@ -37,7 +37,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, std::string& erro
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    std::unique_ptr<Window> window(new Window());
+    std::unique_ptr<DesktopWindow> window(new DesktopWindow());
     const double units = windowUnitsPerPoint();
     window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        static_cast<int>(std::lround(kWidth * units)),
@@ -56,7 +56,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, std::string& erro
     return window;
 }
 
-Window::~Window() {
+DesktopWindow::~DesktopWindow() {
     compositor_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) {
@@ -65,22 +65,22 @@ Window::~Window() {
     }
 }
 
-double Window::pixelScale() const { return compositor_->pixelScale(); }
+double DesktopWindow::pixelScale() const { return compositor_->pixelScale(); }
 
-void Window::updatePixelScale() {
+void DesktopWindow::updatePixelScale() {
     int width = 0, height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0) return;
     compositor_->setPixelScale(width / kWidth);
 }
 
-void Window::drawFrame(Scene& scene, Nanoseconds now) {
+void DesktopWindow::drawFrame(Scene& scene, Nanoseconds now) {
     std::vector<DrawItem> items;
     scene.collect(items, now);
     compositor_->drawFrame(items, scene.background());
     SDL_RenderPresent(renderer_);
 }
 
-void Window::handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& closed) {
+void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& closed) {
     auto toPoints = [&](int x, int y, PointerPhase phase) {
         int width = 0, height = 0;
         SDL_GetWindowSize(window_, &width, &height);
@@ -140,7 +140,7 @@ void Window::handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& cl
     }
 }
 
-void Window::run(RunLoop& loop, Scene& scene) {
+void DesktopWindow::run(RunLoop& loop, Scene& scene) {
     const Uint32 wakeEvent = wakeEvent_;
     loop.setWakeHandler([wakeEvent] {
         if (wakePending.exchange(true)) return;
