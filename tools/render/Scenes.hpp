@@ -10,6 +10,8 @@ namespace render_scenes {
 /// Text and images of the platform's view layer: line breaking, emoji,
 /// missing images and glyphs.
 void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
+/// Scenes for the benchmarks: a chat screen's worth of views, animating.
+void addLoadScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 
