@@ -57,13 +57,20 @@ Decorations addDecorations(const std::shared_ptr<platform::View>& view) {
 ButtonPlacement placeBetween(const std::shared_ptr<platform::View>& button, const std::shared_ptr<platform::View>& view,
                              const Decorations& decorations) {
     using A = LayoutAttribute;
-    pin(button, A::Left, decorations.left, A::Right, 4, 500);
-    pin(button, A::Right, decorations.right, A::Left, -4, 500);
-    ButtonPlacement placement{pin(button, A::Left, view, A::Left, 0, 1), pin(button, A::Right, view, A::Right, 0, 1),
+    // The room between the decorations (or the edge where one is hidden);
+    // the button fills it, or sits narrower in its middle.
+    auto room = add(view);
+    room->setUserInteractionEnabled(false);
+    pin(room, A::Left, decorations.left, A::Right, 4, 500);
+    pin(room, A::Right, decorations.right, A::Left, -4, 500);
+    ButtonPlacement placement{pin(room, A::Left, view, A::Left, 0, 1), pin(room, A::Right, view, A::Right, 0, 1),
                               pin(button, A::Width, view, A::Width, -140, 1)};
-    pin(button, A::CenterX, view, A::CenterX, 0, 700);
-    pin(button, A::Top, view, A::Top);
-    pin(button, A::Bottom, view, A::Bottom);
+    pin(room, A::Top, view, A::Top);
+    pin(room, A::Bottom, view, A::Bottom);
+    pin(button, A::Width, room, A::Width, 0, 500);
+    pin(button, A::CenterX, room, A::CenterX);
+    pin(button, A::Top, room, A::Top);
+    pin(button, A::Bottom, room, A::Bottom);
     return placement;
 }
 
