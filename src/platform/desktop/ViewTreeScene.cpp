@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "platform/desktop/Paint.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/Slider.hpp"
 
 namespace platform::desktop {
 
@@ -44,10 +46,73 @@ Rect intersection(Rect a, Rect b) {
     return {minX, minY, std::max(0.0, maxX - minX), std::max(0.0, maxY - minY)};
 }
 
+// A track part: its image stretched over the rectangle, or a plain rounded
+// bar in the fallback colour when the image is missing.
+void paintTrack(cairo_t* cr, const ImageStore& images, const std::optional<Image>& image, Rect rect, Color fallback) {
+    if (rect.width() <= 0) return;
+    if (image) {
+        if (auto bitmap = images.image(image->name, deviceScale(cr))) {
+            const double height = std::min(bitmap->height, rect.height());
+            paintImage(cr, *bitmap, {rect.minX(), rect.midY() - height / 2, rect.width(), height}, ContentMode::ScaleToFill);
+            return;
+        }
+    }
+    const Rect bar{rect.minX(), rect.midY() - 2, rect.width(), 4};
+    roundedRectanglePath(cr, bar, 2);
+    setSourceColor(cr, fallback);
+    cairo_fill(cr);
+}
+
+std::optional<Size> imageSize(const ImageStore& images, const std::optional<Image>& image) {
+    if (!image) return std::nullopt;
+    return images.sizeOfImage(image->name);
+}
+
+}  // namespace
+
+namespace {
+
+// Paints the part `source` of the image (in its points) into `target`.
+void paintSlice(cairo_t* cr, const Bitmap& image, Rect source, Rect target) {
+    if (source.width() <= 0 || source.height() <= 0 || target.width() <= 0 || target.height() <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, target.minX(), target.minY(), target.width(), target.height());
+    cairo_clip(cr);
+    cairo_translate(cr, target.minX(), target.minY());
+    cairo_scale(cr, target.width() / source.width(), target.height() / source.height());
+    cairo_set_source_surface(cr, image.surface, -source.minX(), -source.minY());
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void paintImage(cairo_t* cr, const Bitmap& image, Rect rect, ContentMode mode) {
     if (image.width <= 0 || image.height <= 0 || rect.width() <= 0 || rect.height() <= 0) return;
+    const double imageAspect = image.width / image.height, rectAspect = rect.width() / rect.height();
+    if (mode == ContentMode::ScaleToFill && std::abs(imageAspect / rectAspect - 1) > 0.01) {
+        // Stretched out of its proportions: the ends keep their shape (a
+        // button's rounded corners, a bar's rounded ends) and only the
+        // middle stretches, along the longer side.
+        if (image.width >= image.height) {
+            const double cap = image.height / 2, scaledCap = std::min(cap * rect.height() / image.height, rect.width() / 2);
+            paintSlice(cr, image, {0, 0, cap, image.height}, {rect.minX(), rect.minY(), scaledCap, rect.height()});
+            paintSlice(cr, image, {cap, 0, image.width - 2 * cap, image.height},
+                       {rect.minX() + scaledCap, rect.minY(), rect.width() - 2 * scaledCap, rect.height()});
+            paintSlice(cr, image, {image.width - cap, 0, cap, image.height},
+                       {rect.maxX() - scaledCap, rect.minY(), scaledCap, rect.height()});
+        } else {
+            const double cap = image.width / 2, scaledCap = std::min(cap * rect.width() / image.width, rect.height() / 2);
+            paintSlice(cr, image, {0, 0, image.width, cap}, {rect.minX(), rect.minY(), rect.width(), scaledCap});
+            paintSlice(cr, image, {0, cap, image.width, image.height - 2 * cap},
+                       {rect.minX(), rect.minY() + scaledCap, rect.width(), rect.height() - 2 * scaledCap});
+            paintSlice(cr, image, {0, image.height - cap, image.width, cap},
+                       {rect.minX(), rect.maxY() - scaledCap, rect.width(), scaledCap});
+        }
+        return;
+    }
     double sx = 1, sy = 1;
     switch (mode) {
     case ContentMode::ScaleToFill:
@@ -165,6 +230,40 @@ void ViewTreeScene::collectView(const std::shared_ptr<View>& view, const Transfo
                 }
             };
         }
+    } else if (auto* slider = dynamic_cast<Slider*>(view.get())) {
+        const ControlState state = slider->isHighlighted() ? ControlState::Highlighted : ControlState::Normal;
+        const auto minimumTrack = slider->minimumTrackImage(state), maximumTrack = slider->maximumTrackImage(state);
+        const auto thumb = slider->thumbImage(state);
+        const double range = slider->maximumValue() - slider->minimumValue();
+        const double fraction = range > 0 ? std::clamp((slider->value() - slider->minimumValue()) / range, 0.0, 1.0) : 0;
+        version = mix(version, fraction);
+        for (const auto& image : {minimumTrack, maximumTrack, thumb}) version = mix(version, image ? image->name : "");
+        paintContent = [images = images_, minimumTrack, maximumTrack, thumb, fraction, bounds](cairo_t* cr) {
+            const Size thumbSize = imageSize(*images, thumb).value_or(Size{28, 28});
+            const double centre = thumbSize.width / 2 + fraction * std::max(0.0, bounds.width() - thumbSize.width);
+            paintTrack(cr, *images, maximumTrack, {centre, 0, bounds.width() - centre, bounds.height()},
+                       Color::rgb(0xC9CFDB));
+            paintTrack(cr, *images, minimumTrack, {0, 0, centre, bounds.height()}, Color::rgb(0x2FB36B));
+            const Rect knob{centre - thumbSize.width / 2, bounds.midY() - thumbSize.height / 2, thumbSize.width,
+                            thumbSize.height};
+            auto bitmap = thumb ? images->image(thumb->name, deviceScale(cr)) : nullptr;
+            if (bitmap) {
+                paintImage(cr, *bitmap, knob, ContentMode::ScaleToFill);
+            } else {
+                cairo_arc(cr, knob.midX(), knob.midY(), knob.width() / 2, 0, 2 * std::numbers::pi);
+                setSourceColor(cr, Color::whiteColor());
+                cairo_fill(cr);
+            }
+        };
+    } else if (auto* progress = dynamic_cast<ProgressView*>(view.get())) {
+        const auto track = progress->trackImage(), fill = progress->progressImage();
+        const double fraction = std::clamp(static_cast<double>(progress->progress()), 0.0, 1.0);
+        version = mix(version, fraction);
+        for (const auto& image : {track, fill}) version = mix(version, image ? image->name : "");
+        paintContent = [images = images_, track, fill, fraction, bounds](cairo_t* cr) {
+            paintTrack(cr, *images, track, bounds, Color::rgb(0xC9CFDB));
+            paintTrack(cr, *images, fill, {0, 0, bounds.width() * fraction, bounds.height()}, Color::rgb(0xE0303A));
+        };
     }
 
     const bool hasBackground = background && background->alpha > 0;
