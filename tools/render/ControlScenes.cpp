@@ -97,4 +97,35 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                  }});
 }
 
+void addLoadScenes(desktop::SceneCatalog& catalog) {
+    catalog.add({"load/chat", "Eight message bubbles and three answer buttons, all animating (for frame timing)",
+                 Window::kPhoneSize, [](Window& window) {
+                     View& root = *window.rootView();
+                     const char* lines[] = {"Hallo? Hörst du mich?", "Ich bin es. Du, nur später.",
+                                            "Das klingt verrückt, ich weiß \U0001F605", "Hör mir bitte zu.",
+                                            "Bist du noch da?", "Ok.", "Sie haben mir dieses Ding gegeben.", ""};
+                     for (int i = 0; i < 8; ++i) {
+                         auto bubble = addBubble(root, 40 + 62.0 * i);
+                         bubble->setFrame({16, 40 + 62.0 * i, 300, 56});
+                         // The last one is typing: its indicator plays.
+                         if (*lines[i])
+                             bubble->showText(false, std::string(lines[i]), {});
+                         else
+                             bubble->showTyping(false, {});
+                         KeyframeAnimation fade{"opacity", {0.5, 1.0, 0.5}, {}, 1.5 + 0.1 * i, false, -1};
+                         bubble->addKeyframeAnimation(fade, "fade");
+                     }
+                     const char* answers[] = {"Ja", "Nein", "Wer bist du?"};
+                     for (int i = 0; i < 3; ++i) {
+                         auto button = QLMButtonView::fromLayout();
+                         button->setFrame({20, 560 + 70.0 * i, 335, 60});
+                         button->setType(QLMButtonType::GreenWithArrow);
+                         button->setText(answers[i]);
+                         KeyframeAnimation pulse{"transform.scale", {1.0, 0.96, 1.0}, {}, 0.8 + 0.2 * i, false, -1};
+                         button->addKeyframeAnimation(pulse, "pulse");
+                         root.addSubview(button);
+                     }
+                 }});
+}
+
 }  // namespace render_scenes
