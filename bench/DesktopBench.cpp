@@ -85,6 +85,9 @@ void BM_AnimatingChatFrameOffscreen(benchmark::State& state) {
     }
     state.counters["items repainted per frame"] =
         benchmark::Counter(static_cast<double>(canvas.compositor().repaintedInLastFrame()));
+    std::vector<DrawItem> items;
+    viewTree.collect(items, clock->monotonicNow());
+    state.counters["items per frame"] = benchmark::Counter(static_cast<double>(items.size()));
     platform::RunLoop::main().setClock(nullptr);
 }
 BENCHMARK(BM_AnimatingChatFrameOffscreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -68,6 +68,77 @@ std::optional<Size> imageSize(const ImageStore& images, const std::optional<Imag
     return images.sizeOfImage(image->name);
 }
 
+// Own coordinates → the superview's: about the centre, with the bounds
+// origin (a scroll offset) taken off.
+Transform toSuperview(const View::Presentation& shown) {
+    const Size size = shown.frame.size;
+    const Point centre = shown.frame.center();
+    return Transform::translation(-(shown.boundsOrigin.x + size.width / 2), -(shown.boundsOrigin.y + size.height / 2))
+        .concat(shown.transform)
+        .concat(Transform::translation(centre.x, centre.y));
+}
+
+void applyTransform(cairo_t* cr, const Transform& t) {
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr, &matrix);
+}
+
+// A view of a flattened subtree: its painting, in the coordinates of its
+// superview's bounds.
+struct PaintNode {
+    Transform toSuperview;
+    Point boundsOrigin;
+    Rect bounds;
+    double alpha = 1;
+    bool clips = false;
+    std::function<void(cairo_t*)> paint;
+    std::vector<PaintNode> children;
+};
+
+void paintNode(cairo_t* cr, const PaintNode& node) {
+    cairo_save(cr);
+    applyTransform(cr, node.toSuperview);
+    const bool translucent = node.alpha < 0.999;
+    if (translucent) cairo_push_group(cr);
+    if (node.clips) {
+        cairo_rectangle(cr, node.bounds.minX(), node.bounds.minY(), node.bounds.width(), node.bounds.height());
+        cairo_clip(cr);
+    }
+    if (node.paint) {
+        cairo_save(cr);
+        cairo_translate(cr, node.boundsOrigin.x, node.boundsOrigin.y);
+        node.paint(cr);
+        cairo_restore(cr);
+    }
+    for (const PaintNode& child : node.children) paintNode(cr, child);
+    if (translucent) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, node.alpha);
+    }
+    cairo_restore(cr);
+}
+
+// True when no view below `view` moves by itself and all of them lie within
+// `area` (in `view`'s coordinates).
+bool holdsStillInside(const View& view, const Transform& toArea, Rect area, Nanoseconds now) {
+    for (const auto& child : view.subviews()) {
+        if (child->isHidden() || child->alpha() < 0.01) continue;
+        if (child->hasAnimations()) return false;
+        if (auto* imageView = dynamic_cast<const ImageView*>(child.get()); imageView && imageView->isAnimating())
+            return false;
+        const View::Presentation shown = child->presentation(now);
+        const Transform childToArea = toSuperview(shown).concat(toArea);
+        const Rect box = boundingBox(childToArea, child->bounds());
+        constexpr double slack = 0.5;
+        if (box.minX() < area.minX() - slack || box.minY() < area.minY() - slack || box.maxX() > area.maxX() + slack ||
+            box.maxY() > area.maxY() + slack)
+            return false;
+        if (!holdsStillInside(*child, childToArea, area, now)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -162,31 +233,9 @@ void ViewTreeScene::collect(std::vector<DrawItem>& items, Nanoseconds now) {
     collectView(window_->rootView(), Transform::identity(), 1.0, std::nullopt, now, items);
 }
 
-void ViewTreeScene::collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
-                                const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items) {
-    if (view->isHidden()) return;
-    const View::Presentation shown = view->presentation(now);
-    const double alpha = parentAlpha * shown.alpha;
-    if (alpha < 0.01) return;
-
+ViewTreeScene::Content ViewTreeScene::contentOf(const std::shared_ptr<View>& view, const View::Presentation& shown,
+                                               Nanoseconds now) {
     const Size size = shown.frame.size;
-    const Point centre = shown.frame.center();
-    // Own coordinates → the superview's: about the centre, with the bounds
-    // origin (a scroll offset) taken off.
-    const Transform toRoot = Transform::translation(-(shown.boundsOrigin.x + size.width / 2),
-                                                    -(shown.boundsOrigin.y + size.height / 2))
-                                 .concat(shown.transform)
-                                 .concat(Transform::translation(centre.x, centre.y))
-                                 .concat(parentToRoot);
-
-    DrawItem item;
-    item.id = reinterpret_cast<std::uintptr_t>(view.get());
-    item.width = size.width;
-    item.height = size.height;
-    item.transform = Transform::translation(shown.boundsOrigin.x, shown.boundsOrigin.y).concat(toRoot);
-    item.alpha = alpha;
-    item.clip = clip;
-
     std::uint64_t version = mix(mix(mix(view->changeCount(), size.width), size.height), view->cornerRadius());
     const std::optional<Color> background = shown.backgroundColor;
     if (background && background->alpha > 0) {
@@ -267,21 +316,83 @@ void ViewTreeScene::collectView(const std::shared_ptr<View>& view, const Transfo
     }
 
     const bool hasBackground = background && background->alpha > 0;
-    if (hasBackground || paintContent) {
-        item.version = version;
-        item.paint = [background, hasBackground, bounds, radius, clipsContent, content = std::move(paintContent)](cairo_t* cr) {
-            if (hasBackground) {
-                roundedRectanglePath(cr, bounds, radius);
-                setSourceColor(cr, *background);
-                cairo_fill(cr);
+    if (!hasBackground && !paintContent) return {version, nullptr};
+    return {version, [background, hasBackground, bounds, radius, clipsContent, content = std::move(paintContent)](cairo_t* cr) {
+                if (hasBackground) {
+                    roundedRectanglePath(cr, bounds, radius);
+                    setSourceColor(cr, *background);
+                    cairo_fill(cr);
+                }
+                if (!content) return;
+                cairo_save(cr);
+                if (clipsContent) {
+                    roundedRectanglePath(cr, bounds, radius);
+                    cairo_clip(cr);
+                }
+                content(cr);
+                cairo_restore(cr);
+            }};
+}
+
+std::optional<ViewTreeScene::Content> ViewTreeScene::flattenedSubtree(const std::shared_ptr<View>& view,
+                                                                      const View::Presentation& shown,
+                                                                      Nanoseconds now) {
+    // The root stays split: a change anywhere would repaint the whole screen.
+    if (view->subviews().empty() || !view->superview()) return std::nullopt;
+    if (!holdsStillInside(*view, Transform::identity(), view->bounds(), now)) return std::nullopt;
+
+    std::uint64_t version = 0;
+    std::function<PaintNode(const std::shared_ptr<View>&, const View::Presentation&)> build =
+        [&](const std::shared_ptr<View>& v, const View::Presentation& p) {
+            Content content = contentOf(v, p, now);
+            version = mix(mix(version, content.version), v->changeCount());
+            PaintNode node{toSuperview(p), p.boundsOrigin, v->bounds(), p.alpha, v->clipsToBounds(), std::move(content.paint), {}};
+            for (const auto& child : v->subviews()) {
+                if (child->isHidden() || child->alpha() < 0.01) continue;
+                node.children.push_back(build(child, child->presentation(now)));
             }
-            if (!content) return;
-            if (clipsContent) {
-                roundedRectanglePath(cr, bounds, radius);
-                cairo_clip(cr);
-            }
-            content(cr);
+            version = mix(version, static_cast<std::uint64_t>(node.children.size()));
+            return node;
         };
+    auto root = std::make_shared<const PaintNode>(build(view, shown));
+
+    return Content{version, [root](cairo_t* cr) {
+                       // The item's own alpha and transform are the compositor's.
+                       PaintNode top = *root;
+                       top.toSuperview = Transform::translation(-root->boundsOrigin.x, -root->boundsOrigin.y);
+                       top.alpha = 1;
+                       paintNode(cr, top);
+                   }};
+}
+
+void ViewTreeScene::collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
+                                const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items) {
+    if (view->isHidden()) return;
+    const View::Presentation shown = view->presentation(now);
+    const double alpha = parentAlpha * shown.alpha;
+    if (alpha < 0.01) return;
+
+    const Size size = shown.frame.size;
+    const Transform toRoot = toSuperview(shown).concat(parentToRoot);
+
+    DrawItem item;
+    item.id = reinterpret_cast<std::uintptr_t>(view.get());
+    item.width = size.width;
+    item.height = size.height;
+    item.transform = Transform::translation(shown.boundsOrigin.x, shown.boundsOrigin.y).concat(toRoot);
+    item.alpha = alpha;
+    item.clip = clip;
+
+    if (auto group = flattenedSubtree(view, shown, now)) {
+        item.version = group->version;
+        item.paint = std::move(group->paint);
+        items.push_back(std::move(item));
+        return;
+    }
+    Content content = contentOf(view, shown, now);
+    if (content.paint) {
+        item.version = content.version;
+        item.paint = std::move(content.paint);
         items.push_back(std::move(item));
     }
 

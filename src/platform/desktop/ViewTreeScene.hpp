@@ -32,6 +32,17 @@ public:
     const std::shared_ptr<Window>& window() const { return window_; }
 
 private:
+    struct Content {
+        std::uint64_t version = 0;
+        std::function<void(cairo_t*)> paint;  // empty: nothing to draw
+    };
+    /// What the view itself draws (not its subviews) at `now`.
+    Content contentOf(const std::shared_ptr<View>& view, const View::Presentation& shown, Nanoseconds now);
+    /// A view whose subviews hold still and stay inside its bounds is drawn
+    /// as one texture with them: fewer, larger items to compose, and a
+    /// fading view fades as a whole. Nothing when it does not qualify.
+    std::optional<Content> flattenedSubtree(const std::shared_ptr<View>& view, const View::Presentation& shown,
+                                            Nanoseconds now);
     void collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
                      const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items);
 
