@@ -89,6 +89,28 @@ TEST_F(ViewTreeSceneTest, GeometryOfTheTreeDecidesWherePixelsGo) {
     EXPECT_EQ(at(5, 5) & 0xFFFFFF, 0u); // hidden
 }
 
+TEST_F(ViewTreeSceneTest, AFadingViewFadesAsAWholeAndRedrawsWhenAnythingInsideChanges) {
+    auto parent = View::make<View>(Rect{10, 10, 40, 40});
+    parent->setBackgroundColor(Color::rgb(0xFF0000));
+    parent->setAlpha(0.5);
+    auto cover = View::make<View>(Rect{0, 0, 40, 40});
+    cover->setBackgroundColor(Color::rgb(0x00FF00));
+    parent->addSubview(cover);
+    window->rootView()->addSubview(parent);
+    draw();
+    // Half of the green over black; the red beneath the green stays hidden.
+    EXPECT_EQ(red(at(30, 30)), 0);
+    EXPECT_NEAR(green(at(30, 30)), 128, 3);
+
+    cover->setBackgroundColor(Color::rgb(0x0000FF));
+    draw();
+    EXPECT_NEAR(blue(at(30, 30)), 128, 3);
+    // A subview that leaves the parent's bounds is still drawn in full.
+    cover->setFrame({30, 0, 40, 40});
+    draw();
+    EXPECT_NEAR(blue(at(65, 30)), 128, 3);
+}
+
 TEST_F(ViewTreeSceneTest, AnimationsAreInterpolatedAtEachFrameAndTheSceneSleepsAfterwards) {
     auto box = View::make<View>(Rect{0, 0, 20, 20});
     box->setBackgroundColor(Color::whiteColor());
