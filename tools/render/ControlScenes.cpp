@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Scenes.hpp"
+#include "game/QLMButtonType.hpp"
 #include "ui/chat/QLMClockView.hpp"
 #include "ui/chat/QLMMessageView.hpp"
 #include "ui/controls/QLMButtonView.hpp"
@@ -48,12 +49,7 @@ ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, cons
 
 namespace {
 
-std::shared_ptr<QLMMessageView> addBubble(View& root, double y) {
-    auto bubble = QLMMessageView::fromLayout();
-    bubble->setFrame({16, y, 300, 80});
-    root.addSubview(bubble);
-    return bubble;
-}
+void darkBackground(View& root) { root.setBackgroundColor(Color::rgb(0x0E1220)); }
 
 }  // namespace
 
@@ -74,25 +70,92 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                      bar->setFrame({20, 40, 335, 20});
                      window.rootView()->addSubview(bar);
                  }});
-    catalog.add({"chat/bubbles", "Message bubbles: typing, text, a long text and an image", Window::kPhoneSize,
+    catalog.add({"controls/buttons", "The answer button view in each of its thirteen looks", Window::kPhoneSize,
                  [](Window& window) {
                      View& root = *window.rootView();
-                     addBubble(root, 40)->showTyping(true, {});
-                     addBubble(root, 140)->showText(true, "Hallo? Hörst du mich? \U0001F605", {});
-                     addBubble(root, 240)->showText(
-                         false,
-                         "Das ist eine längere Nachricht, die über mehrere Zeilen läuft und Silben\u00ADtrennung "
-                         "an der richtigen Stelle zeigt: Donau\u00ADdampf\u00ADschiff\u00ADfahrt.",
-                         {});
-                     addBubble(root, 420)->showImage(true, "QLM_twitter_DE", {});
-                     auto hidden = addBubble(root, 700);
-                     hidden->showText(false, "Gleich weg", {});
-                     hidden->hide(true, {});
+                     darkBackground(root);
+                     int i = 0;
+                     for (const auto type : allCases<QLMButtonType>()) {
+                         auto button = QLMButtonView::fromLayout();
+                         button->setFrame({20, 20 + 60.0 * i++, 335, 52});
+                         button->setText(rawString(type));
+                         button->setType(type);
+                         root.addSubview(button);
+                     }
                  }});
-    catalog.add({"chat/clock", "The end clock a few seconds after it started: rings appear one by one",
+    catalog.add({"controls/interface", "Interface buttons, a pressed answer button, sliders and the progress bar",
                  Window::kPhoneSize, [](Window& window) {
-                     auto clock = QLMClockView::withFrame({0, 0, 375, 812});
-                     window.rootView()->addSubview(clock);
+                     View& root = *window.rootView();
+                     darkBackground(root);
+                     const char* captions[] = {"Credits", "Neustart", "Report a bug"};
+                     const QLMButtonType types[] = {QLMButtonType::RedWithArrow, QLMButtonType::BlackWithoutArrow,
+                                                    QLMButtonType::GreenSmall};
+                     for (int i = 0; i < 3; ++i) {
+                         auto button = QLMInterfaceButtonView::fromLayout();
+                         button->setFrame({20, 30 + 64.0 * i, 335, 52});
+                         button->setText(captions[i]);
+                         button->setType(types[i]);
+                         root.addSubview(button);
+                     }
+                     auto pressed = QLMButtonView::fromLayout();
+                     pressed->setFrame({20, 230, 335, 52});
+                     pressed->setText("Ich gehe nicht zum Bahnhof");
+                     pressed->setType(QLMButtonType::GreenWithArrow);
+                     pressed->highlight();
+                     root.addSubview(pressed);
+                     const char* sliders[] = {"Musiklautstärke", "Text speed"};
+                     for (int i = 0; i < 2; ++i) {
+                         auto slider = QLMSliderView::fromLayout();
+                         slider->setFrame({20, 310 + 90.0 * i, 335, 76});
+                         slider->setText(sliders[i]);
+                         slider->setType(i == 0 ? QLMButtonType::RedWithoutArrow : QLMButtonType::GreenSmall);
+                         slider->slider->setValue(i == 0 ? 0.7f : 0.3f);
+                         root.addSubview(slider);
+                     }
+                     auto bar = QLMProgressBar::withFrame({20, 520, 335, 12});
+                     bar->setImageNamed("endscreenStatusBar");
+                     root.addSubview(bar);
+                 }});
+    catalog.add({"chat/bubbles", "Message bubbles: typing, text, a long text and a picture", Window::kPhoneSize,
+                 [](Window& window) {
+                     View& root = *window.rootView();
+                     darkBackground(root);
+                     double y = 30;
+                     auto place = [&](const std::shared_ptr<QLMMessageView>& bubble) {
+                         bubble->setFrame({12, y, 351, 40});
+                         root.addSubview(bubble);
+                         bubble->setFrame({12, y, 351, bubble->intrinsicContentSize().height});
+                         root.layoutIfNeeded();
+                         y += bubble->frame().height() + 12;
+                     };
+                     auto typing = QLMMessageView::fromLayout();
+                     typing->showTyping(false, nullptr);
+                     place(typing);
+                     auto text = QLMMessageView::fromLayout();
+                     text->setFrame({12, y, 351, 40});
+                     root.addSubview(text);
+                     text->showText(false, std::string("Hallo? Hörst du mich?"), nullptr);
+                     place(text);
+                     auto long_ = QLMMessageView::fromLayout();
+                     long_->setFrame({12, y, 351, 40});
+                     root.addSubview(long_);
+                     long_->showText(false,
+                                     std::string("Ich weiß, das klingt verrückt, aber morgen um acht darfst du "
+                                                 "nicht in den Zug steigen. Bitte."),
+                                     nullptr);
+                     place(long_);
+                     auto picture = QLMMessageView::fromLayout();
+                     picture->setFrame({12, y, 351, 40});
+                     root.addSubview(picture);
+                     picture->showImage(false, "mascot", nullptr);
+                     place(picture);
+                 }});
+    catalog.add({"chat/clock", "The clock five seconds after it started: five rings shown", Window::kPhoneSize,
+                 [](Window& window) {
+                     View& root = *window.rootView();
+                     darkBackground(root);
+                     auto clock = QLMClockView::withFrame(root.bounds());
+                     root.addSubview(clock);
                      clock->start(true);
                  }});
 }
@@ -104,14 +167,19 @@ void addLoadScenes(desktop::SceneCatalog& catalog) {
                      const char* lines[] = {"Hallo? Hörst du mich?", "Ich bin es. Du, nur später.",
                                             "Das klingt verrückt, ich weiß \U0001F605", "Hör mir bitte zu.",
                                             "Bist du noch da?", "Ok.", "Sie haben mir dieses Ding gegeben.", ""};
+                     double y = 30;
                      for (int i = 0; i < 8; ++i) {
-                         auto bubble = addBubble(root, 40 + 62.0 * i);
-                         bubble->setFrame({16, 40 + 62.0 * i, 300, 56});
+                         auto bubble = QLMMessageView::fromLayout();
+                         bubble->setFrame({12, y, 351, 40});
+                         root.addSubview(bubble);
                          // The last one is typing: its indicator plays.
                          if (*lines[i])
                              bubble->showText(false, std::string(lines[i]), {});
                          else
                              bubble->showTyping(false, {});
+                         bubble->setFrame({12, y, 351, bubble->intrinsicContentSize().height});
+                         root.layoutIfNeeded();
+                         y += bubble->frame().height() + 8;
                          KeyframeAnimation fade{"opacity", {0.5, 1.0, 0.5}, {}, 1.5 + 0.1 * i, false, -1};
                          bubble->addKeyframeAnimation(fade, "fade");
                      }
