@@ -167,7 +167,7 @@ void addLoadScenes(desktop::SceneCatalog& catalog) {
                      const char* lines[] = {"Hallo? Hörst du mich?", "Ich bin es. Du, nur später.",
                                             "Das klingt verrückt, ich weiß \U0001F605", "Hör mir bitte zu.",
                                             "Bist du noch da?", "Ok.", "Sie haben mir dieses Ding gegeben.", ""};
-                     double y = 30;
+                     double y = 14;
                      for (int i = 0; i < 8; ++i) {
                          auto bubble = QLMMessageView::fromLayout();
                          bubble->setFrame({12, y, 351, 40});
@@ -179,14 +179,14 @@ void addLoadScenes(desktop::SceneCatalog& catalog) {
                              bubble->showTyping(false, {});
                          bubble->setFrame({12, y, 351, bubble->intrinsicContentSize().height});
                          root.layoutIfNeeded();
-                         y += bubble->frame().height() + 8;
+                         y += bubble->frame().height() + 4;
                          KeyframeAnimation fade{"opacity", {0.5, 1.0, 0.5}, {}, 1.5 + 0.1 * i, false, -1};
                          bubble->addKeyframeAnimation(fade, "fade");
                      }
                      const char* answers[] = {"Ja", "Nein", "Wer bist du?"};
                      for (int i = 0; i < 3; ++i) {
                          auto button = QLMButtonView::fromLayout();
-                         button->setFrame({20, 560 + 70.0 * i, 335, 60});
+                         button->setFrame({20, 614 + 64.0 * i, 335, 56});
                          button->setType(QLMButtonType::GreenWithArrow);
                          button->setText(answers[i]);
                          KeyframeAnimation pulse{"transform.scale", {1.0, 0.96, 1.0}, {}, 0.8 + 0.2 * i, false, -1};
