@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/NotificationCenter.hpp"
 #include "platform/desktop/Paint.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
@@ -412,6 +414,18 @@ void ViewTreeScene::pointer(const PointerEvent& event) {
     case PointerPhase::Up: window_->touchEnded(point); break;
     case PointerPhase::Cancel: window_->touchCancelled(); break;
     }
+}
+
+void ViewTreeScene::windowEvent(WindowEvent event) {
+    const char* name = nullptr;
+    switch (event) {
+    case WindowEvent::DidBecomeActive: name = Application::didBecomeActiveNotification; break;
+    case WindowEvent::WillResignActive: name = Application::willResignActiveNotification; break;
+    case WindowEvent::DidEnterBackground: name = Application::didEnterBackgroundNotification; break;
+    case WindowEvent::WillEnterForeground: name = Application::willEnterForegroundNotification; break;
+    case WindowEvent::WillTerminate: name = Application::willTerminateNotification; break;
+    }
+    NotificationCenter::defaultCenter().post(name, Application::shared());
 }
 
 }  // namespace platform::desktop

@@ -6,6 +6,7 @@
 // and transform come from the view's presentation at the frame's instant,
 // so running animations are interpolated at every frame. The pointer goes
 // to the view layer's window as touches; swipes come from its recognisers.
+// The window's life events become the application's notifications.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     bool isAnimating(Nanoseconds now) const override;
     bool needsRedraw() const override;
     void pointer(const PointerEvent& event) override;
+    /// Posts the matching application notification on the default centre.
+    void windowEvent(WindowEvent event) override;
 
     const std::shared_ptr<Window>& window() const { return window_; }
 

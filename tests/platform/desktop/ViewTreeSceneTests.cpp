@@ -6,6 +6,8 @@
 
 #include "platform/desktop/DrawingTestSupport.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
+#include "platform/NotificationCenter.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/ImageView.hpp"
@@ -212,6 +214,27 @@ TEST_F(ViewTreeSceneTest, ThePointerBecomesTouchesAndSwipes) {
     empty.pointer({PointerPhase::Down, 500, -3, {}});
     empty.pointer({PointerPhase::Up, 500, -3, {}});
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ViewTreeSceneTest, WindowEventsBecomeTheApplicationsNotifications) {
+    std::vector<std::string> posted;
+    auto& centre = NotificationCenter::defaultCenter();
+    std::vector<NotificationCenter::ObserverId> observers;
+    for (const char* name : {Application::didBecomeActiveNotification, Application::willResignActiveNotification,
+                             Application::didEnterBackgroundNotification, Application::willEnterForegroundNotification,
+                             Application::willTerminateNotification})
+        observers.push_back(centre.addObserver(name, Application::shared(),
+                                               [&posted, name](const auto&) { posted.push_back(name); }));
+    using desktop::WindowEvent;
+    for (WindowEvent event : {WindowEvent::WillResignActive, WindowEvent::DidEnterBackground,
+                              WindowEvent::WillEnterForeground, WindowEvent::DidBecomeActive, WindowEvent::WillTerminate})
+        scene.windowEvent(event);
+    for (auto id : observers) centre.removeObserver(id);
+    EXPECT_EQ(posted, (std::vector<std::string>{Application::willResignActiveNotification,
+                                                Application::didEnterBackgroundNotification,
+                                                Application::willEnterForegroundNotification,
+                                                Application::didBecomeActiveNotification,
+                                                Application::willTerminateNotification}));
 }
 
 }  // namespace
