@@ -23,26 +23,29 @@ const std::vector<ControlKind>& controlKinds() {
     return kinds;
 }
 
+namespace {
+
+// The three controls share the look and caption setters.
+template <class Control>
+std::shared_ptr<Control> styled(std::shared_ptr<Control> control, QLMButtonType type, const std::string& caption) {
+    control->setFrame({20, 20, 335, 60});
+    control->setType(type);
+    control->setText(caption);
+    return control;
+}
+
+}  // namespace
+
 ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, const std::string& caption) {
-    const Rect frame{20, 20, 335, 60};
     if (kind == "answer-button") {
-        auto control = QLMButtonView::fromLayout();
-        control->setFrame(frame);
-        control->setType(type);
-        control->setText(caption);
+        auto control = styled(QLMButtonView::fromLayout(), type, caption);
         return {control, control->label};
     }
     if (kind == "interface-button") {
-        auto control = QLMInterfaceButtonView::fromLayout();
-        control->setFrame(frame);
-        control->setType(type);
-        control->setText(caption);
+        auto control = styled(QLMInterfaceButtonView::fromLayout(), type, caption);
         return {control, control->label};
     }
-    auto control = QLMSliderView::fromLayout();
-    control->setFrame(frame);
-    control->setType(type);
-    control->setText(caption);
+    auto control = styled(QLMSliderView::fromLayout(), type, caption);
     if (control->slider) control->slider->setValue(0.6f);
     return {control, control->label};
 }
