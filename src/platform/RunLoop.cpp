@@ -53,6 +53,7 @@ struct RunLoop::State {
     std::uint64_t nextKey = 1;
     std::uint64_t generation = 0;
     bool quitting = false;
+    std::function<void()> wakeHandler;
 
     // Requires the mutex.
     std::uint64_t insert(Nanoseconds deadline, Entry entry) {
@@ -61,6 +62,7 @@ struct RunLoop::State {
         deadlineOfKey.emplace(key, deadline.count());
         ++generation;
         wakeUp.notify_all();
+        if (wakeHandler) wakeHandler();
         return key;
     }
     void erase(std::uint64_t key) {
@@ -236,6 +238,7 @@ void RunLoop::quit() {
     state_->quitting = true;
     ++state_->generation;
     state_->wakeUp.notify_all();
+    if (state_->wakeHandler) state_->wakeHandler();
 }
 
 void RunLoop::clear() {
@@ -254,6 +257,22 @@ void RunLoop::clear() {
 std::size_t RunLoop::pendingCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->entries.size();
+}
+
+std::optional<Nanoseconds> RunLoop::nextDeadline() const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->entries.empty()) return std::nullopt;
+    return Nanoseconds(state_->entries.begin()->first.first);
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->wakeHandler = std::move(handler);
+}
+
+bool RunLoop::quitRequested() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->quitting;
 }
 
 }  // namespace platform
