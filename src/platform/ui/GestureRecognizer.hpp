@@ -46,6 +46,9 @@ public:
     Point locationIn(const View& view) const;
     /// Taps leave a touch that began on a control to the control.
     virtual bool yieldsToControls() const { return false; }
+    /// A continuous recogniser (a pan) goes on receiving the touch after it
+    /// has recognised its gesture.
+    virtual bool isContinuous() const { return false; }
 
     // The window's side.
     virtual void touchBegan(const Touch& touch);

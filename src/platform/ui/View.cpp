@@ -119,6 +119,7 @@ void View::setHidden(bool hidden) {
     if (hidden == hidden_) return;
     hidden_ = hidden;
     setNeedsDisplay();
+    if (auto parent = superview()) parent->setNeedsLayout();  // stacks skip hidden views
 }
 
 void View::setAlpha(double alpha) {

@@ -11,6 +11,22 @@ Window::Window(Size size) : root_(View::make<View>(Rect{0, 0, size.width, size.h
 
 Window::~Window() = default;
 
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    if (controller == rootController_) return;
+    if (auto old = rootController_) {
+        old->beginAppearanceTransition(false, false);
+        old->view()->removeFromSuperview();
+        old->endAppearanceTransition(false, false);
+    }
+    rootController_ = std::move(controller);
+    if (!rootController_) return;
+    const auto& view = rootController_->view();
+    view->setFrame(root_->bounds());
+    rootController_->beginAppearanceTransition(true, false);
+    root_->addSubview(view);
+    rootController_->endAppearanceTransition(true, false);
+}
+
 namespace {
 bool anyAnimations(const View& view) {
     if (view.hasAnimations()) return true;
@@ -33,6 +49,7 @@ void Window::touchBegan(Point point) {
         for (const auto& r : view->gestureRecognizers()) {
             if (!r->isEnabled()) continue;
             if (r->yieldsToControls() && dynamic_cast<Control*>(target_.get())) continue;
+            r->reset();
             recognizers_.push_back(r);
         }
     }
@@ -65,15 +82,23 @@ void Window::deliver(TouchPhase phase, Point point) {
     const Touch touch{point, start_, phase, RunLoop::main().clock()->monotonicNow()};
     auto target = target_;  // handlers may change the tree; keep what we touch
     auto recognizers = recognizers_;
-    bool recognised = false;
-    for (const auto& r : recognizers) {
-        if (recognised || r->state() != GestureState::Possible) continue;
+    bool recognised = std::any_of(recognizers.begin(), recognizers.end(),
+                                  [](const auto& r) { return r->state() == GestureState::Recognized; });
+    auto forward = [&](GestureRecognizer& r) {
         switch (phase) {
-            case TouchPhase::Began: r->touchBegan(touch); break;
-            case TouchPhase::Moved: r->touchMoved(touch); break;
-            case TouchPhase::Ended: r->touchEnded(touch); break;
-            case TouchPhase::Cancelled: r->touchCancelled(); break;
+            case TouchPhase::Began: r.touchBegan(touch); break;
+            case TouchPhase::Moved: r.touchMoved(touch); break;
+            case TouchPhase::Ended: r.touchEnded(touch); break;
+            case TouchPhase::Cancelled: r.touchCancelled(); break;
         }
+    };
+    for (const auto& r : recognizers) {
+        if (r->state() == GestureState::Recognized) {
+            if (r->isContinuous()) forward(*r);
+            continue;
+        }
+        if (recognised || r->state() != GestureState::Possible) continue;
+        forward(*r);
         if (r->state() == GestureState::Recognized) {
             recognised = true;
             if (r->cancelsTouchesInView() && target && !targetCancelled_) {

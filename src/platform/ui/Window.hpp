@@ -14,6 +14,7 @@
 
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/View.hpp"
+#include "platform/ui/ViewController.hpp"
 
 namespace platform {
 
@@ -28,6 +29,15 @@ public:
 
     const std::shared_ptr<View>& rootView() const { return root_; }
     Size size() const { return root_->bounds().size; }
+
+    /// Puts the controller's view into the root view (filling it) and lets
+    /// it appear; the previous root controller disappears.
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    const std::shared_ptr<ViewController>& rootViewController() const { return rootController_; }
+
+    /// The insets of the screen's unsafe edges (none on the desktop).
+    EdgeInsets safeAreaInsets() const { return safeArea_; }
+    void setSafeAreaInsets(EdgeInsets insets) { safeArea_ = insets; }
 
     void touchBegan(Point point);
     void touchMoved(Point point);
@@ -48,6 +58,8 @@ public:
 private:
     void deliver(TouchPhase phase, Point point);
     std::shared_ptr<View> root_;
+    std::shared_ptr<ViewController> rootController_;
+    EdgeInsets safeArea_;
     bool touching_ = false;
     Point start_;
     std::shared_ptr<View> target_;
