@@ -1,6 +1,7 @@
 #include "ui/controls/QLMArchiveTableViewCell.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr double separatorHeight = 28;
 }  // namespace
 
 void QLMArchiveTableViewCell::didCreate() {
+    TableViewCell::didCreate();
     messageBg = View::make<platform::ImageView>();
     messageLabel = View::make<platform::Label>();
     messageLabel->setNumberOfLines(0);
@@ -31,10 +33,8 @@ void QLMArchiveTableViewCell::didCreate() {
     line = View::make<platform::ImageView>();
     line->setImageNamed("line");
     line->setContentMode(ContentMode::ScaleToFill);
-    addSubview(messageBg);
-    addSubview(imageGroup);
-    addSubview(messageLabel);
-    addSubview(line);
+    for (const auto& view : std::vector<std::shared_ptr<View>>{messageBg, imageGroup, messageLabel, line})
+        contentView()->addSubview(view);
     imageGroup->setHidden(true);
 }
 
@@ -102,6 +102,7 @@ double QLMArchiveTableViewCell::heightForWidth(double width) const {
 }
 
 void QLMArchiveTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
     const double width = bounds().size.width;
     const double height = bounds().size.height;
     double top = rowSpacing;

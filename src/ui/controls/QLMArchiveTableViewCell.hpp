@@ -15,13 +15,13 @@
 
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/TableView.hpp"
 
-class QLMArchiveTableViewCell : public platform::View {
+class QLMArchiveTableViewCell : public platform::TableViewCell {
 public:
     static constexpr const char* reuseIdentifier = "customCell";
 
-    QLMArchiveTableViewCell() = default;
+    QLMArchiveTableViewCell() : TableViewCell(reuseIdentifier) {}
 
     std::shared_ptr<platform::Label> messageLabel;
     std::shared_ptr<platform::ImageView> imageImage;
