@@ -10,6 +10,8 @@ namespace render_scenes {
 /// Text and images of the platform's view layer: line breaking, emoji,
 /// missing images and glyphs.
 void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
+/// The menu, archive and code-entry sheets.
+void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 

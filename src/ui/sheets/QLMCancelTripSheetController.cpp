@@ -24,7 +24,7 @@ const platform::Color kLetterColor = platform::Color::rgb(0xF4F1EA);
 // wheel below them, previous/next beside the wheel's foot, submit under it.
 constexpr double kFieldWidth = 48, kFieldHeight = 60, kFieldGap = 10, kFieldsTop = 112;
 constexpr double kWheelSize = 270, kWheelCentreY = 372;
-constexpr double kArrowWidth = 72, kArrowHeight = 56, kArrowsTop = 532;
+constexpr double kArrowWidth = 96, kArrowHeight = 56, kArrowsTop = 532;
 constexpr double kSubmitWidth = 220, kSubmitHeight = 56, kSubmitTop = 604;
 constexpr double kDecoWidth = 28, kDecoHeight = 160, kDecoInset = 10;
 
