@@ -200,6 +200,10 @@ TEST_F(MenuSheetTest, EntriesByEndGameDebugModeAndNotificationPermission) {
 TEST_F(MenuSheetTest, ThePressLockHoldsUntilHiddenAndResetLetsGoLate) {
     GeneralPersistence::shared().setDebugMode(true);
     openMenu();
+    for (int again = 0; again < 2; ++again) {  // appearing again registers no second handler
+        menu->beginAppearanceTransition(true, false);
+        menu->endAppearanceTransition(true, false);
+    }
     auto& chat = *menu->menuButtonNav0;
     auto& archive = *menu->menuButtonNav1;
 

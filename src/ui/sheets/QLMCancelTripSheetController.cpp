@@ -157,6 +157,7 @@ void QLMCancelTripSheetController::viewWillTransitionToSize(platform::Size size)
 }
 
 void QLMCancelTripSheetController::show(bool) {
+    loadViewIfNeeded();
     auto self = sharedSelf();
     BKFConvenience::delay(0.2, [self] {
         self->setButtonSelected(false);
@@ -189,19 +190,26 @@ void QLMCancelTripSheetController::setupCodeEntry() {
     buttonLeft->button->setTag(1);
     buttonRight->setType(QLMButtonType::GreenArrowPointingRight);
     buttonRight->button->setTag(2);
+    // The handlers hold the sheet weakly: its views may outlive it.
+    const std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
+    const auto handler = [weak](void (QLMCancelTripSheetController::*action)(platform::Control&)) {
+        return [weak, action](platform::Control& sender, ControlEvent) {
+            if (auto self = weak.lock()) ((*self).*action)(sender);
+        };
+    };
     for (const auto& view : {button, buttonLeft, buttonRight}) {
         auto& inner = *view->button;
         inner.addTarget(this, "buttonPressed:", ControlEvent::TouchUpInside,
-                        [this](platform::Control& sender, ControlEvent) { buttonPressed(sender); });
+                        handler(&QLMCancelTripSheetController::buttonPressed));
         inner.addTarget(this, "buttonDown:", ControlEvent::TouchDown,
-                        [this](platform::Control& sender, ControlEvent) { buttonDown(sender); });
+                        handler(&QLMCancelTripSheetController::buttonDown));
         inner.addTarget(this, "buttonUp:", ControlEvent::TouchUpOutside | ControlEvent::TouchCancel,
-                        [this](platform::Control& sender, ControlEvent) { buttonUp(sender); });
+                        handler(&QLMCancelTripSheetController::buttonUp));
     }
     letterButtons = {buttonLetter0, buttonLetter1, buttonLetter2, buttonLetter3, buttonLetter4};
     for (const auto& letterButton : letterButtons)
         letterButton->addTarget(this, "buttonLetterPressed:", ControlEvent::TouchUpInside,
-                                [this](platform::Control& sender, ControlEvent) { buttonLetterPressed(sender); });
+                                handler(&QLMCancelTripSheetController::buttonLetterPressed));
     buttons = {button, buttonLeft, buttonRight};
 
     updateDisplay();

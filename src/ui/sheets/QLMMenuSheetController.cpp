@@ -67,12 +67,17 @@ void QLMMenuSheetController::setupControls() {
     sliders = {slider0, sliderTextSpeed, slider1, slider2};
     dirtyFlags.manual = true;
     show(false);
+    const auto weak = weakSelf();
     for (std::size_t i = 0; i < sliders.size(); ++i) {
         auto& control = *sliders[i]->slider;
         control.addTarget(this, "sliderValueChanged:", ControlEvent::ValueChanged,
-                          [this](platform::Control& c, ControlEvent) { sliderValueChanged(c); });
+                          [weak](platform::Control& c, ControlEvent) {
+                              if (auto self = weak.lock()) self->sliderValueChanged(c);
+                          });
         control.addTarget(this, "sliderDidChange:", ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside,
-                          [this](platform::Control& c, ControlEvent) { sliderDidChange(c); });
+                          [weak](platform::Control& c, ControlEvent) {
+                              if (auto self = weak.lock()) self->sliderDidChange(c);
+                          });
         control.setTag(static_cast<int>(i));
     }
     for (const auto& view : navButtons) addNavButtonTargets(view);
@@ -112,6 +117,10 @@ void QLMMenuSheetController::hide(bool animated) {
     QLMSheet::hide(animated);
     setCurrentButton(nullptr);
     setButtonSelected(false);
+}
+
+std::weak_ptr<QLMMenuSheetController> QLMMenuSheetController::weakSelf() {
+    return std::static_pointer_cast<QLMMenuSheetController>(shared_from_this());
 }
 
 std::string QLMMenuSheetController::shownLanguage() {
@@ -268,13 +277,19 @@ void QLMMenuSheetController::addButtonTargets(Kind kind, const ButtonView& view)
                                             {"debugButtonPressed:", "debugButtonDown:", "debugButtonUp:"}};
     const auto& name = names[static_cast<int>(kind)];
     auto& inner = *view->button;
-    inner.addTarget(this, name[0], ControlEvent::TouchUpInside,
-                    [this, kind](platform::Control& c, ControlEvent) { pressed(kind, c); });
+    const auto weak = weakSelf();
+    inner.addTarget(this, name[0], ControlEvent::TouchUpInside, [weak, kind](platform::Control& c, ControlEvent) {
+        if (auto self = weak.lock()) self->pressed(kind, c);
+    });
     inner.addTarget(this, name[1], ControlEvent::TouchDown | ControlEvent::TouchDragEnter,
-                    [this, kind](platform::Control& c, ControlEvent) { pressDown(kind, c); });
+                    [weak, kind](platform::Control& c, ControlEvent) {
+                        if (auto self = weak.lock()) self->pressDown(kind, c);
+                    });
     inner.addTarget(this, name[2],
                     ControlEvent::TouchUpOutside | ControlEvent::TouchCancel | ControlEvent::TouchDragExit,
-                    [this, kind](platform::Control& c, ControlEvent) { pressUp(kind, c); });
+                    [weak, kind](platform::Control& c, ControlEvent) {
+                        if (auto self = weak.lock()) self->pressUp(kind, c);
+                    });
 }
 
 void QLMMenuSheetController::addNavButtonTargets(const ButtonView& view) { addButtonTargets(Kind::Navigation, view); }
@@ -307,7 +322,7 @@ void QLMMenuSheetController::pressed(Kind kind, platform::Control& control) {
     if (index >= views.size()) return;
     setCurrentButton(std::static_pointer_cast<platform::Button>(control.shared_from_this()));
     if (kind == Kind::Debug) setButtonSelected(false);
-    auto self = std::static_pointer_cast<QLMMenuSheetController>(shared_from_this());
+    auto self = weakSelf().lock();
     views[index]->playTapFeedback([self, kind, index] {
         switch (kind) {
         case Kind::Navigation:
@@ -430,8 +445,7 @@ void QLMMenuSheetController::loadView() {
         debugSectionView->addSubview(*view);
     }
 
-    std::weak_ptr<QLMMenuSheetController> weak =
-        std::static_pointer_cast<QLMMenuSheetController>(shared_from_this());
+    const auto weak = weakSelf();
     root->onLayout = [weak](platform::View& view) {
         if (auto self = weak.lock()) self->layoutMenu(view.bounds().size);
     };

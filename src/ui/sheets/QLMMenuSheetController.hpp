@@ -99,6 +99,8 @@ protected:
 
 private:
     enum class Kind { Navigation, Settings, Debug };
+    /// The handlers hold the sheet weakly: its views may outlive it.
+    std::weak_ptr<QLMMenuSheetController> weakSelf();
     std::vector<ButtonView>& buttonsOf(Kind kind);
     void pressDown(Kind kind, platform::Control& control);
     void pressUp(Kind kind, platform::Control& control);
