@@ -78,6 +78,7 @@ void addMenu(desktop::SceneCatalog& catalog, const std::string& name, const std:
                      menu->setDataSource(flow);
                      putOnBackground(window, menu);
                      menu->show(false);
+                     window.layoutIfNeeded();
                      if (debug) menu->scrollToBottom(false);
                  }});
 }
