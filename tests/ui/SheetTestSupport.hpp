@@ -26,6 +26,7 @@
 #include "support/TemporaryDirectory.hpp"
 #include "support/VirtualTime.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetDelegate.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 /// Knows every image name, so the sheets' layouts find their art.
@@ -59,6 +60,17 @@ public:
     static double now() {
         return std::chrono::duration<double>(platform::RunLoop::main().clock()->monotonicNow()).count();
     }
+};
+
+/// The main screen as a sheet sees it through its delegate.
+class SheetOwner : public QLMSheetDelegate {
+public:
+    int answers = 0;
+    std::vector<std::string> commands;  // printed forms
+    void sheetButtonPressed(QLMSheet::Identifier, int) override {}
+    void handleCommand(const QLMSheet::Command& command) override { commands.push_back(command.printedForm()); }
+    bool scheduleNewMessagesNotification() override { return false; }
+    int numberOfAnswers() override { return answers; }
 };
 
 class SheetTest : public ::testing::Test {

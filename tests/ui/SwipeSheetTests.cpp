@@ -41,17 +41,6 @@ TEST(SwipeSheetTexts, ArrowsAreActiveForTheAnswersOffered) {
 
 namespace {
 
-// The main screen as the swipe sheet sees it.
-class SwipeOwner : public QLMSheetDelegate {
-public:
-    int answers = 0;
-    std::vector<std::string> commands;
-    void sheetButtonPressed(QLMSheet::Identifier, int) override {}
-    void handleCommand(const QLMSheet::Command& command) override { commands.push_back(command.printedForm()); }
-    bool scheduleNewMessagesNotification() override { return false; }
-    int numberOfAnswers() override { return answers; }
-};
-
 class SwipeSheetTest : public ::testing::Test {
 protected:
     SwipeSheetTest() {
@@ -74,7 +63,7 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
-    std::shared_ptr<SwipeOwner> owner = std::make_shared<SwipeOwner>();
+    std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
     std::shared_ptr<QLMSwipeSheetController> sheet = std::make_shared<QLMSwipeSheetController>();
     std::shared_ptr<platform::ViewController> host = std::make_shared<platform::ViewController>();
     platform::Window window;
