@@ -9,6 +9,7 @@
 
 #include "platform/ui/Window.hpp"
 #include "ui/sheets/QLMButtonSheetController.hpp"
+#include "ui/sheets/QLMPopupSheetController.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/SheetTestSupport.hpp"
 
@@ -47,6 +48,16 @@ protected:
 std::string soundName(SoundEffect effect) { return std::string(soundEffectFileName(effect)); }
 
 TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
+    // The main screen's popup: shown for every popup the game flow sends.
+    auto popup = std::make_shared<QLMPopupSheetController>();
+    popup->setDataSource(controller);
+    popup->loadViewIfNeeded();
+    screens->onAction = [&](const QLMRemoteAction& action) {
+        if (const auto* show = action.as<Action::PopupShow>()) {
+            popup->setPopupData(show->popup);
+            popup->show(true);
+        }
+    };
     sheet->showDeferred(false);
     time.loop().runUntilIdle();
     EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
@@ -108,8 +119,12 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
     EXPECT_EQ(sheet->congratulationLabel->text(), "Reservation successful");
     EXPECT_EQ(moodPlaying(), "MoodGame");
 
-    // The player answers the first popup: the game moves to the chat.
-    EXPECT_FALSE(play(Action::PopupDismiss{"PopupFirstMessageArrived", 0}));
+    // The first popup is up; the player answers it and the game moves to
+    // the chat.
+    ASSERT_TRUE(popup->isShowing());
+    EXPECT_EQ(popup->button0->text(), "View messages");
+    EXPECT_TRUE(popup->button1->isHidden());
+    popup->button0->button->sendActions(platform::ControlEvent::TouchUpInside);
     time.loop().advance(1.0);
     EXPECT_EQ(sheet->currentScreen, Screen::uploadScreenLeaveToChat);
     EXPECT_EQ(persistence().uiState(), QLMUIState::chat);
@@ -144,6 +159,7 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
         {"screen 3", 15.85},
         {"screen 4", 17.05},
         {"screen 5", 19.0},
+        {soundName(SoundEffect::PopupPositive), 19.0},
     };
     for (const auto& [what, at] : expectedFirst) EXPECT_NEAR(firstAt(what), at, 0.06) << what;
     int sections = 0;
