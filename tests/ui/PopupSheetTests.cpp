@@ -153,3 +153,16 @@ TEST_F(PopupSheetTest, RedLooksSoundNegativeAndTheTextIsReadOncePerShowing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PopupSheetProgramWide, TheFirstWindowDecidesTheBottomInsetOnce) {
+    platform::Window phone;
+    phone.setSafeAreaInsets({44, 0, 34, 0});
+    EXPECT_TRUE(hasBottomSafeAreaInset(&phone));
+    platform::Window flat;
+    EXPECT_TRUE(hasBottomSafeAreaInset(&flat));
+    EXPECT_TRUE(hasBottomSafeAreaInset());
+}
+
+}  // namespace

@@ -34,6 +34,11 @@ bool isRed(QLMButtonType type) {
 
 }  // namespace
 
+bool hasBottomSafeAreaInset(const platform::Window* firstWindow) {
+    static const bool inset = firstWindow && firstWindow->safeAreaInsets().bottom > 0;
+    return inset;
+}
+
 void QLMPopupSheetController::loadView() {
     auto root = View::make<View>(Rect{{0, 0}, screenSize_});
     root->setBackgroundColor(Color::rgb(0x05070D, 0.72));

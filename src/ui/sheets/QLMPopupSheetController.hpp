@@ -13,8 +13,28 @@
 #include "game/PopupData.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/Window.hpp"
 #include "ui/controls/QLMButtonView.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "utilities/BKFRawEnum.hpp"
+
+/// The program's two in-process notifications (the application delegate
+/// posts and observes them as its NotificationIdentifier).
+enum class AppDelegateNotificationIdentifier { DidRegisterUserNotificationSettings, CheckPopupToSchedule };
+
+template <>
+struct BKFRawValues<AppDelegateNotificationIdentifier> {
+    using I = AppDelegateNotificationIdentifier;
+    static constexpr std::array<std::pair<I, std::string_view>, 2> table{{
+        {I::DidRegisterUserNotificationSettings, "DidRegisterUserNotificationSettings"},
+        {I::CheckPopupToSchedule, "CheckPopupToSchedule"},
+    }};
+};
+
+/// Whether the program's first window keeps a safe area at its bottom.
+/// Decided once, at the first call, from the window passed then (false
+/// without one); later calls give the same answer. Any thread.
+bool hasBottomSafeAreaInset(const platform::Window* firstWindow = nullptr);
 
 /// Declared for the popup's owner; nothing adopts it or calls it.
 class QLMPopupSheetControllerDelegate {
