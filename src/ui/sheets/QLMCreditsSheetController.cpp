@@ -2,6 +2,7 @@
 
 #include "platform/ui/ScrollView.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
+#include "ui/sheets/SheetButtons.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
 
@@ -115,25 +116,9 @@ void QLMCreditsSheetController::loadView() {
 
 void QLMCreditsSheetController::setupSheet() {
     buttons = {menuButtonSupport, menuButtonOrmund, menuButtonTessaly, menuButtonBrackenfold};
-    const std::weak_ptr<QLMCreditsSheetController> weak =
-        std::static_pointer_cast<QLMCreditsSheetController>(shared_from_this());
-    using Handler = void (QLMCreditsSheetController::*)(platform::Control&);
-    const auto on = [weak](Handler handler) {
-        return [weak, handler](platform::Control& sender, platform::ControlEvent) {
-            if (auto sheet = weak.lock()) ((*sheet).*handler)(sender);
-        };
-    };
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        auto& inner = buttons[i]->button;
-        inner->setTag(static_cast<int>(i));
-        inner->addTarget(this, "buttonPressed:", platform::ControlEvent::TouchUpInside,
-                         on(&QLMCreditsSheetController::buttonPressed));
-        inner->addTarget(this, "buttonDown:", platform::ControlEvent::TouchDown,
-                         on(&QLMCreditsSheetController::buttonDown));
-        inner->addTarget(this, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
-                         on(&QLMCreditsSheetController::buttonUp));
-        buttons[i]->setType(QLMButtonType::GreenWithoutArrow);
-    }
+    sheetbuttons::wire(*this, buttons, &QLMCreditsSheetController::buttonPressed,
+                       &QLMCreditsSheetController::buttonDown, &QLMCreditsSheetController::buttonUp);
+    for (const auto& button : buttons) button->setType(QLMButtonType::GreenWithoutArrow);
 }
 
 void QLMCreditsSheetController::show(bool animated) {
@@ -174,9 +159,7 @@ void QLMCreditsSheetController::updateTexts() {
 }
 
 std::shared_ptr<QLMInterfaceButtonView> QLMCreditsSheetController::buttonAt(const platform::Control& sender) const {
-    const int tag = sender.tag();
-    if (tag < 0 || static_cast<std::size_t>(tag) >= buttons.size()) return nullptr;
-    return buttons[static_cast<std::size_t>(tag)];
+    return sheetbuttons::at(buttons, sender);
 }
 
 void QLMCreditsSheetController::buttonDown(platform::Control& sender) {

@@ -8,6 +8,7 @@
 #include "platform/ui/GestureRecognizer.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
+#include "ui/sheets/SheetButtons.hpp"
 #include "ui/sheets/TurningWheels.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
@@ -171,24 +172,11 @@ void QLMEndSheetController::layoutPage() {
 
 void QLMEndSheetController::setupSheet() {
     buttons = {button0, button1, button2};
-    const std::weak_ptr<QLMEndSheetController> weak =
-        std::static_pointer_cast<QLMEndSheetController>(shared_from_this());
-    using Handler = void (QLMEndSheetController::*)(platform::Control&);
-    const auto on = [weak](Handler handler) {
-        return [weak, handler](platform::Control& sender, platform::ControlEvent) {
-            if (auto sheet = weak.lock()) ((*sheet).*handler)(sender);
-        };
-    };
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        auto& inner = buttons[i]->button;
-        inner->setTag(static_cast<int>(i));
-        inner->addTarget(this, "buttonPressed:", platform::ControlEvent::TouchUpInside,
-                         on(&QLMEndSheetController::buttonPressed));
-        inner->addTarget(this, "buttonDown:", platform::ControlEvent::TouchDown, on(&QLMEndSheetController::buttonDown));
-        inner->addTarget(this, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
-                         on(&QLMEndSheetController::buttonUp));
-        buttons[i]->setType(QLMButtonType::GreenWithArrow);
-        buttons[i]->setDecorationVisible(false);
+    sheetbuttons::wire(*this, buttons, &QLMEndSheetController::buttonPressed, &QLMEndSheetController::buttonDown,
+                       &QLMEndSheetController::buttonUp);
+    for (const auto& button : buttons) {
+        button->setType(QLMButtonType::GreenWithArrow);
+        button->setDecorationVisible(false);
     }
     wheels = {wheel1, wheel2, wheel3, wheel4, wheel5, wheel6, wheel7, wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
     epilogueBodies = {epilogueBody0, epilogueBody1, epilogueBody2, epilogueBody3, epilogueBody4, epilogueBody5};
@@ -339,9 +327,7 @@ void QLMEndSheetController::rotateWheel(const std::shared_ptr<platform::ImageVie
 // --- Buttons and scrolling -----------------------------------------------------
 
 std::shared_ptr<QLMInterfaceButtonView> QLMEndSheetController::buttonAt(const platform::Control& sender) const {
-    const int tag = sender.tag();
-    if (tag < 0 || static_cast<std::size_t>(tag) >= buttons.size()) return nullptr;
-    return buttons[static_cast<std::size_t>(tag)];
+    return sheetbuttons::at(buttons, sender);
 }
 
 void QLMEndSheetController::buttonDown(platform::Control& sender) {

@@ -6,6 +6,7 @@
 #include "audio/SpeechManager.hpp"
 #include "game/QLMRemotePlayer.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
+#include "ui/sheets/SheetButtons.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -66,24 +67,9 @@ void QLMPopupSheetController::loadView() {
 
 void QLMPopupSheetController::setupSheet() {
     buttons = {button0, button1};
-    const std::weak_ptr<QLMPopupSheetController> weak =
-        std::static_pointer_cast<QLMPopupSheetController>(shared_from_this());
-    using Handler = void (QLMPopupSheetController::*)(platform::Control&);
-    const auto on = [weak](Handler handler) {
-        return [weak, handler](platform::Control& sender, platform::ControlEvent) {
-            if (auto sheet = weak.lock()) ((*sheet).*handler)(sender);
-        };
-    };
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        auto& inner = buttons[i]->button;
-        inner->setTag(static_cast<int>(i));
-        inner->addTarget(this, "buttonPressed:", platform::ControlEvent::TouchUpInside,
-                         on(&QLMPopupSheetController::buttonPressed));
-        inner->addTarget(this, "buttonDown:", platform::ControlEvent::TouchDown, on(&QLMPopupSheetController::buttonDown));
-        inner->addTarget(this, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
-                         on(&QLMPopupSheetController::buttonUp));
-        buttons[i]->setType(QLMButtonType::BlackSmall);
-    }
+    sheetbuttons::wire(*this, buttons, &QLMPopupSheetController::buttonPressed, &QLMPopupSheetController::buttonDown,
+                       &QLMPopupSheetController::buttonUp);
+    for (const auto& button : buttons) button->setType(QLMButtonType::BlackSmall);
     label->setFontSize(view()->bounds().height() < smallScreenHeight ? 13 : 15);
 }
 
@@ -147,9 +133,7 @@ void QLMPopupSheetController::layoutCard() {
 }
 
 std::shared_ptr<QLMButtonView> QLMPopupSheetController::buttonAt(const platform::Control& sender) const {
-    const int tag = sender.tag();
-    if (tag < 0 || static_cast<std::size_t>(tag) >= buttons.size()) return nullptr;
-    return buttons[static_cast<std::size_t>(tag)];
+    return sheetbuttons::at(buttons, sender);
 }
 
 void QLMPopupSheetController::dismissPopup(std::int64_t index) {
