@@ -81,7 +81,7 @@ void QLMCreditsSheetController::loadView() {
 
     gap(56);
     auto mascot = View::make<platform::ImageView>();
-    mascot->setImageNamed("unicorn");
+    mascot->setImageNamed("mascot");
     mascot->setContentMode(platform::ContentMode::ScaleAspectFit);
     auto mascotHolder = View::make<Block>(Size{pageWidth, 96});
     mascot->setFrame({(pageWidth - 96) / 2, 0, 96, 96});

@@ -55,7 +55,7 @@ void QLMPopupSheetController::loadView() {
     label = View::make<platform::Label>();
     label->setNumberOfLines(0);
     label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(Color::rgb(0xC9CFDB));
+    label->setTextColor(Color::whiteColor());
     button0 = QLMButtonView::fromLayout();
     button1 = QLMButtonView::fromLayout();
     for (const auto& view : std::vector<std::shared_ptr<View>>{messageBg, headline, label, button0, button1})
@@ -123,7 +123,7 @@ void QLMPopupSheetController::layoutCard() {
     y += bodyHeight + gap;
     for (const auto& button : {button0, button1}) {
         if (button->isHidden()) continue;
-        button->setFrame({cardPadding - 8, y, inner + 16, buttonHeight});
+        button->setFrame({0, y, width, buttonHeight});
         y += buttonHeight + 8;
     }
     const double height = y + cardPadding - 8;
