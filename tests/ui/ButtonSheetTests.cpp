@@ -265,6 +265,60 @@ TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
     }
 }
 
+TEST_F(ButtonSheetTest, HexagonsLightUpToTheCurrentOneWithItsSound) {
+    sheet->loadViewIfNeeded();
+    auto& manager = *sheet->progressManager;
+    struct Case {
+        float progress;
+        std::vector<double> alphas;
+        bool sound;
+    };
+    const std::vector<Case> cases{
+        {0.0f, {0, 0, 0, 0, 0}, false},
+        {0.6f, {1, 1, 1, 0, 0}, true},   // the third comes up with its sound
+        {0.7f, {1, 1, 1, 0, 0}, false},  // already lit: no sound
+        {1.0f, {1, 1, 1, 1, 1}, true},
+        {0.0f, {0, 0, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        time.loop().advance(5);  // earlier sounds are over
+        const auto before = played().size();
+        manager.updateProgressDisplay(true, c.progress);
+        std::vector<double> alphas;
+        for (const auto& hexagon : sheet->hexagons) alphas.push_back(hexagon->alpha());
+        EXPECT_EQ(alphas, c.alphas) << c.progress;
+        EXPECT_EQ(played().size(), before + (c.sound ? 1 : 0)) << c.progress;
+    }
+}
+
+TEST_F(ButtonSheetTest, WheelsTurnUntilAStopAndStartAgainAfterAReset) {
+    sheet->loadViewIfNeeded();
+    auto& manager = *sheet->progressManager;
+    const auto turning = [&] {
+        int count = 0;
+        for (const auto& wheel : sheet->wheels) count += wheel->hasAnimations() ? 1 : 0;
+        return count;
+    };
+    manager.resetProgress();
+    EXPECT_EQ(turning(), 13);
+    // The first wheel turns counter-clockwise, a quarter every 2 s.
+    EXPECT_NEAR(sheet->wheel1->transform().rotationAngle(), -M_PI / 2, 1e-9);
+    time.loop().advance(2.05);
+    EXPECT_NEAR(std::fabs(sheet->wheel1->transform().rotationAngle()), M_PI, 1e-9);
+
+    manager.completeProgress();
+    time.loop().advance(3);  // every wheel ends its quarter turn
+    EXPECT_EQ(turning(), 0);
+    EXPECT_FALSE(manager.wheelsRunning);
+    manager.rotateWheel(0);  // after a stop: nothing
+    manager.rotateWheel(13);  // past the wheels: nothing
+    EXPECT_EQ(turning(), 0);
+
+    manager.resetProgress();
+    EXPECT_EQ(turning(), 13);
+    manager.cancelProgress();
+}
+
 TEST(ButtonSheetWelcome, TheFirstPartIsTheHeadline) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases{
         {"Congratulations!§Reservation successful", "CONGRATULATIONS!", "Reservation successful"},
