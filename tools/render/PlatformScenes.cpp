@@ -102,6 +102,7 @@ desktop::SceneCatalog allScenes() {
     addLoadScenes(catalog);
     addControlScenes(catalog);
     addSecondarySheetScenes(catalog);
+    addMenuArchiveCodeScenes(catalog);
     return catalog;
 }
 

@@ -14,8 +14,10 @@ void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
 void addLoadScenes(platform::desktop::SceneCatalog& catalog);
 /// The controls of the interface layer: button views, sliders, bubbles, the clock.
 void addControlScenes(platform::desktop::SceneCatalog& catalog);
-/// The menu, archive and code-entry sheets.
+/// The start, popup, swipe, end and credits sheets and the archive rows.
 void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
+/// The menu, the archive and the code wheels.
+void addMenuArchiveCodeScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 

@@ -1,133 +1,188 @@
-// Scenes of the menu, the archive and the code entry, each as the main
-// screen would show it: the sheet's view over the app's background. They
-// use a settings store and documents folder of their own in the temporary
-// folder, never the player's.
+// The start, popup, swipe, end and credits sheets and the archive rows, at
+// their main states. Scenes that read or write settings do so in a folder
+// of their own, never in the player's.
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Scenes.hpp"
-#include "game/GeneralPersistenceArchive.hpp"
+#include "game/LocalizationManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Files.hpp"
 #include "platform/SettingsStore.hpp"
-#include "ui/sheets/QLMArchiveSheetController.hpp"
-#include "ui/sheets/QLMCancelTripSheetController.hpp"
-#include "ui/sheets/QLMMenuSheetController.hpp"
+#include "platform/ui/TableView.hpp"
+#include "story/state/TWNPrebuiltStory.hpp"
+#include "ui/controls/QLMArchiveTableViewCell.hpp"
+#include "ui/sheets/QLMButtonSheetController.hpp"
+#include "ui/sheets/QLMCreditsSheetController.hpp"
+#include "ui/sheets/QLMEndSheetController.hpp"
+#include "ui/sheets/QLMPopupSheetController.hpp"
+#include "ui/sheets/QLMSheetDelegate.hpp"
+#include "ui/sheets/QLMSwipeSheetController.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace render_scenes {
 
+using namespace platform;
+
 namespace {
 
-using namespace platform;
-using Element = TWNPassage::OutputElement;
+using Action = QLMRemoteAction;
 
-/// Points the settings and the documents at a fresh folder of this run.
-void useScratchSettings() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("qlm-render-" + std::to_string(static_cast<long long>(::getpid())));
-        std::filesystem::create_directories(path);
-        return path;
+// What the scenes keep alive while they are drawn.
+std::vector<std::shared_ptr<void>>& kept() {
+    static std::vector<std::shared_ptr<void>> objects;
+    return objects;
+}
+
+// Settings and files of the scenes: a temporary folder, removed at exit.
+void useSceneSettings() {
+    static const bool done = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qlm-scenes-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return false;
+        static const std::filesystem::path folder = pattern;
+        Files::setDataDirectoryOverride(folder);
+        SettingsStore::standard().reopen(folder / "settings.plist");
+        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        LocalizationManager::shared();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return true;
     }();
-    Files::setDataDirectoryOverride(folder);
-    SettingsStore::standard().reopen(folder / "settings.plist");
-    GeneralPersistence::shared().resetInMemoryState();
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+    (void)done;
 }
 
-/// The controllers behind the scenes' views live as long as the tool.
-std::vector<std::shared_ptr<void>>& keptAlive() {
-    static std::vector<std::shared_ptr<void>> kept;
-    return kept;
+std::shared_ptr<QLMGameFlowController> gameAt(const std::string& passageName) {
+    useSceneSettings();
+    auto controller = QLMGameFlowController::create();
+    auto story = TWNPrebuiltStory::story().start();
+    if (auto passage = TWNPrebuiltStory::passageForKeyInAnyStory(passageName, 0)) story = story.switchToPassage(passage->key);
+    controller->setStory(story);
+    kept().push_back(controller);
+    return controller;
 }
 
-void putOnBackground(Window& window, const std::shared_ptr<ViewController>& sheet) {
-    window.rootView()->setBackgroundColor(Color::rgb(0x0E1220));
-    sheet->view()->setFrame(window.rootView()->bounds());
-    window.rootView()->addSubview(sheet->view());
-    sheet->beginAppearanceTransition(true, false);
-    sheet->endAppearanceTransition(true, false);
-    keptAlive().push_back(sheet);
+class SceneOwner : public QLMSheetDelegate {
+public:
+    explicit SceneOwner(int answers) : answers_(answers) {}
+    void sheetButtonPressed(QLMSheet::Identifier, int) override {}
+    void handleCommand(const QLMSheet::Command&) override {}
+    bool scheduleNewMessagesNotification() override { return false; }
+    int numberOfAnswers() override { return answers_; }
+
+private:
+    int answers_;
+};
+
+std::shared_ptr<QLMButtonSheetController> startSheet(Window& window) {
+    useSceneSettings();
+    auto sheet = std::make_shared<QLMButtonSheetController>();
+    window.setRootViewController(sheet);
+    return sheet;
 }
 
-std::shared_ptr<QLMGameFlowController> gameFlow(const std::string& storySource) {
-    auto flow = QLMGameFlowController::create();
-    if (!storySource.empty()) flow->setStory(TWNStory::fromSource(storySource, "EN").start());
-    keptAlive().push_back(flow);
-    return flow;
+void handle(QLMSheet& sheet, const QLMRemoteAction& action) { sheet.handleRemoteAction(action, Action::Sender::IOS); }
+
+PopupData popup(const std::string& buttons, QLMButtonType type) {
+    PopupData data;
+    data.headline = "Chat Request";
+    data.body = "Another \u201cQuillmere\u201d user wants to get in touch with you.";
+    data.buttonText = buttons;
+    data.type = type;
+    data.key = "PopupFirstMessageArrived";
+    return data;
 }
 
-void addMenu(desktop::SceneCatalog& catalog, const std::string& name, const std::string& summary, bool debug) {
-    catalog.add({name, summary, Window::kPhoneSize, [debug](Window& window) {
-                     useScratchSettings();
-                     auto& store = GeneralPersistence::shared();
-                     store.setDebugMode(debug);
-                     store.setAskedForNotifications(debug);
-                     store.setSpeakTextVolume(debug ? 0.7 : 0.0);
-                     store.setTextSpeed(0.5);
-                     store.setMusicVolume(0.15);
-                     store.setSoundEffectsVolume(0.2);
-                     auto menu = std::make_shared<QLMMenuSheetController>();
-                     auto flow = gameFlow("");
-                     menu->setDataSource(flow);
-                     putOnBackground(window, menu);
-                     menu->show(false);
-                     window.layoutIfNeeded();
-                     if (debug) menu->scrollToBottom(false);
-                 }});
+void popupScene(Window& window, const std::string& buttons, QLMButtonType type) {
+    useSceneSettings();
+    auto sheet = std::make_shared<QLMPopupSheetController>();
+    window.setRootViewController(sheet);
+    sheet->setPopupData(popup(buttons, type));
+    sheet->show(false);
 }
 
-const char* const kArchiveStory =
-    R"(<tw-storydata name="Archive" startnode="1" format="Harlowe" options hidden>)"
-    R"(<tw-passagedata pid="1" name="Now" tags="" position="0,0" size="100,100">Still there?</tw-passagedata>)"
-    R"(</tw-storydata>)";
+void endScene(Window& window, std::int64_t state) {
+    auto controller = gameAt("EndBooked");
+    controller->setEndScreen(true);
+    GeneralPersistence::shared().setUiState(QLMUIState::end);
+    GeneralPersistence::shared().setEndscreenState(state);
+    auto sheet = std::make_shared<QLMEndSheetController>();
+    sheet->setDataSource(controller);
+    window.setRootViewController(sheet);
+    sheet->show(false);
+}
 
 }  // namespace
 
 void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
-    addMenu(catalog, "sheets/menu", "The menu of a new game: navigation, volumes (speech off), settings", false);
-    addMenu(catalog, "sheets/menu/debug",
-            "The menu in debug mode, scrolled to its end: the debug section and the text-speed slider", true);
-
-    catalog.add({"sheets/archive", "The archive: bubbles, answers, a picture, a sat-out wait and separators",
-                 Window::kPhoneSize, [](Window& window) {
-                     useScratchSettings();
-                     const auto answer = [](const std::string& text) {
-                         return Element::linkAnswer(TWNLink(TWNLink::Content::text(text), "Next\u00a7\u00a7\u00a71"));
-                     };
-                     GeneralPersistenceArchive::shared().resetInMemoryState();
-                     GeneralPersistenceArchive::shared().setArchiveForLanguage(
-                         {{"EN",
-                           {Element::text("Hello? Is anyone there?"),
-                            Element::text("I found this app on a phone that isn't mine. Nothing else on it works."),
-                            answer("Who are you?"), Element::text("Call me Mia. I'll explain when I can."),
-                            Element::image("unicorn", "Somebody left this on my pillow"),
-                            Element::linkAnswer(TWNLink(TWNLink::Content::waitMinutes(5), "Later\u00a7\u00a7\u00a71")),
-                            Element::text("Back again. Did you sleep at all?"), answer("Not really."),
-                            Element::text("Me neither.")}}});
-                     auto archive = std::make_shared<QLMArchiveSheetController>();
-                     archive->setDataSource(gameFlow(kArchiveStory));
-                     putOnBackground(window, archive);
-                     archive->show(false);
-                     window.layoutIfNeeded();
-                     archive->scrollToBottom(false);
+    catalog.add({"sheets/start/button", "The start sheet waiting for the push", Window::kPhoneSize, [](Window& window) {
+                     auto sheet = startSheet(window);
+                     handle(*sheet, Action::ButtonShowButton{});
+                     sheet->updateTexts();
                  }});
-
-    catalog.add({"sheets/cancelTrip", "The code wheels: the third position selected, the wheel on its letter",
+    catalog.add({"sheets/start/upload", "The upload (render --at 4): the panel gone, the bar past the fourth hexagon",
                  Window::kPhoneSize, [](Window& window) {
-                     useScratchSettings();
-                     GeneralPersistence::shared().setEnteredCode("C\u2013A\u2013F\u2013E\u2013B");
-                     auto sheet = std::make_shared<QLMCancelTripSheetController>();
-                     putOnBackground(window, sheet);
+                     auto sheet = startSheet(window);
+                     handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
+                     handle(*sheet, Action::ButtonStartUploadPhase{2, "Generating cancellation code\u2026"});
+                 }});
+    catalog.add({"sheets/start/welcome", "The welcome after the upload (render --at 5)", Window::kPhoneSize, [](Window& window) {
+                     auto sheet = startSheet(window);
+                     handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
+                     handle(*sheet, Action::ButtonStopUploadPhase{"Sending confirmation\u2026"});
+                     handle(*sheet, Action::ButtonShowWelcome{"Congratulations!\u00a7Reservation successful"});
+                 }});
+    catalog.add({"sheets/popup/one", "A popup with one green button", Window::kPhoneSize,
+                 [](Window& window) { popupScene(window, "View messages", QLMButtonType::GreenSmall); }});
+    catalog.add({"sheets/popup/two", "A popup with two red buttons", Window::kPhoneSize,
+                 [](Window& window) { popupScene(window, "Yes, cancel\u00a7No, keep it", QLMButtonType::RedSmall); }});
+    catalog.add({"sheets/swipe", "The swipe captions with two answers offered", Window::kPhoneSize,
+                 [](Window& window) {
+                     useSceneSettings();
+                     auto owner = std::make_shared<SceneOwner>(2);
+                     kept().push_back(owner);
+                     auto sheet = std::make_shared<QLMSwipeSheetController>();
+                     sheet->setDelegate(owner);
+                     window.setRootViewController(sheet);
+                     sheet->view()->setBackgroundColor(Color::rgb(0x0E1220));
                      sheet->show(false);
-                     sheet->setCurrentLetterIndex(2);
-                     sheet->updateDisplay();
+                 }});
+    catalog.add({"sheets/end/epilogue", "The end sheet's epilogue", Window::kPhoneSize,
+                 [](Window& window) { endScene(window, 1); }});
+    catalog.add({"sheets/end/result", "The end sheet's result with the eye and the wheels", Window::kPhoneSize,
+                 [](Window& window) { endScene(window, 2); }});
+    catalog.add({"sheets/credits", "The credits", Window::kPhoneSize, [](Window& window) {
+                     useSceneSettings();
+                     auto sheet = std::make_shared<QLMCreditsSheetController>();
+                     window.setRootViewController(sheet);
+                     sheet->show(false);
+                 }});
+    catalog.add({"sheets/archive/cells", "Archive rows: message, answer, waiting answer, separators and a picture",
+                 Window::kPhoneSize, [](Window& window) {
+                     View& root = *window.rootView();
+                     root.setBackgroundColor(Color::rgb(0x0E1220));
+                     double y = 40;
+                     const auto row = [&](const std::function<void(QLMArchiveTableViewCell&)>& configure) {
+                         auto cell = View::make<QLMArchiveTableViewCell>();
+                         configure(*cell);
+                         const double height = cell->heightForWidth(375);
+                         cell->setFrame({0, y, 375, height});
+                         cell->layoutIfNeeded();
+                         root.addSubview(cell);
+                         y += height;
+                     };
+                     row([](auto& c) { c.configureAsSeparator(false); });
+                     row([](auto& c) { c.configureAsText("Hello? Can you hear me? It's me. You, only later."); });
+                     row([](auto& c) { c.configureAsLinkText("Who are you?"); });
+                     row([](auto& c) { c.configureAsLinkText(""); });
+                     row([](auto& c) { c.configureAsImage("unicorn", "Our mascot, on the station wall"); });
+                     row([](auto& c) { c.configureAsSeparator(true); });
                  }});
 }
 
