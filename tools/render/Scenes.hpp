@@ -40,6 +40,13 @@ struct ControlWithCaption {
 /// (20, 20) with a size of 335 × 60 points.
 ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, const std::string& caption);
 
+/// What the scenes keep alive while they are drawn (controllers behind
+/// their views).
+std::vector<std::shared_ptr<void>>& kept();
+/// Points the settings and files of the scenes at a temporary folder of
+/// this run, removed at exit; never the player's.
+void useSceneSettings();
+
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 
