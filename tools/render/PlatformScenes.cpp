@@ -62,6 +62,8 @@ desktop::SceneCatalog allScenes() {
     addPlatformScenes(catalog);
     addLoadScenes(catalog);
     addControlScenes(catalog);
+    addSecondarySheetScenes(catalog);
+    addMenuArchiveCodeScenes(catalog);
     return catalog;
 }
 
