@@ -1,0 +1,139 @@
+#include "platform/ui/Window.hpp"
+
+#include <algorithm>
+
+#include "platform/RunLoop.hpp"
+#include "platform/ui/Control.hpp"
+
+namespace platform {
+
+Window::Window(Size size) : root_(View::make<View>(Rect{0, 0, size.width, size.height})) {}
+
+Window::~Window() = default;
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    if (controller == rootController_) return;
+    if (auto old = rootController_) {
+        old->beginAppearanceTransition(false, false);
+        old->view()->removeFromSuperview();
+        old->endAppearanceTransition(false, false);
+    }
+    rootController_ = std::move(controller);
+    if (!rootController_) return;
+    const auto& view = rootController_->view();
+    view->setFrame(root_->bounds());
+    rootController_->beginAppearanceTransition(true, false);
+    root_->addSubview(view);
+    rootController_->endAppearanceTransition(true, false);
+}
+
+namespace {
+bool anyAnimations(const View& view) {
+    if (view.hasAnimations()) return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [](const auto& child) { return anyAnimations(*child); });
+}
+}  // namespace
+
+bool Window::hasRunningAnimations() const { return anyAnimations(*root_); }
+
+void Window::touchBegan(Point point) {
+    if (touching_) touchCancelled();
+    touching_ = true;
+    start_ = point;
+    targetCancelled_ = false;
+    target_ = root_->hitTest(root_->convertFromSuperview(point));
+    recognizers_.clear();
+    for (auto view = target_; view; view = view->superview()) {
+        if (view->isHidden()) continue;
+        for (const auto& r : view->gestureRecognizers()) {
+            if (!r->isEnabled()) continue;
+            if (r->yieldsToControls() && dynamic_cast<Control*>(target_.get())) continue;
+            r->reset();
+            recognizers_.push_back(r);
+        }
+    }
+    deliver(TouchPhase::Began, point);
+}
+
+void Window::touchMoved(Point point) {
+    if (touching_) deliver(TouchPhase::Moved, point);
+}
+
+void Window::touchEnded(Point point) {
+    if (!touching_) return;
+    deliver(TouchPhase::Ended, point);
+    touching_ = false;
+    target_.reset();
+    recognizers_.clear();
+}
+
+void Window::touchCancelled() {
+    if (!touching_) return;
+    Touch touch{start_, start_, TouchPhase::Cancelled, RunLoop::main().clock()->monotonicNow()};
+    for (const auto& r : recognizers_) r->touchCancelled();
+    if (target_ && !targetCancelled_) target_->touchesCancelled(touch);
+    touching_ = false;
+    target_.reset();
+    recognizers_.clear();
+}
+
+void Window::deliver(TouchPhase phase, Point point) {
+    const Touch touch{point, start_, phase, RunLoop::main().clock()->monotonicNow()};
+    auto target = target_;  // handlers may change the tree; keep what we touch
+    auto recognizers = recognizers_;
+    bool recognised = std::any_of(recognizers.begin(), recognizers.end(),
+                                  [](const auto& r) { return r->state() == GestureState::Recognized; });
+    auto forward = [&](GestureRecognizer& r) {
+        switch (phase) {
+            case TouchPhase::Began: r.touchBegan(touch); break;
+            case TouchPhase::Moved: r.touchMoved(touch); break;
+            case TouchPhase::Ended: r.touchEnded(touch); break;
+            case TouchPhase::Cancelled: r.touchCancelled(); break;
+        }
+    };
+    for (const auto& r : recognizers) {
+        if (r->state() == GestureState::Recognized) {
+            if (r->isContinuous()) forward(*r);
+            continue;
+        }
+        if (recognised || r->state() != GestureState::Possible) continue;
+        forward(*r);
+        if (r->state() == GestureState::Recognized) {
+            recognised = true;
+            if (r->cancelsTouchesInView() && target && !targetCancelled_) {
+                targetCancelled_ = true;
+                target->touchesCancelled({point, start_, TouchPhase::Cancelled, touch.timestamp});
+            }
+        }
+    }
+    if (recognised) {
+        for (const auto& r : recognizers) {
+            if (r->state() == GestureState::Possible) r->touchCancelled();
+        }
+    }
+    if (!target || targetCancelled_) return;
+    switch (phase) {
+        case TouchPhase::Began: target->touchesBegan(touch); break;
+        case TouchPhase::Moved: target->touchesMoved(touch); break;
+        case TouchPhase::Ended: target->touchesEnded(touch); break;
+        case TouchPhase::Cancelled: target->touchesCancelled(touch); break;
+    }
+}
+
+void Window::tap(Point point) {
+    touchBegan(point);
+    touchEnded(point);
+}
+
+void Window::drag(Point from, Point to, int steps) {
+    touchBegan(from);
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        touchMoved({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    touchEnded(to);
+}
+
+}  // namespace platform

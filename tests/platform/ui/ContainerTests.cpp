@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Accessibility.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Slider.hpp"
+#include "platform/ui/TableView.hpp"
+#include "platform/ui/Window.hpp"
+#include "support/IsolatedSettings.hpp"
+#include "support/VirtualTime.hpp"
+
+namespace {
+
+using namespace platform;
+
+class Cell : public TableViewCell {
+public:
+    using TableViewCell::TableViewCell;
+    void prepareForReuse() override { ++reuses; }
+    int reuses = 0;
+    int row = -1;
+};
+
+struct Rows : TableViewDataSource, TableViewDelegate {
+    int count = 100;
+    int made = 0;
+    std::vector<IndexPath> selected;
+    int numberOfRows(TableView&, int) override { return count; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+        auto cell = std::static_pointer_cast<Cell>(table.dequeueReusableCell("customCell"));
+        cell->row = p.row;
+        return cell;
+    }
+    double heightForRow(TableView&, IndexPath p) override { return p.row == 0 ? 100 : 50; }
+    void didSelectRow(TableView&, IndexPath p) override { selected.push_back(p); }
+};
+
+TEST(TableView, CellsInSightAreReusedByIdentifier) {
+    VirtualTime time;
+    Window window;
+    auto table = View::make<TableView>(Rect{0, 0, 375, 300});
+    window.rootView()->addSubview(table);
+    auto rows = std::make_shared<Rows>();
+    table->registerCell("customCell", [&] {
+        ++rows->made;
+        return View::make<Cell>("customCell");
+    });
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window.layoutIfNeeded();
+    EXPECT_EQ(table->contentSize().height, 100 + 99 * 50);
+    EXPECT_EQ(table->visibleCells().size(), 5u);  // 0–100, then four of 50 to 300
+    EXPECT_EQ(rows->made, 5);
+    auto first = std::static_pointer_cast<Cell>(table->cellForRow({0, 0}));
+
+    table->setContentOffset({0, 1000});  // rows 19 to 24 in sight
+    window.layoutIfNeeded();
+    EXPECT_EQ(table->visibleCells().size(), 6u);
+    EXPECT_EQ(rows->made, 6);  // five came back from the pool, one is new
+    EXPECT_EQ(first->reuses, 1);
+    EXPECT_EQ(table->cellForRow({0, 0}), nullptr);
+    EXPECT_NE(table->cellForRow({0, 19}), nullptr);
+    EXPECT_EQ(std::static_pointer_cast<Cell>(table->cellForRow({0, 19}))->row, 19);
+
+    window.tap({10, 60});  // content y 1060: row 20
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{0, 20}}));
+    EXPECT_TRUE(table->cellForRow({0, 20})->isSelected());
+
+    rows->count = 2;
+    table->reloadData();
+    window.layoutIfNeeded();
+    EXPECT_TRUE(table->visibleCells().empty());  // the offset lies past the two rows
+    EXPECT_EQ(table->dequeueReusableCell("unknown"), nullptr);
+}
+
+TEST(ScrollView, DragScrollsWithinBoundsAndTakesTheTouchFromAButton) {
+    VirtualTime time;
+    Window window;
+    auto scroll = View::make<ScrollView>(Rect{0, 0, 375, 400});
+    scroll->setContentSize({375, 1000});
+    window.rootView()->addSubview(scroll);
+    auto button = View::make<Button>(Rect{100, 100, 100, 50});
+    scroll->addSubview(button);
+    std::vector<ControlEvent> events;
+    button->addTarget(nullptr, "", ControlEvents::allTouchEvents(), [&](Control&, ControlEvent e) { events.push_back(e); });
+
+    window.drag({150, 125}, {150, 25});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 100}));
+    EXPECT_EQ(events, (std::vector<ControlEvent>{ControlEvent::TouchDown, ControlEvent::TouchCancel}));
+    window.drag({150, 300}, {150, -2000});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 600}));  // 1000 − 400
+    window.drag({150, 10}, {150, 3000});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    events.clear();
+    window.drag({150, 125}, {155, 128});  // small moves stay with the button
+    EXPECT_EQ(events.back(), ControlEvent::TouchUpInside);
+}
+
+TEST(Slider, FingerSetsTheValueWithinTheRange) {
+    VirtualTime time;
+    Window window;
+    auto slider = View::make<Slider>(Rect{100, 100, 200, 30});
+    window.rootView()->addSubview(slider);
+    std::vector<float> values;
+    slider->addTarget(nullptr, "", ControlEvent::ValueChanged, [&](Control& c, ControlEvent) {
+        values.push_back(static_cast<Slider&>(c).value());
+    });
+    window.drag({150, 110}, {400, 110}, 2);
+    // 150 is a quarter, 275 seven eighths; beyond the end clamps, and the
+    // lift at the same place sends nothing more.
+    EXPECT_EQ(values, (std::vector<float>{0.25f, 0.875f, 1.0f}));
+    slider->setValue(7);
+    EXPECT_EQ(slider->value(), 1.0f);
+    slider->setValue(std::nanf(""));
+    EXPECT_EQ(slider->value(), 1.0f);
+}
+
+class Recorder : public ViewController {
+public:
+    explicit Recorder(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+
+protected:
+    void viewDidLoad() override { log_.push_back(name_ + " load"); }
+    void viewWillAppear(bool) override { log_.push_back(name_ + " willAppear"); }
+    void viewDidAppear(bool) override { log_.push_back(name_ + " didAppear"); }
+    void viewWillDisappear(bool) override { log_.push_back(name_ + " willDisappear"); }
+    void viewDidDisappear(bool) override { log_.push_back(name_ + " didDisappear"); }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+TEST(ViewController, LoadAppearEmbedPresentAndDismiss) {
+    VirtualTime time;
+    Window window;
+    std::vector<std::string> log;
+    auto main = std::make_shared<Recorder>("main", log);
+    auto sheet = std::make_shared<Recorder>("sheet", log);
+    auto popup = std::make_shared<Recorder>("popup", log);
+    window.setRootViewController(main);
+    auto container = View::make(Rect{0, 100, 375, 300});
+    main->view()->addSubview(container);
+    main->embed(sheet, container);
+    window.layoutIfNeeded();
+    EXPECT_EQ(sheet->parent(), main);
+    EXPECT_EQ(sheet->view()->frame(), (Rect{0, 0, 375, 300}));
+    EXPECT_EQ(log, (std::vector<std::string>{"main load", "main willAppear", "main didAppear", "sheet load",
+                                             "sheet willAppear", "sheet didAppear"}));
+
+    log.clear();
+    bool presented = false;
+    main->present(popup, true, [&] { presented = true; });
+    EXPECT_EQ(popup->presentingViewController(), main);
+    EXPECT_EQ(window.rootView()->hitTest({10, 10}), popup->view());  // over everything
+    time.loop().advance(0.3);
+    EXPECT_TRUE(presented);
+    main->present(std::make_shared<Recorder>("second", log), false);  // one at a time
+    bool dismissed = false;
+    popup->dismiss(false, [&] { dismissed = true; });
+    time.loop().runUntilIdle();
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(main->presentedViewController(), nullptr);
+    EXPECT_EQ(popup->view()->superview(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"popup load", "popup willAppear", "popup didAppear", "popup willDisappear",
+                                             "popup didDisappear"}));
+}
+
+TEST(Accessibility, ScreenReaderIsASettingAndPostsAreRecorded) {
+    IsolatedSettings settings;
+    Accessibility::clearPosted();
+    EXPECT_FALSE(Accessibility::isVoiceOverRunning());
+    Accessibility::setVoiceOverRunning(true);
+    EXPECT_TRUE(Accessibility::isVoiceOverRunning());
+    std::vector<std::string> heard;
+    Accessibility::setListener([&](const AccessibilityPost& p) { heard.push_back(p.text); });
+    auto button = View::make<Button>();
+    Accessibility::post(AccessibilityNotification::LayoutChanged, button);
+    Accessibility::announce("Welcome");
+    Accessibility::setListener(nullptr);
+    const auto posts = Accessibility::posted();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].kind, AccessibilityNotification::LayoutChanged);
+    EXPECT_EQ(posts[0].element.lock(), button);
+    EXPECT_EQ(heard, (std::vector<std::string>{"", "Welcome"}));
+    Accessibility::clearPosted();
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/Label.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/StackView.hpp"
+#include "support/VirtualTime.hpp"
+
+namespace {
+
+using namespace platform;
+using A = LayoutAttribute;
+
+std::shared_ptr<View> child(const std::shared_ptr<View>& parent) {
+    auto v = View::make();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(v);
+    return v;
+}
+
+TEST(Layout, EdgesCentresSizesAndSpacing) {
+    auto root = View::make(Rect{0, 0, 375, 812});
+    auto header = child(root);
+    auto body = child(root);
+    auto badge = child(root);
+    LayoutConstraint::activate(LayoutConstraint::pinToSuperview(header, LayoutAxis::Horizontal, 16, 16));
+    LayoutConstraint::activate({
+        LayoutConstraint::equal(header, A::Top, root, A::Top, 20),
+        LayoutConstraint::fixed(header, A::Height, 60),
+        // body below the header with 8 points between, down to the bottom
+        LayoutConstraint::equal(body, A::Top, header, A::Bottom, 8),
+        LayoutConstraint::equal(root, A::Bottom, body, A::Bottom, 10),
+        LayoutConstraint::equal(body, A::Left, header, A::Left),
+        LayoutConstraint::make(body, A::Width, LayoutRelation::Equal, header, A::Width, 0.5),
+        // badge centred on the body, 40 square
+        LayoutConstraint::equal(badge, A::CenterX, body, A::CenterX),
+        LayoutConstraint::equal(badge, A::CenterY, body, A::CenterY),
+        LayoutConstraint::fixed(badge, A::Width, 40),
+        LayoutConstraint::fixed(badge, A::Height, 40),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(header->frame(), (Rect{16, 20, 343, 60}));
+    EXPECT_EQ(body->frame(), (Rect{16, 88, 171.5, 714}));
+    EXPECT_EQ(badge->frame(), (Rect{81.75, 425, 40, 40}));
+}
+
+TEST(Layout, PrioritiesChooseBetweenAlternatives) {
+    // The message bubble's way of switching looks: a collapse constraint at
+    // 888 beats the natural width at 500; at 1 it gives way.
+    auto root = View::make(Rect{0, 0, 300, 100});
+    auto line = child(root);
+    auto collapse = LayoutConstraint::fixed(line, A::Width, 0, 888);
+    LayoutConstraint::activate({
+        LayoutConstraint::equal(line, A::Left, root, A::Left),
+        LayoutConstraint::equal(line, A::Top, root, A::Top),
+        LayoutConstraint::fixed(line, A::Height, 4),
+        LayoutConstraint::fixed(line, A::Width, 200, 500),
+        collapse,
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(line->frame().width(), 0);
+    collapse->setPriority(1);
+    EXPECT_TRUE(root->needsLayout());
+    root->layoutIfNeeded();
+    EXPECT_EQ(line->frame().width(), 200);
+    collapse->setPriority(5000);  // never above required
+    EXPECT_EQ(collapse->priority(), 1000);
+}
+
+TEST(Layout, PriorityChangeInsideAnAnimationAnimatesTheFrames) {
+    VirtualTime time;
+    auto root = View::make(Rect{0, 0, 300, 300});
+    auto sheet = child(root);
+    auto shown = LayoutConstraint::equal(sheet, A::Top, root, A::Top, 0, 1);
+    LayoutConstraint::activate({shown, LayoutConstraint::equal(sheet, A::Top, root, A::Bottom, 0, 500),
+                                LayoutConstraint::equal(sheet, A::Left, root, A::Left),
+                                LayoutConstraint::fixed(sheet, A::Width, 300), LayoutConstraint::fixed(sheet, A::Height, 300)});
+    root->layoutIfNeeded();
+    EXPECT_EQ(sheet->frame().minY(), 300);
+    std::optional<bool> finished;
+    View::animate(1.0, 0, AnimationCurve::Linear, [&] {
+        shown->setPriority(888);
+        root->layoutIfNeeded();
+    }, [&](bool f) { finished = f; });
+    EXPECT_EQ(sheet->frame().minY(), 0);
+    time.loop().advance(0.25);
+    EXPECT_NEAR(sheet->presentation().frame.minY(), 225, 1e-9);
+    time.loop().advance(0.75);
+    EXPECT_EQ(finished, std::optional<bool>(true));
+}
+
+TEST(Layout, LabelsTakeTheirTextSizeAndInequalitiesBound) {
+    auto root = View::make(Rect{0, 0, 200, 400});
+    auto label = std::make_shared<Label>();
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(label);
+    label->setFontSize(10);
+    label->setNumberOfLines(0);
+    label->setText("one two three four five six");  // 27 characters of 5 points
+    LayoutConstraint::activate({
+        LayoutConstraint::equal(label, A::Left, root, A::Left),
+        LayoutConstraint::equal(label, A::Top, root, A::Top),
+        LayoutConstraint::make(label, A::Width, LayoutRelation::LessThanOrEqual, nullptr, A::NotAnAttribute, 1, 60),
+        LayoutConstraint::make(label, A::Height, LayoutRelation::GreaterThanOrEqual, nullptr, A::NotAnAttribute, 1, 30),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(label->frame().width(), 60);
+    EXPECT_EQ(label->frame().height(), 30);  // one line of 12, raised to the bound
+}
+
+TEST(Layout, StackSkipsHiddenViewsAndSpaces) {
+    auto stack = View::make<StackView>(Rect{0, 0, 100, 300});
+    stack->setAxis(LayoutAxis::Vertical);
+    stack->setSpacing(10);
+    std::vector<std::shared_ptr<View>> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(View::make());
+        LayoutConstraint::activate({LayoutConstraint::fixed(items.back(), A::Width, 50),
+                                    LayoutConstraint::fixed(items.back(), A::Height, 40)});
+        stack->addArrangedSubview(items.back());
+    }
+    stack->setAlignment(StackAlignment::Center);
+    stack->setDistribution(StackDistribution::EqualSpacing);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(items[2]->frame(), (Rect{25, 260, 50, 40}));
+    items[1]->setHidden(true);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(items[2]->frame().minY(), 260);
+    EXPECT_EQ(items[0]->frame().minY(), 0);
+    stack->setDistribution(StackDistribution::FillEqually);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(items[2]->frame(), (Rect{25, 155, 50, 145}));
+    EXPECT_EQ(stack->intrinsicContentSize(), (Size{50, 90}));
+}
+
+}  // namespace
