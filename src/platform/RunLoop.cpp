@@ -26,6 +26,7 @@ struct RunLoop::State {
     std::uint64_t nextKey = 1;
     std::uint64_t generation = 0;
     bool quitting = false;
+    std::function<void()> wakeHandler;
 
     // Requires the mutex.
     std::uint64_t insert(Nanoseconds deadline, Entry entry) {
@@ -34,6 +35,7 @@ struct RunLoop::State {
         deadlineOfKey.emplace(key, deadline.count());
         ++generation;
         wakeUp.notify_all();
+        if (wakeHandler) wakeHandler();
         return key;
     }
     void erase(std::uint64_t key) {
@@ -206,6 +208,7 @@ void RunLoop::quit() {
     state_->quitting = true;
     ++state_->generation;
     state_->wakeUp.notify_all();
+    if (state_->wakeHandler) state_->wakeHandler();
 }
 
 void RunLoop::clear() {
@@ -224,6 +227,22 @@ void RunLoop::clear() {
 std::size_t RunLoop::pendingCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->entries.size();
+}
+
+std::optional<Nanoseconds> RunLoop::nextDeadline() const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->entries.empty()) return std::nullopt;
+    return Nanoseconds(state_->entries.begin()->first.first);
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->wakeHandler = std::move(handler);
+}
+
+bool RunLoop::quitRequested() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->quitting;
 }
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Clock.hpp"
 
@@ -94,6 +95,18 @@ public:
 
     /// Drops all pending work and timers.
     void clear();
+
+    /// The deadline of the earliest task or timer waiting; nothing when
+    /// none waits. A loop that waits for other events as well (the
+    /// window's event wait) sleeps until this deadline at most.
+    std::optional<Nanoseconds> nextDeadline() const;
+    /// Called whenever work is added or `quit` is asked for, on the thread
+    /// that did it and with the loop's lock held, so it must only signal
+    /// (for example push a wake-up event) and never call back into the
+    /// loop. An empty handler removes it.
+    void setWakeHandler(std::function<void()> handler);
+    /// True after `quit` until the next `run` starts.
+    bool quitRequested() const;
     /// The number of tasks and timers waiting, due or not.
     std::size_t pendingCount() const;
 

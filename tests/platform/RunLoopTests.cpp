@@ -118,4 +118,29 @@ TEST(RunLoop, RunWaitsForWorkUntilQuit) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST(RunLoop, AnOutsideWaiterSeesTheNextDeadlineAndIsWokenByNewWorkAndQuit) {
+    auto clock = std::make_shared<platform::VirtualClock>();
+    RunLoop loop(clock);
+    int wakes = 0;
+    loop.setWakeHandler([&] { ++wakes; });
+    EXPECT_FALSE(loop.nextDeadline().has_value());
+
+    loop.postDelayed(2.0, [] {});
+    auto timer = loop.scheduleTimer(0.5, true, [](platform::Timer&) {});
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(loop.nextDeadline(), platform::Nanoseconds(500'000'000));
+    // An invalidated timer no longer holds the waiter back.
+    timer->invalidate();
+    EXPECT_EQ(loop.nextDeadline(), platform::Nanoseconds(2'000'000'000));
+
+    EXPECT_FALSE(loop.quitRequested());
+    loop.quit();
+    EXPECT_EQ(wakes, 3);
+    EXPECT_TRUE(loop.quitRequested());
+
+    loop.setWakeHandler(nullptr);
+    loop.post([] {});
+    EXPECT_EQ(wakes, 3);
+}
+
 }  // namespace

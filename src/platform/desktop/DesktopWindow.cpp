@@ -1,0 +1,190 @@
+#include "platform/desktop/DesktopWindow.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform::desktop {
+
+namespace {
+
+std::atomic<bool> wakePending{false};
+
+double scaleFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return 0;
+    char* end = nullptr;
+    const double scale = std::strtod(value, &end);
+    if (end == value || !std::isfinite(scale)) return 0;
+    return std::clamp(scale, 1.0, 4.0);
+}
+
+}  // namespace
+
+double windowUnitsPerPoint() {
+    if (double scale = scaleFromEnvironment("QLM_SCALE")) return scale;
+    if (double scale = scaleFromEnvironment("GDK_SCALE")) return scale;
+    return 1.0;
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("quillmere: no display to open a window on (") + SDL_GetError() +
+                "); set DISPLAY or WAYLAND_DISPLAY, or run it under xvfb-run";
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    std::unique_ptr<DesktopWindow> window(new DesktopWindow());
+    const double units = windowUnitsPerPoint();
+    window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       static_cast<int>(std::lround(kWidth * units)),
+                                       static_cast<int>(std::lround(kHeight * units)),
+                                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    if (window->window_) window->renderer_ = SDL_CreateRenderer(window->window_, -1, 0);
+    if (!window->renderer_) {
+        error = std::string("quillmere: cannot open a window (") + SDL_GetError() + ")";
+        window.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    window->wakeEvent_ = SDL_RegisterEvents(1);
+    window->compositor_ = std::make_unique<Compositor>(window->renderer_, 1.0);
+    window->updatePixelScale();
+    return window;
+}
+
+DesktopWindow::~DesktopWindow() {
+    compositor_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+double DesktopWindow::pixelScale() const { return compositor_->pixelScale(); }
+
+void DesktopWindow::updatePixelScale() {
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0) return;
+    compositor_->setPixelScale(width / kWidth);
+}
+
+void DesktopWindow::drawFrame(Scene& scene, Nanoseconds now) {
+    std::vector<DrawItem> items;
+    scene.collect(items, now);
+    compositor_->drawFrame(items, scene.background());
+    SDL_RenderPresent(renderer_);
+}
+
+void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& closed) {
+    auto toPoints = [&](int x, int y, PointerPhase phase) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        PointerEvent pointer;
+        pointer.phase = phase;
+        pointer.x = width > 0 ? x * kWidth / width : x;
+        pointer.y = height > 0 ? y * kHeight / height : y;
+        pointer.time = Nanoseconds(static_cast<std::int64_t>(SDL_GetTicks64()) * 1'000'000);
+        return pointer;
+    };
+    if (event.type == wakeEvent_) {
+        wakePending = false;
+        return;
+    }
+    switch (event.type) {
+    case SDL_QUIT: closed = true; break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+            mouseDown_ = true;
+            SDL_CaptureMouse(SDL_TRUE);
+            scene.pointer(toPoints(event.button.x, event.button.y, PointerPhase::Down));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (mouseDown_) scene.pointer(toPoints(event.motion.x, event.motion.y, PointerPhase::Move));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+            mouseDown_ = false;
+            SDL_CaptureMouse(SDL_FALSE);
+            scene.pointer(toPoints(event.button.x, event.button.y, PointerPhase::Up));
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: scene.windowEvent(WindowEvent::DidBecomeActive); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (mouseDown_) {
+                // A touch that loses its window is cancelled, not ended.
+                mouseDown_ = false;
+                SDL_CaptureMouse(SDL_FALSE);
+                scene.pointer(PointerEvent{PointerPhase::Cancel, 0, 0, Nanoseconds(0)});
+            }
+            scene.windowEvent(WindowEvent::WillResignActive);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED: scene.windowEvent(WindowEvent::DidEnterBackground); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: updatePixelScale(); redraw = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: redraw = true; break;
+        case SDL_WINDOWEVENT_CLOSE: closed = true; break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+void DesktopWindow::run(RunLoop& loop, Scene& scene) {
+    const Uint32 wakeEvent = wakeEvent_;
+    loop.setWakeHandler([wakeEvent] {
+        if (wakePending.exchange(true)) return;
+        SDL_Event event{};
+        event.type = wakeEvent;
+        SDL_PushEvent(&event);
+    });
+    const auto clock = loop.clock();
+    bool redraw = true, closed = false;
+    Nanoseconds lastFrame{0};
+    for (;;) {
+        loop.runUntilIdle();
+        if (closed) {
+            scene.windowEvent(WindowEvent::WillTerminate);
+            loop.runUntilIdle();
+            break;
+        }
+        if (loop.quitRequested()) break;
+
+        Nanoseconds now = clock->monotonicNow();
+        const bool animating = scene.isAnimating(now);
+        if (redraw || animating || scene.needsRedraw()) {
+            drawFrame(scene, now);
+            lastFrame = now;
+            redraw = false;
+        }
+
+        std::optional<Nanoseconds> wakeAt = loop.nextDeadline();
+        if (animating) wakeAt = std::min(wakeAt.value_or(Nanoseconds::max()), lastFrame + kFrameInterval);
+        now = clock->monotonicNow();
+        SDL_Event event;
+        int got = 0;
+        if (!wakeAt) {
+            got = SDL_WaitEvent(&event);
+        } else {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count();
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<std::int64_t>(wait, 0, INT_MAX)));
+        }
+        if (got) {
+            handle(event, scene, redraw, closed);
+            while (SDL_PollEvent(&event)) handle(event, scene, redraw, closed);
+        }
+    }
+    loop.setWakeHandler(nullptr);
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,41 @@
+#pragma once
+// What a window or an offscreen picture shows: a scene hands the compositor
+// its draw items for an instant, says whether it is moving, and receives
+// the pointer and the window's life events.
+
+#include <vector>
+
+#include "platform/Clock.hpp"
+#include "platform/desktop/Compositor.hpp"
+
+namespace platform::desktop {
+
+enum class PointerPhase { Down, Move, Up, Cancel };
+
+/// A mouse event in root points.
+struct PointerEvent {
+    PointerPhase phase = PointerPhase::Down;
+    double x = 0, y = 0;
+    Nanoseconds time{0};
+};
+
+/// The program's life as the window sees it.
+enum class WindowEvent { DidBecomeActive, WillResignActive, DidEnterBackground, WillTerminate };
+
+class Scene {
+public:
+    virtual ~Scene() = default;
+    /// The items of the frame at `now` (monotonic time of the run loop's
+    /// clock), back to front.
+    virtual void collect(std::vector<DrawItem>& items, Nanoseconds now) = 0;
+    virtual Color background() const { return Color::rgb(0x0E1220); }
+    /// True while something on screen moves by itself: the window then
+    /// draws at the frame rate instead of waiting for events.
+    virtual bool isAnimating(Nanoseconds now) const = 0;
+    /// True when something changed since the last `collect`.
+    virtual bool needsRedraw() const = 0;
+    virtual void pointer(const PointerEvent&) {}
+    virtual void windowEvent(WindowEvent) {}
+};
+
+}  // namespace platform::desktop

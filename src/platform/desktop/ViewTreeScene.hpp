@@ -1,0 +1,50 @@
+#pragma once
+// Draws the view layer's tree: every visible view becomes a draw item whose
+// content (background colour with its corner radius, a label's text, an
+// image view's image or current sequence frame, a button's background
+// image) is painted once per change of the view, and whose place, alpha
+// and transform come from the view's presentation at the frame's instant,
+// so running animations are interpolated at every frame. The pointer goes
+// to the view layer's window as touches; swipes come from its recognisers.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/desktop/ImageStore.hpp"
+#include "platform/desktop/Scene.hpp"
+#include "platform/desktop/TextLayout.hpp"
+#include "platform/ui/ImageView.hpp"
+#include "platform/ui/Window.hpp"
+
+namespace platform::desktop {
+
+class ViewTreeScene final : public Scene {
+public:
+    ViewTreeScene(std::shared_ptr<Window> window, std::shared_ptr<const ImageStore> images,
+                  std::shared_ptr<const TextLayout> text);
+
+    void collect(std::vector<DrawItem>& items, Nanoseconds now) override;
+    bool isAnimating(Nanoseconds now) const override;
+    bool needsRedraw() const override;
+    void pointer(const PointerEvent& event) override;
+
+    const std::shared_ptr<Window>& window() const { return window_; }
+
+private:
+    void collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
+                     const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items);
+
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<const ImageStore> images_;
+    std::shared_ptr<const TextLayout> text_;
+    std::uint64_t drawnChangeCount_ = 0;
+    bool drawnOnce_ = false;
+    bool sequenceShown_ = false;  // an image sequence plays in the last frame
+};
+
+/// Paints an image into `rect` as an image view with that content mode
+/// would (in the current cairo user space).
+void paintImage(cairo_t* cr, const Bitmap& image, Rect rect, ContentMode mode);
+
+}  // namespace platform::desktop

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/DrawingTestSupport.hpp"
+#include "platform/desktop/ViewTreeScene.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/ImageView.hpp"
+#include "platform/ui/Label.hpp"
+#include "support/TemporaryDirectory.hpp"
+#include "support/VirtualTime.hpp"
+
+namespace {
+
+using namespace platform;
+using desktop::OffscreenCanvas;
+using drawing_test::blue;
+using drawing_test::green;
+using drawing_test::red;
+
+void writeSolidPng(const std::filesystem::path& path, int size, double r, double g, double b) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+}
+
+// A 100 × 100 window drawn at 1 pixel per point on black, with a red and a
+// blue 10-point image, Pango text and virtual time.
+class ViewTreeSceneTest : public ::testing::Test {
+protected:
+    ViewTreeSceneTest() {
+        writeSolidPng(folder.path() / "red.png", 10, 1, 0, 0);
+        writeSolidPng(folder.path() / "blue.png", 10, 0, 0, 1);
+        setImageLookup(images);
+        setTextMeasurer(text);
+        window->rootView()->setBackgroundColor(Color::blackColor());
+    }
+    ~ViewTreeSceneTest() override {
+        setImageLookup(nullptr);
+        setTextMeasurer(nullptr);
+    }
+    void draw() { canvas.draw(scene, time.clock().monotonicNow()); }
+    std::uint32_t at(int x, int y) const { return canvas.pixel(x, y); }
+
+    VirtualTime time;
+    TemporaryDirectory folder;
+    std::shared_ptr<desktop::ImageStore> images =
+        std::make_shared<desktop::ImageStore>(std::vector<std::filesystem::path>{folder.path()});
+    std::shared_ptr<desktop::TextLayout> text = std::make_shared<desktop::TextLayout>();
+    std::shared_ptr<Window> window = std::make_shared<Window>(Size{100, 100});
+    desktop::ViewTreeScene scene{window, images, text};
+    OffscreenCanvas canvas{100, 100, 1.0};
+};
+
+TEST_F(ViewTreeSceneTest, GeometryOfTheTreeDecidesWherePixelsGo) {
+    // A 40 × 10 bar in a parent turned by 90°: it stands upright about the
+    // parent's centre (50, 50).
+    auto parent = View::make<View>(Rect{30, 30, 40, 40});
+    parent->setTransform(Transform::rotation(std::numbers::pi / 2));
+    auto bar = View::make<View>(Rect{0, 15, 40, 10});
+    bar->setBackgroundColor(Color::rgb(0x00FF00));
+    parent->addSubview(bar);
+    // A scrolled, clipping view: its child at (0, 0) shows 5 points up and
+    // is cut at its edge.
+    auto scroller = View::make<View>(Rect{0, 80, 20, 20});
+    scroller->setClipsToBounds(true);
+    scroller->setBoundsOrigin({0, 5});
+    auto content = View::make<View>(Rect{0, 0, 40, 20});
+    content->setBackgroundColor(Color::rgb(0x0000FF));
+    scroller->addSubview(content);
+    auto hidden = View::make<View>(Rect{0, 0, 20, 20});
+    hidden->setBackgroundColor(Color::whiteColor());
+    hidden->setHidden(true);
+    for (auto& v : {parent, scroller, hidden}) window->rootView()->addSubview(v);
+    draw();
+
+    EXPECT_EQ(green(at(50, 35)), 255);  // upright bar
+    EXPECT_EQ(green(at(35, 50)), 0);    // where the lying bar would be
+    EXPECT_EQ(blue(at(10, 82)), 255);
+    EXPECT_EQ(blue(at(10, 97)), 0);     // below the content's 15 visible points
+    EXPECT_EQ(blue(at(30, 85)), 0);     // outside the clipping view
+    EXPECT_EQ(at(5, 5) & 0xFFFFFF, 0u); // hidden
+}
+
+TEST_F(ViewTreeSceneTest, AnimationsAreInterpolatedAtEachFrameAndTheSceneSleepsAfterwards) {
+    auto box = View::make<View>(Rect{0, 0, 20, 20});
+    box->setBackgroundColor(Color::whiteColor());
+    window->rootView()->addSubview(box);
+    draw();
+    EXPECT_FALSE(scene.needsRedraw());
+    EXPECT_FALSE(scene.isAnimating(time.clock().monotonicNow()));
+
+    View::animate(1.0, 0, AnimationCurve::Linear, [&] {
+        box->setAlpha(0);
+        box->setFrame({60, 0, 20, 20});
+    });
+    EXPECT_TRUE(scene.needsRedraw());
+    EXPECT_TRUE(scene.isAnimating(time.clock().monotonicNow()));
+    time.loop().advance(0.5);
+    draw();
+    // Half way: at x 30…50, half transparent.
+    EXPECT_NEAR(red(at(40, 10)), 128, 3);
+    EXPECT_EQ(red(at(10, 10)), 0);
+    time.loop().advance(0.6);
+    draw();
+    EXPECT_EQ(red(at(70, 10)), 0);
+    EXPECT_FALSE(scene.isAnimating(time.clock().monotonicNow()));
+}
+
+TEST_F(ViewTreeSceneTest, ImagesSequencesAndLabelsAreDrawnAndMissingOnesAreNot) {
+    auto still = View::make<ImageView>(Rect{0, 0, 20, 20});
+    still->setImageNamed("red");
+    auto sequence = View::make<ImageView>(Rect{30, 0, 20, 20});
+    sequence->setAnimationImageNames({"red", "blue"});
+    sequence->setAnimationDuration(1.0);
+    sequence->startAnimating();
+    auto missing = View::make<ImageView>(Rect{60, 0, 20, 20});
+    missing->setImageNamed("absent");
+    auto label = View::make<Label>(Rect{0, 40, 100, 30});
+    label->setText("Wg");
+    label->setTextColor(Color::whiteColor());
+    for (auto v : std::vector<std::shared_ptr<View>>{still, sequence, missing, label}) window->rootView()->addSubview(v);
+
+    draw();
+    EXPECT_EQ(red(at(10, 10)), 255);
+    EXPECT_EQ(red(at(40, 10)), 255);
+    EXPECT_EQ(at(70, 10) & 0xFFFFFF, 0u);
+    EXPECT_GT(drawing_test::countPixels(canvas, 0, 40, 100, 70, [](std::uint32_t p) { return green(p) > 128; }), 20);
+    EXPECT_TRUE(scene.isAnimating(time.clock().monotonicNow()));
+    time.loop().advance(0.6);
+    draw();
+    EXPECT_EQ(blue(at(40, 10)), 255);  // the sequence's second frame
+
+    sequence->setHidden(true);
+    draw();
+    EXPECT_FALSE(scene.isAnimating(time.clock().monotonicNow()));
+}
+
+TEST_F(ViewTreeSceneTest, ThePointerBecomesTouchesAndSwipes) {
+    auto button = View::make<Button>(Rect{10, 10, 40, 40});
+    button->setBackgroundImage(Image::named("red"));
+    window->rootView()->addSubview(button);
+    std::vector<ControlEvent> events;
+    for (ControlEvent e : {ControlEvent::TouchDown, ControlEvent::TouchDragExit, ControlEvent::TouchDragEnter,
+                           ControlEvent::TouchUpInside, ControlEvent::TouchUpOutside, ControlEvent::TouchCancel})
+        button->addTarget(this, "record", e, [&events](Control&, ControlEvent event) { events.push_back(event); });
+    int swipes = 0;
+    window->rootView()->addGestureRecognizer(
+        std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left, [&](GestureRecognizer&) { ++swipes; }));
+
+    using desktop::PointerPhase;
+    auto pointer = [&](PointerPhase phase, double x, double y) { scene.pointer({phase, x, y, {}}); };
+    pointer(PointerPhase::Down, 20, 20);
+    draw();
+    // A held button darkens.
+    EXPECT_LT(red(at(20, 20)), 200);
+    pointer(PointerPhase::Move, 90, 20);
+    pointer(PointerPhase::Move, 30, 20);
+    pointer(PointerPhase::Up, 30, 20);
+    pointer(PointerPhase::Down, 20, 20);
+    pointer(PointerPhase::Move, 90, 90);
+    pointer(PointerPhase::Up, 90, 90);
+    pointer(PointerPhase::Down, 20, 20);
+    pointer(PointerPhase::Cancel, 0, 0);
+    EXPECT_EQ(events, (std::vector<ControlEvent>{ControlEvent::TouchDown, ControlEvent::TouchDragExit,
+                                                 ControlEvent::TouchDragEnter, ControlEvent::TouchUpInside,
+                                                 ControlEvent::TouchDown, ControlEvent::TouchDragExit,
+                                                 ControlEvent::TouchUpOutside, ControlEvent::TouchDown,
+                                                 ControlEvent::TouchCancel}));
+    draw();
+    EXPECT_EQ(red(at(20, 20)), 255);
+
+    // A horizontal drag away from the button is a swipe; a touch outside
+    // every view does nothing.
+    events.clear();
+    pointer(PointerPhase::Down, 90, 80);
+    pointer(PointerPhase::Move, 60, 80);
+    pointer(PointerPhase::Move, 20, 80);
+    pointer(PointerPhase::Up, 20, 80);
+    EXPECT_EQ(swipes, 1);
+    auto outside = std::make_shared<Window>(Size{100, 100});
+    desktop::ViewTreeScene empty{outside, images, text};
+    empty.pointer({PointerPhase::Down, 500, -3, {}});
+    empty.pointer({PointerPhase::Up, 500, -3, {}});
+    EXPECT_TRUE(events.empty());
+}
+
+}  // namespace

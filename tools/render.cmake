@@ -1,0 +1,13 @@
+# The render tool: named scenes of the program drawn to PNG offscreen (or
+# shown in a window). The scenes are a library of their own, so the
+# rendering tests and the benchmarks draw the same ones.
+add_library(qlm_render_scenes STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/render/PlatformScenes.cpp)
+target_include_directories(qlm_render_scenes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/render)
+target_link_libraries(qlm_render_scenes PUBLIC quillmere_platform_desktop)
+qlm_target_options(qlm_render_scenes)
+
+add_executable(qlm_render ${CMAKE_CURRENT_LIST_DIR}/render/main.cpp)
+target_link_libraries(qlm_render PRIVATE qlm_render_scenes)
+qlm_target_options(qlm_render)
+add_dependencies(qlm_render qlm_images)
