@@ -280,24 +280,41 @@ private:
         return view.sizeThatFits({f.width(), std::numeric_limits<double>::infinity()}).height;
     }
 
+    bool inAxis(const Rule& rule, int axis) const {
+        return rule.relation == LayoutRelation::Equal && (horizontal(rule.attribute) ? 0 : 1) == axis;
+    }
+
     void solveAxis(int axis) {
+        // Rules still open per view: a view whose rules are all settled takes
+        // its remaining values from its intrinsic or current size at once.
+        std::map<View*, int> open;
+        for (const auto& rule : rules_) {
+            if (inAxis(rule, axis)) ++open[rule.child];
+        }
+        for (auto& [view, state] : states_) {
+            if (!open[view]) resolve(state.axes[axis], *view, axis);
+        }
+        auto settle = [&](Rule& rule, AxisState& s) {
+            rule.done = true;
+            if (--open[rule.child] == 0 && !s.resolved) resolve(s, *rule.child, axis);
+        };
         for (bool progress = true; progress;) {
             progress = false;
             for (auto& rule : rules_) {
-                if (rule.done || rule.relation != LayoutRelation::Equal || (horizontal(rule.attribute) ? 0 : 1) != axis) continue;
+                if (rule.done || !inAxis(rule, axis)) continue;
                 AxisState& s = states_[rule.child].axes[axis];
                 auto& slot = s.slots[static_cast<int>(slotOf(rule.attribute))];
                 if (s.resolved || slot) {  // a stronger rule has decided it
-                    rule.done = true;
+                    settle(rule, s);
                     continue;
                 }
                 if (s.known() + strongerWaiting(rule, axis) >= 2) continue;
                 const auto source = valueOf(rule.source);
                 if (!source) continue;
                 slot = rule.multiplier * *source + rule.constant;
-                rule.done = true;
                 progress = true;
                 if (s.known() >= 2) resolve(s, *rule.child, axis);
+                settle(rule, s);
             }
             if (!progress) progress = placeStuckViews(axis);
         }
