@@ -60,6 +60,7 @@ void addPlatformScenes(desktop::SceneCatalog& catalog) {
 desktop::SceneCatalog allScenes() {
     desktop::SceneCatalog catalog;
     addPlatformScenes(catalog);
+    addChatScenes(catalog);
     return catalog;
 }
 

@@ -10,6 +10,8 @@ namespace render_scenes {
 /// Text and images of the platform's view layer: line breaking, emoji,
 /// missing images and glyphs.
 void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
+/// The chat sheet on built-in story passages.
+void addChatScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 
