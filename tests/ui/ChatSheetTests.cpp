@@ -3,7 +3,9 @@
 
 #include "platform/Console.hpp"
 #include "ui/ChatSheetTestSupport.hpp"
+#include "platform/media/RecordingSpeech.hpp"
 #include "utilities/BKFString.hpp"
+#include "utilities/BKFText.hpp"
 
 using ::testing::ElementsAre;
 
@@ -198,4 +200,30 @@ TEST_F(ChatSheetTest, ChosenAnswerOutsideTheSlotsIsRefused) {
     EXPECT_TRUE(sheet->view()->isUserInteractionEnabled());
     EXPECT_THROW(sheet->handleRemoteAction(QLMRemoteAction::RestartGame{}, QLMRemoteAction::Sender::IOS),
                  QLMRemoteAction::ErrorCode);
+}
+
+TEST_F(ChatSheetTest, MessagesAreReadWithTheFutureVoiceAndAnswersWithThePresentOne) {
+    persistence().setSpeakTextVolume(1);
+    startAt("Drück mich!");
+    sheet->activateDeferred(true);
+    settle(10);
+    auto synthesizer =
+        std::dynamic_pointer_cast<platform::media::RecordingSpeechSynthesizer>(SpeechManager::shared().synthesizer());
+    ASSERT_NE(synthesizer, nullptr);
+    std::vector<std::string> spoken;
+    for (const auto& utterance : synthesizer->utterances())
+        spoken.push_back((utterance.pitchMultiplier < 1 ? "present: " : "future: ") + utterance.text);
+    const std::string answerWord = BKFText::uppercased(localized("Answer"));
+    const std::vector<std::string> expected{"future: \nHello?", "future: \nIs anyone there?",
+                                            "present: \n" + answerWord + " 1: \nWho are you?",
+                                            "present: \n" + answerWord + " 2: \nHello"};
+    EXPECT_THAT(spoken, ::testing::IsSupersetOf(expected));
+
+    // With the menu open nothing is read; the chat still changes.
+    const auto before = synthesizer->utterances().size();
+    persistence().setMenuActive(true);
+    tap(sheet->bb1);
+    settle(20);
+    EXPECT_EQ(bubble(sheet->ml0), "text: I'm Mia.");
+    EXPECT_EQ(synthesizer->utterances().size(), before);
 }

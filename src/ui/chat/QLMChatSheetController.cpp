@@ -6,6 +6,7 @@
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Console.hpp"
 #include "platform/ui/StackView.hpp"
+#include "ui/chat/QLMChatScrollView.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "story/state/TWNStoryElements.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -235,29 +236,8 @@ namespace {
 const platform::Color background = platform::Color::rgb(0x0E1220);
 const platform::Color answerGreen = platform::Color::rgb(0x2FB36B);
 const platform::Color captionGrey = platform::Color::rgb(0xC9CFDB);
-constexpr double sideMargin = 16;
-constexpr double topMargin = 56;
-constexpr double bottomMargin = 34;
 constexpr double rowSpacing = 10;
 constexpr double buttonHeight = 56;
-
-/// The conversation's column: it lays the stack out at its own width and
-/// makes the content as tall as the stack needs.
-class ChatScrollView : public platform::ScrollView {
-public:
-    using ScrollView::ScrollView;
-    std::shared_ptr<platform::StackView> column;
-
-    void layoutSubviews() override {
-        if (!column) return;
-        const double width = bounds().width() - 2 * sideMargin;
-        const double height = column->intrinsicContentSize().height;
-        column->setFrame({sideMargin, topMargin, width, height});
-        column->setNeedsLayout();
-        column->layoutIfNeeded();
-        setContentSize({bounds().width(), topMargin + height + bottomMargin});
-    }
-};
 
 /// Keeps the player's answer to the right in a green bubble with some room
 /// around the text.
@@ -301,7 +281,7 @@ void QLMChatSheetController::loadView() {
 
 void QLMChatSheetController::buildLayout() {
     auto root = view();
-    auto scroll = platform::View::make<ChatScrollView>(root->bounds());
+    auto scroll = platform::View::make<QLMChatScrollView>(root->bounds());
     scrollView = scroll;
     root->addSubview(scroll);
 

@@ -17,9 +17,9 @@
 
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
-#include "platform/ui/ScrollView.hpp"
 #include "ui/chat/ChatDisplayCoordinator.hpp"
 #include "ui/chat/ChatShowCoordinator.hpp"
+#include "ui/chat/QLMChatScrollView.hpp"
 #include "ui/chat/QLMClockView.hpp"
 #include "ui/chat/QLMMessageView.hpp"
 #include "ui/controls/QLMButtonView.hpp"
@@ -45,7 +45,7 @@ public:
     std::shared_ptr<platform::Label> answer;
     std::shared_ptr<QLMButtonView> bb0, bb1, bb2;
     std::shared_ptr<platform::ImageView> noAnswer;
-    std::shared_ptr<platform::ScrollView> scrollView;
+    std::shared_ptr<QLMChatScrollView> scrollView;
 
     const std::shared_ptr<ChatShowCoordinator> chatShowCoordinator = std::make_shared<ChatShowCoordinator>();
     /// No command element has been passed on yet.

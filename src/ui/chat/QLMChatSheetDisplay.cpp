@@ -229,8 +229,5 @@ void QLMChatSheetController::relayout() {
 }
 
 void QLMChatSheetController::scrollChatToBottom(bool animated) {
-    scrollView->setNeedsLayout();
-    scrollView->layoutIfNeeded();
-    const double y = std::max(0.0, scrollView->contentSize().height - scrollView->bounds().height());
-    scrollView->setContentOffset({0, y}, animated);
+    scrollView->scrollToEnd(animated);
 }
