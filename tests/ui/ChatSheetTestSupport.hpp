@@ -116,7 +116,15 @@ protected:
         if (view->isHidden() || view->viewState == S::hidden) return "hidden";
         if (view->viewState == S::typing) return "typing";
         if (view->viewState == S::image) return "image: " + view->imageName;
-        return "text: " + view->labelText.substr(0, view->labelText.size() - 1);
+        return "text: " + plain(view->labelText);
+    }
+    /// The bubble's text without the soft hyphens, the closing no-break
+    /// space and the blank the bubble adds.
+    static std::string plain(std::string text) {
+        for (auto at = text.find("\u00ad"); at != std::string::npos; at = text.find("\u00ad")) text.erase(at, 2);
+        for (const std::string end : {" ", "\u00a0"})
+            if (text.ends_with(end)) text.erase(text.size() - end.size());
+        return text;
     }
     static std::string button(const std::shared_ptr<QLMButtonView>& view) {
         if (view->isHidden()) return "hidden";

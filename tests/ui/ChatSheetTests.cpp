@@ -122,6 +122,7 @@ TEST_F(ChatSheetTest, AVeryLongMessageAndAMissingPictureStillShow) {
     EXPECT_EQ(bubble(sheet->ml1), "image: noSuchPicture");
     window->layoutIfNeeded();
     EXPECT_GT(sheet->ml0->frame().height(), 1000);  // the text wraps inside the bubble
+    EXPECT_NE(sheet->ml0->labelText.find("Donau\u00addampf"), std::string::npos);  // and may break inside words
     EXPECT_EQ(button(sheet->bb0), "GreenWithArrow: Fine");
 }
 

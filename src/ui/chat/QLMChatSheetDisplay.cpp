@@ -63,7 +63,8 @@ void QLMChatSheetController::showMessage(bool visible, bool animated, int index,
     };
     if (const auto* text = std::get_if<OutputElement::Text>(&element->value())) {
         spoken = "\n" + text->text;
-        bubble->showText(animated, text->text, speakThen(spoken));
+        // Long words break with a hyphen inside the bubble.
+        bubble->showText(animated, softHyphenatedForCurrentLocale(text->text), speakThen(spoken));
     } else if (const auto* image = std::get_if<OutputElement::Image>(&element->value())) {
         spoken = "\n" + localized("Image") + ": " + image->subtitle + "\n";
         bubble->showImage(animated, image->fileName, speakThen(spoken));
