@@ -228,19 +228,21 @@ bool ChatShowCoordinator::isNewPassage(std::int64_t followedLinkCount) const {
 
 void ChatShowCoordinator::prepare(bool animated, std::int64_t followedLinkCount) {
     showingPaused = false;
+    // The count is held from here to the end of start(), which stores it once.
+    if (!heldElementCount_) heldElementCount_ = displayedElementCount();
     if (!animated || isNewPassage(followedLinkCount)) setDisplayedElementCount(0);
     currentDisplayingElementCount = 0;
     reset();
 }
 
 void ChatShowCoordinator::start(bool animated, const std::string& passageKey, std::int64_t followedLinkCount) {
-    // The steps that run within this call (all of them when the passage is
-    // shown at once) store the count once, at the end, instead of saving the
-    // settings file at every step.
-    const bool outermost = !heldElementCount_;
-    if (outermost) heldElementCount_ = displayedElementCount();
+    // The reset of prepare() and the steps that run within this call (all of
+    // them when the passage is shown at once) store the count once, at the
+    // end, instead of saving the settings file at every step.
+    if (!heldElementCount_) heldElementCount_ = displayedElementCount();
+    ++startDepth_;
     showNext(animated, animated, std::nullopt);
-    if (outermost) {
+    if (--startDepth_ == 0) {
         const std::int64_t count = *heldElementCount_;
         heldElementCount_.reset();
         setDisplayedElementCount(count);

@@ -135,6 +135,7 @@ private:
     std::weak_ptr<ChatShowCoordinatorDelegate> delegate_;
     std::weak_ptr<platform::Timer> interfaceTimer_;
     std::deque<ShowElement> elementQueue_;
-    /// The displayed-element count while start() runs its steps.
+    /// The displayed-element count from prepare() to the end of start().
     std::optional<std::int64_t> heldElementCount_;
+    int startDepth_ = 0;
 };
