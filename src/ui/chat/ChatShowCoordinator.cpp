@@ -196,9 +196,20 @@ void ChatShowCoordinator::scheduleNext(bool paced, bool animated, double delay) 
     if (showingPaused) return;
     if (auto timer = interfaceTimer_.lock()) timer->invalidate();
     if (!(delay > 0) || !animated) {
-        std::optional<ShowElement> first;
-        if (!elementQueue_.empty()) first = elementQueue_.front();
-        showNext(paced, animated, first);
+        // Steps that follow at once run one after another in this loop, not
+        // nested in each other, so a passage of any length shown at once
+        // needs no deeper stack than one of a single element.
+        immediateStep_ = ImmediateStep{paced, animated};
+        if (stepping_) return;
+        stepping_ = true;
+        while (immediateStep_) {
+            const ImmediateStep step = *immediateStep_;
+            immediateStep_.reset();
+            std::optional<ShowElement> first;
+            if (!elementQueue_.empty()) first = elementQueue_.front();
+            showNext(step.paced, step.animated, first);
+        }
+        stepping_ = false;
         return;
     }
     std::weak_ptr<ChatShowCoordinator> weakSelf = weak_from_this();
