@@ -6,6 +6,7 @@
 #include <set>
 
 #include "content/ContentChecks.hpp"
+#include "content/SpellingCheck.hpp"
 #include "content/StoryOutline.hpp"
 
 namespace {
@@ -90,6 +91,23 @@ TEST(ContentExports, MatchTheirOutlines) {
 
 TEST(ContentExports, HoldTheirCensusLines) {
     forEveryStoryAndLanguage(content_check::checkCensus);
+}
+
+TEST(ContentExports, WrittenStoriesKeepTheSizesOfTheirTexts) {
+    forEveryStoryAndLanguage(content_check::checkTextSizes);
+}
+
+// Every story whose texts hold no draft line any more, in each language.
+TEST(ContentExports, WrittenStoriesAreSpeltRight) {
+    Problems problems;
+    for (const auto& [language, exported] : content().exports) {
+        const content_check::SpellChecker checker(language, "/usr/share/hunspell", contentDir() / "wordlist");
+        for (const auto& [story, passages] : exported.byStory) {
+            const auto found = content_check::checkSpelling(story, exported, checker);
+            problems.insert(problems.end(), found.begin(), found.end());
+        }
+    }
+    expectNoProblems(problems);
 }
 
 TEST(ContentExports, InlineVariablesKeepTheirBlanks) {
