@@ -240,6 +240,20 @@ TEST_F(ButtonSheetTest, SingleActionsMoveTheSheetAsTheyArrive) {
                  QLMRemoteAction::ErrorCode);
 }
 
+TEST_F(ButtonSheetTest, AnUploadLeftBeforeItsFirstPhaseDoesNotStartAgain) {
+    auto accepting = std::make_shared<SheetScreens>();
+    controller->remotePlayer->setGameFlowControllerDelegate(accepting);
+    sheet->loadViewIfNeeded();
+    sheet->handleRemoteAction(Action::ButtonPushButton{"Line"}, QLMRemoteAction::Sender::Watch);
+    time.loop().advance(2);
+    sheet->handleRemoteAction(Action::RestartGame{}, QLMRemoteAction::Sender::Watch);
+    time.loop().advance(10);
+    for (const auto& [at, name] : accepting->seen) EXPECT_NE(name, "buttonStartUploadPhase") << at;
+    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 0.0f);
+    EXPECT_FALSE(sheet->progressManager->progressTimer.lock());
+    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
+}
+
 TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
     // Whatever the game flow would make of it: the step the sheet sends.
     auto accepting = std::make_shared<SheetScreens>();
