@@ -100,6 +100,7 @@ desktop::SceneCatalog allScenes() {
     desktop::SceneCatalog catalog;
     addPlatformScenes(catalog);
     addLoadScenes(catalog);
+    addControlScenes(catalog);
     addSecondarySheetScenes(catalog);
     return catalog;
 }

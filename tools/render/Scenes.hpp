@@ -12,6 +12,8 @@ namespace render_scenes {
 void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
 /// Scenes for the benchmarks: a chat screen's worth of views, animating.
 void addLoadScenes(platform::desktop::SceneCatalog& catalog);
+/// The controls of the interface layer: button views, sliders, bubbles, the clock.
+void addControlScenes(platform::desktop::SceneCatalog& catalog);
 /// The start, popup, swipe, end and credits sheets and the archive rows.
 void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.

@@ -84,7 +84,8 @@ void QLMMessageView::loadLayout() {
     pin(bg, A::Left, arrow, A::Right);
     pin(bg, A::Top, view, A::Top);
     pin(bg, A::Bottom, view, A::Bottom);
-    pin(bg, A::Width, label, A::Width, 2 * kTextInset, 500);
+    textBodyWidth_ = pin(bg, A::Width, label, A::Width, 2 * kTextInset, 500);
+    pictureBodyWidth_ = pin(bg, A::Right, imageGroup, A::Right, kTextInset / 2, 2);
     bodyConstraint = size(bg, A::Width, 64, 1);
 
     line = add<platform::ImageView>(view);
@@ -181,6 +182,12 @@ bool QLMMessageView::enter(ViewState target, bool animated) {
     return animated;
 }
 
+void QLMMessageView::fitBody(bool picture) {
+    if (!textBodyWidth_ || !pictureBodyWidth_) return;
+    textBodyWidth_->setPriority(picture ? 2 : 500);
+    pictureBodyWidth_->setPriority(picture ? 500 : 2);
+}
+
 void QLMMessageView::engageAll() { animateConstraints(collapseConstraints(), false, 0, nullptr); }
 
 void QLMMessageView::endOfTypingReveal() {
@@ -253,6 +260,7 @@ void QLMMessageView::showText(bool animated, const std::optional<std::string>& t
     setTypingAnimation(false);
     if (image) image->setImage(std::nullopt);
     if (imageGroup) imageGroup->setHidden(true);
+    fitBody(false);
     setText(text);
     if (line) line->setAlpha(1);
     auto b = bubble();
@@ -300,6 +308,7 @@ void QLMMessageView::showImage(bool animated, const std::string& name, std::func
     if (auto b = bubble()) b->setHidden(false);
     imageName = name;
     imageGroup->setHidden(false);
+    fitBody(true);
     image->setImage(Image::named(name));
     image->setBackgroundColor(platform::Color::redColor());
     image->setHidden(false);

@@ -84,4 +84,8 @@ private:
     void stagedReveal(bool animated, std::function<void()> completion);
     void endOfTypingReveal();
     std::vector<std::shared_ptr<platform::LayoutConstraint>> collapseConstraints() const;
+    /// The full body fits the text or the picture.
+    void fitBody(bool picture);
+    std::shared_ptr<platform::LayoutConstraint> textBodyWidth_;
+    std::shared_ptr<platform::LayoutConstraint> pictureBodyWidth_;
 };

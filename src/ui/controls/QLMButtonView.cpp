@@ -20,58 +20,22 @@ std::shared_ptr<QLMButtonView> QLMButtonView::withFrame(platform::Rect frame) {
 void QLMButtonView::loadLayout() {
     view = pinnedContentView(*this, "QLMButtonViewH", "QLMButtonViewV");
     using A = LayoutAttribute;
-
-    leftDeco = add<platform::ImageView>(view);
-    leftDeco->setImageNamed("buttonDecoLeft");
-    pin(leftDeco, A::Left, view, A::Left);
-    pin(leftDeco, A::CenterY, view, A::CenterY);
-    size(leftDeco, A::Width, 12);
-    size(leftDeco, A::Height, 24);
-    rightDeco = add<platform::ImageView>(view);
-    rightDeco->setImageNamed("buttonDecoRight");
-    pin(rightDeco, A::Right, view, A::Right);
-    pin(rightDeco, A::CenterY, view, A::CenterY);
-    size(rightDeco, A::Width, 12);
-    size(rightDeco, A::Height, 24);
-
-    blackBG = add(view);
-    blackBG->setBackgroundColor(platform::Color::blackColor());
-    blackBG->setCornerRadius(12);
-    blackBG->setUserInteractionEnabled(false);
+    const auto decorations = addDecorations(view);
+    leftDeco = decorations.left;
+    rightDeco = decorations.right;
+    blackBG = addBlackBackground(view);
     button = add<platform::Button>(view);
     bg = add<platform::ImageView>(view);
     bg->setUserInteractionEnabled(false);
-    // The button sits between the decorations; a hidden decoration gives its
-    // room to the button (999), the small look narrows it (888).
-    pin(button, A::Left, leftDeco, A::Right, 4, 500);
-    pin(button, A::Right, rightDeco, A::Left, -4, 500);
-    leftDecoConstraint = pin(button, A::Left, view, A::Left, 0, 1);
-    rightDecoConstraint = pin(button, A::Right, view, A::Right, 0, 1);
-    buttonSmallConstraint = pin(button, A::Width, view, A::Width, -140, 1);
-    pin(button, A::CenterX, view, A::CenterX, 0, 700);
-    pin(button, A::Top, view, A::Top);
-    pin(button, A::Bottom, view, A::Bottom);
+    const auto placement = placeBetween(button, view, decorations);
+    leftDecoConstraint = placement.leftDecoConstraint;
+    rightDecoConstraint = placement.rightDecoConstraint;
+    buttonSmallConstraint = placement.smallConstraint;
     pinEdges(blackBG, button);
     pinEdges(bg, button);
-
-    label = add<platform::Label>(view);
-    label->setFontSize(17);
-    label->setBold(true);
+    label = addCaption(view, button, 17, CaptionPlace::Centre);
     label->setNumberOfLines(2);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(platform::Color::whiteColor());
-    label->setUserInteractionEnabled(false);
-    pin(label, A::Left, button, A::Left, 20);
-    pin(label, A::Right, button, A::Right, -20);
-    pin(label, A::CenterY, button, A::CenterY);
-
-    arrow = add<platform::ImageView>(view);
-    arrow->setImageNamed("buttonArrow");
-    arrow->setUserInteractionEnabled(false);
-    pin(arrow, A::Right, button, A::Right, -12);
-    pin(arrow, A::CenterY, button, A::CenterY);
-    size(arrow, A::Width, 12);
-    size(arrow, A::Height, 16);
+    arrow = addArrow(view, button);
 
     arrowUpon = add<platform::ImageView>(view);
     arrowUpon->setUserInteractionEnabled(false);

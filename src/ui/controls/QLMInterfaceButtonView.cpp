@@ -20,20 +20,10 @@ std::shared_ptr<QLMInterfaceButtonView> QLMInterfaceButtonView::withFrame(platfo
 void QLMInterfaceButtonView::loadLayout() {
     view = pinnedContentView(*this);
     using A = LayoutAttribute;
-    decoLeft = add<platform::ImageView>(view);
-    decoLeft->setImageNamed("buttonDecoLeft");
-    decoRight = add<platform::ImageView>(view);
-    decoRight->setImageNamed("buttonDecoRight");
-    for (const auto& [deco, side] : {std::pair{decoLeft, A::Left}, std::pair{decoRight, A::Right}}) {
-        pin(deco, side, view, side);
-        pin(deco, A::CenterY, view, A::CenterY);
-        size(deco, A::Width, 12);
-        size(deco, A::Height, 24);
-    }
-    blackBG = add(view);
-    blackBG->setBackgroundColor(platform::Color::blackColor());
-    blackBG->setCornerRadius(12);
-    blackBG->setUserInteractionEnabled(false);
+    const auto decorations = addDecorations(view);
+    decoLeft = decorations.left;
+    decoRight = decorations.right;
+    blackBG = addBlackBackground(view);
     button = add<platform::Button>(view);
     bg = add<platform::ImageView>(view);
     bg->setUserInteractionEnabled(false);
@@ -43,22 +33,8 @@ void QLMInterfaceButtonView::loadLayout() {
     pin(button, A::Bottom, view, A::Bottom);
     pinEdges(blackBG, button);
     pinEdges(bg, button);
-    label = add<platform::Label>(view);
-    label->setFontSize(17);
-    label->setBold(true);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(platform::Color::whiteColor());
-    label->setUserInteractionEnabled(false);
-    pin(label, A::Left, button, A::Left, 20);
-    pin(label, A::Right, button, A::Right, -20);
-    pin(label, A::CenterY, button, A::CenterY);
-    arrow = add<platform::ImageView>(view);
-    arrow->setImageNamed("buttonArrow");
-    arrow->setUserInteractionEnabled(false);
-    pin(arrow, A::Right, button, A::Right, -12);
-    pin(arrow, A::CenterY, button, A::CenterY);
-    size(arrow, A::Width, 12);
-    size(arrow, A::Height, 16);
+    label = addCaption(view, button, 17, CaptionPlace::Centre);
+    arrow = addArrow(view, button);
 
     applyBackground(button, type_);
     button->setAdjustsImageWhenHighlighted(false);

@@ -7,6 +7,8 @@
 
 #include "game/QLMButtonType.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/ImageView.hpp"
+#include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/View.hpp"
 
@@ -39,6 +41,35 @@ std::shared_ptr<platform::LayoutConstraint> size(const std::shared_ptr<platform:
                                                  float priority = platform::kLayoutPriorityRequired);
 /// All four edges of `item` on those of `toItem`.
 void pinEdges(const std::shared_ptr<platform::View>& item, const std::shared_ptr<platform::View>& toItem);
+
+/// The decorations at the left and right edge of a button-like control.
+struct Decorations {
+    std::shared_ptr<platform::ImageView> left;
+    std::shared_ptr<platform::ImageView> right;
+};
+Decorations addDecorations(const std::shared_ptr<platform::View>& view);
+
+/// The constraints that place a control's button between its decorations:
+/// a hidden decoration gives its room to the button when its constraint
+/// rises (to 999 or 888), the small look narrows the button (888).
+struct ButtonPlacement {
+    std::shared_ptr<platform::LayoutConstraint> leftDecoConstraint;
+    std::shared_ptr<platform::LayoutConstraint> rightDecoConstraint;
+    std::shared_ptr<platform::LayoutConstraint> smallConstraint;
+};
+ButtonPlacement placeBetween(const std::shared_ptr<platform::View>& button, const std::shared_ptr<platform::View>& view,
+                             const Decorations& decorations);
+
+/// A bold white caption inside the button, centred (or at its top).
+enum class CaptionPlace { Centre, Top };
+std::shared_ptr<platform::Label> addCaption(const std::shared_ptr<platform::View>& view,
+                                            const std::shared_ptr<platform::View>& button, double fontSize,
+                                            CaptionPlace place);
+/// The arrow at the right end of the button.
+std::shared_ptr<platform::ImageView> addArrow(const std::shared_ptr<platform::View>& view,
+                                              const std::shared_ptr<platform::View>& button);
+/// A rounded black backdrop behind the button.
+std::shared_ptr<platform::View> addBlackBackground(const std::shared_ptr<platform::View>& view);
 
 /// The caption as shown: upper case, whatever the player's locale.
 std::string caption(const std::string& text);
