@@ -40,7 +40,6 @@ constexpr double buttonSize = 180;
 const Color background = Color::rgb(0x0E1220);
 const Color panelColour = Color::rgb(0x151A2B);
 const Color captionColour = Color::rgb(0xC9CFDB);
-const Color brass = Color::rgb(0xC8A45A);
 
 std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
     auto view = View::make<ImageView>();
@@ -123,13 +122,7 @@ void QLMButtonSheetController::loadView() {
     progressBar = View::make<platform::ProgressView>();
     progressBar->setFrame({40, 530, screenWidth - 80, 10});
     progressBar->setCornerRadius(5);
-    progressBar->setBackgroundColor(Color::rgb(0x2A3148));
     progressBar->setClipsToBounds(true);
-    // The drawn fill: the progress manager keeps its width at the progress.
-    auto fill = View::make<View>(Rect{0, 0, 0, 10});
-    fill->setBackgroundColor(brass);
-    fill->setCornerRadius(5);
-    progressBar->addSubview(fill);
     uploadView->addSubview(progressBar);
     statusLabel = label({24, 556, screenWidth - 48, 72}, 15, captionColour, true);
     uploadView->addSubview(statusLabel);
