@@ -6,7 +6,8 @@
 // - a frame of eight message bubbles and three buttons, all animating:
 //   collecting the tree, interpolating and composing (offscreen at 1x and
 //   2x, and in the window including presenting it);
-// - idle CPU over 10 s with a window open and nothing animating.
+// - idle CPU over 10 s with a window open and nothing animating;
+// - a label of 100,000 characters measured and drawn (bounded work).
 // The window cases skip themselves without a display: run under xvfb-run.
 
 #include <benchmark/benchmark.h>
@@ -140,6 +141,25 @@ void BM_IdleWindowCpu(benchmark::State& state) {
     state.counters["CPU %"] = cpuShare * 100;
 }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_HugeLabel(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) text += (i % 9 == 8) ? ' ' : static_cast<char>('a' + i % 26);
+    TextLayout layout;
+    platform::TextStyle style;
+    style.numberOfLines = 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 670, 1624);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    for (auto _ : state) {
+        const platform::Size size = layout.measure(text, style, 335);
+        layout.draw(cr, text, style, platform::Color::blackColor(), {0, 0, 335, 812});
+        benchmark::DoNotOptimize(size);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_HugeLabel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

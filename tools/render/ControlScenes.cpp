@@ -70,7 +70,7 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                  [](Window& window) {
                      auto bar = QLMProgressBar::fromLayout();
                      bar->setImageNamed("endscreenStatusBar");
-                     bar->setFrame({20, 40, 335, 20});
+                     bar->setFrame({20, 45, 335, 10});
                      window.rootView()->addSubview(bar);
                  }});
     catalog.add({"controls/buttons", "The answer button view in each of its thirteen looks", Window::kPhoneSize,

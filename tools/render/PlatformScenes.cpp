@@ -63,6 +63,7 @@ desktop::SceneCatalog allScenes() {
     addLoadScenes(catalog);
     addControlScenes(catalog);
     addSecondarySheetScenes(catalog);
+    addMenuArchiveCodeScenes(catalog);
     return catalog;
 }
 

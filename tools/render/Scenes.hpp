@@ -23,6 +23,8 @@ void addLoadScenes(platform::desktop::SceneCatalog& catalog);
 void addControlScenes(platform::desktop::SceneCatalog& catalog);
 /// The start, popup, swipe, end and credits sheets and the archive rows.
 void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
+/// The menu, the archive and the code wheels.
+void addMenuArchiveCodeScenes(platform::desktop::SceneCatalog& catalog);
 
 /// The controls that show a caption in one of the button looks.
 struct ControlKind {
@@ -37,6 +39,13 @@ struct ControlWithCaption {
 /// A control of that kind in the look, with the caption, placed at
 /// (20, 20) with a size of 335 × 60 points.
 ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, const std::string& caption);
+
+/// What the scenes keep alive while they are drawn (controllers behind
+/// their views).
+std::vector<std::shared_ptr<void>>& kept();
+/// Points the settings and files of the scenes at a temporary folder of
+/// this run, removed at exit; never the player's.
+void useSceneSettings();
 
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();

@@ -29,17 +29,11 @@ namespace render_scenes {
 
 using namespace platform;
 
-namespace {
-
-using Action = QLMRemoteAction;
-
-// What the scenes keep alive while they are drawn.
 std::vector<std::shared_ptr<void>>& kept() {
     static std::vector<std::shared_ptr<void>> objects;
     return objects;
 }
 
-// Settings and files of the scenes: a temporary folder, removed at exit.
 void useSceneSettings() {
     static const bool done = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "qlm-scenes-XXXXXX").string();
@@ -57,6 +51,10 @@ void useSceneSettings() {
     }();
     (void)done;
 }
+
+namespace {
+
+using Action = QLMRemoteAction;
 
 std::shared_ptr<QLMGameFlowController> gameAt(const std::string& passageName) {
     useSceneSettings();
