@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/GameFlowTestSupport.hpp"
+#include "game/LocalizationManager.hpp"
 #include "platform/LocalNotifications.hpp"
 #include "platform/ui/Accessibility.hpp"
 #include "platform/ui/Window.hpp"
@@ -32,6 +33,10 @@ class SheetBench : public UiFixture {
 protected:
     SheetBench() {
         GeneralPersistence::shared().resetInMemoryState();
+        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        // The interface texts come from the built-in stories from the start,
+        // so that a test's expected captions are the ones the sheet shows.
+        LocalizationManager::shared();
         platform::Accessibility::setVoiceOverRunning(false);
         platform::LocalNotificationCenter::setShared(notifications);
     }

@@ -64,6 +64,7 @@ desktop::SceneCatalog allScenes() {
     addControlScenes(catalog);
     addSecondarySheetScenes(catalog);
     addMenuArchiveCodeScenes(catalog);
+    addChatScenes(catalog);
     return catalog;
 }
 

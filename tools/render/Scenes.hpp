@@ -25,6 +25,8 @@ void addControlScenes(platform::desktop::SceneCatalog& catalog);
 void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
 /// The menu, the archive and the code wheels.
 void addMenuArchiveCodeScenes(platform::desktop::SceneCatalog& catalog);
+/// The chat sheet on built-in story passages.
+void addChatScenes(platform::desktop::SceneCatalog& catalog);
 
 /// The controls that show a caption in one of the button looks.
 struct ControlKind {
