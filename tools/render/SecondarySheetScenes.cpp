@@ -60,7 +60,8 @@ std::shared_ptr<QLMGameFlowController> gameAt(const std::string& passageName) {
     useSceneSettings();
     auto controller = QLMGameFlowController::create();
     auto story = TWNPrebuiltStory::story().start();
-    if (auto passage = TWNPrebuiltStory::passageForKeyInAnyStory(passageName, 0)) story = story.switchToPassage(passage->key);
+    if (auto passage = TWNPrebuiltStory::passageForKeyInAnyStory(passageName, 0))
+        story = story.switchToPassage(passage->key);
     controller->setStory(story);
     kept().push_back(controller);
     return controller;
@@ -130,7 +131,8 @@ void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
                      handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
                      handle(*sheet, Action::ButtonStartUploadPhase{2, "Generating cancellation code\u2026"});
                  }});
-    catalog.add({"sheets/start/welcome", "The welcome after the upload (render --at 5)", Window::kPhoneSize, [](Window& window) {
+    catalog.add({"sheets/start/welcome", "The welcome after the upload (render --at 5)", Window::kPhoneSize,
+                 [](Window& window) {
                      auto sheet = startSheet(window);
                      handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
                      handle(*sheet, Action::ButtonStopUploadPhase{"Sending confirmation\u2026"});
@@ -140,8 +142,7 @@ void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
                  [](Window& window) { popupScene(window, "View messages", QLMButtonType::GreenSmall); }});
     catalog.add({"sheets/popup/two", "A popup with two red buttons", Window::kPhoneSize,
                  [](Window& window) { popupScene(window, "Yes, cancel\u00a7No, keep it", QLMButtonType::RedSmall); }});
-    catalog.add({"sheets/swipe", "The swipe captions with two answers offered", Window::kPhoneSize,
-                 [](Window& window) {
+    catalog.add({"sheets/swipe", "The swipe captions with two answers offered", Window::kPhoneSize, [](Window& window) {
                      useSceneSettings();
                      auto owner = std::make_shared<SceneOwner>(2);
                      kept().push_back(owner);
