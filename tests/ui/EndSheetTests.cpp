@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/SheetTestSupport.hpp"
+#include "utilities/BKFText.hpp"
 #include "ui/sheets/QLMEndSheetController.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 
@@ -189,9 +190,14 @@ TEST_F(EndSheetTest, WithTheMenuOpenNothingMoves) {
     EXPECT_TRUE(owner->commands.empty());
     EXPECT_FALSE(sheet->eye->isAnimating());
     EXPECT_FALSE(sheet->wheelsRunning);
-    // The result texts come from the ending passage's messages.
-    EXPECT_EQ(sheet->headline->text(), "DRAFT: QUILLMERE WISHES A PLEASANT TRIP (RESULT PAGE) – 1/6");
-    EXPECT_EQ(sheet->body->text(), "DRAFT: Quillmere wishes a pleasant trip (result page) – 2/6");
+    // The result texts come from the ending passage's messages: its first
+    // text, upper-cased, heads the page, the second is its body.
+    std::vector<std::string> texts;
+    for (const auto& message : sheet->dataSource()->messages())
+        if (const auto* text = std::get_if<Element::Text>(&message.value())) texts.push_back(text->text);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(sheet->headline->text(), BKFText::uppercased(texts[0]));
+    EXPECT_EQ(sheet->body->text(), texts[1]);
     persistence().setMenuActive(false);
 }
 
