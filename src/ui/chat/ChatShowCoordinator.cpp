@@ -1,0 +1,232 @@
+#include "ui/chat/ChatShowCoordinator.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <cmath>
+
+#include "utilities/BKFConvenience.hpp"
+#include "utilities/BKFString.hpp"
+#include "utilities/GeneralPersistence.hpp"
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+const TWNPassage::OutputElement::Text* textOf(const std::optional<TWNPassage::OutputElement>& element) {
+    return element ? std::get_if<TWNPassage::OutputElement::Text>(&element->value()) : nullptr;
+}
+
+}  // namespace
+
+ChatShowCoordinator::~ChatShowCoordinator() {
+    if (auto timer = interfaceTimer_.lock()) timer->invalidate();
+}
+
+std::size_t ChatShowCoordinator::characterCount(std::string_view text) {
+    if (text.empty()) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !iterator) {
+        utext_close(utext);
+        return text.size();
+    }
+    iterator->setText(utext, status);
+    std::size_t count = 0;
+    for (auto position = iterator->next(); position != icu::BreakIterator::DONE; position = iterator->next()) ++count;
+    utext_close(utext);
+    return count;
+}
+
+// --- Kept in the settings ------------------------------------------------------
+
+std::string ChatShowCoordinator::displayedPassageKey() const {
+    return GeneralPersistence::shared().chatDisplayedPassageKey();
+}
+void ChatShowCoordinator::setDisplayedPassageKey(const std::string& key) {
+    GeneralPersistence::shared().setChatDisplayedPassageKey(key);
+}
+std::int64_t ChatShowCoordinator::followedLinkCountWhenFirstDisplayed() const {
+    return GeneralPersistence::shared().chatFollowedLinkCountWhenFirstDisplayed();
+}
+void ChatShowCoordinator::setFollowedLinkCountWhenFirstDisplayed(std::int64_t count) {
+    GeneralPersistence::shared().setChatFollowedLinkCountWhenFirstDisplayed(count);
+}
+std::int64_t ChatShowCoordinator::displayedElementCount() const {
+    return GeneralPersistence::shared().chatDisplayedElementCount();
+}
+void ChatShowCoordinator::setDisplayedElementCount(std::int64_t count) {
+    GeneralPersistence::shared().setChatDisplayedElementCount(count);
+}
+
+// --- Queue ---------------------------------------------------------------------
+
+void ChatShowCoordinator::reset() {
+    if (auto timer = interfaceTimer_.lock()) timer->invalidate();
+    elementQueue_.clear();
+}
+
+void ChatShowCoordinator::enqueue(ShowElement element) { elementQueue_.push_back(std::move(element)); }
+
+double ChatShowCoordinator::delay(const std::optional<ShowElement>& element, bool paced) {
+    if (!paced || !element) return 0;
+    using IE = InterfaceElement;
+    return std::visit(
+        Overloaded{
+            [](const IE::Button&) { return buttonDelay; },
+            [&](const IE::Message& m) {
+                if (m.index == 0) return firstMessageDelay;
+                if (const auto* text = textOf(element->outputElement))
+                    return messageDelay + messageDelayPerCharacter * static_cast<double>(characterCount(text->text));
+                return messageDelay;
+            },
+            [](const IE::Answer&) { return 0.0; },
+            [&](const IE::Invisible&) {
+                if (element->outputElement)
+                    if (const auto* d = std::get_if<TWNPassage::OutputElement::DelaySeconds>(&element->outputElement->value()))
+                        return d->seconds;
+                return 0.0;
+            },
+        },
+        element->interfaceElement.value);
+}
+
+ChatShowCoordinator::ButtonAppearance ChatShowCoordinator::buttonAppearance(
+    const std::optional<TWNPassage::OutputElement>& element, const std::optional<TWNLink>& autoSwitchLink,
+    bool chatStarted, bool isEndGame, bool notificationShowChosen) const {
+    const auto text = [this](const std::string& key) -> std::string {
+        auto d = delegate();
+        return d ? d->localizedText(key) : std::string();
+    };
+    const bool debug = GeneralPersistence::shared().debugMode();
+    if (autoSwitchLink) return {QLMButtonType::GreenWithArrow, text("newMessages"), true};
+    if (!element) {
+        if (!chatStarted) return {QLMButtonType::BlackWithArrow, localized(text("")), debug};
+        return {QLMButtonType::BlackWithArrow, text(isEndGame ? "connectionLost" : "noNewMessages"), debug};
+    }
+    const auto* link = std::get_if<TWNPassage::OutputElement::Link>(&element->value());
+    if (!link) return {QLMButtonType::BlackWithArrow, text(""), false};
+    using C = TWNLink::Content;
+    return std::visit(
+        Overloaded{
+            [&](const C::Text& t) -> ButtonAppearance { return {QLMButtonType::GreenWithArrow, t.text, true}; },
+            [&](const C::WaitMinutes& w) -> ButtonAppearance {
+                if (!notificationShowChosen && !link->link.linkedPassageKey.empty())
+                    return {QLMButtonType::GreenWithArrow, text("newMessages"), true};
+                return {QLMButtonType::BlackWithArrow, text(w.minutes > 1.0 ? "noNewMessages" : "justAMoment"), debug};
+            },
+            [&](const auto&) -> ButtonAppearance { return {QLMButtonType::GreenWithArrow, std::nullopt, false}; },
+        },
+        link->link.content.value());
+}
+
+// --- Steps ---------------------------------------------------------------------
+
+void ChatShowCoordinator::showNext(bool paced, bool animated, const std::optional<ShowElement>& element) {
+    ++currentDisplayingElementCount;
+    bool stepAnimated = false;
+    if (currentDisplayingElementCount >= displayedElementCount()) {
+        setDisplayedElementCount(displayedElementCount() + 1);
+        stepAnimated = paced;
+    }
+    if (!element) {
+        if (elementQueue_.empty()) return;
+        scheduleNext(paced, stepAnimated, delay(elementQueue_.front(), paced));
+        return;
+    }
+
+    if (auto d = delegate()) {
+        using IE = InterfaceElement;
+        const auto& output = element->outputElement;
+        std::visit(Overloaded{
+                       [&](const IE::Button& b) { d->showButton(true, animated, b.index, output, [] {}); },
+                       [&](const IE::Message& m) { d->showMessage(true, animated, m.index, output, [] {}); },
+                       [&](const IE::Answer&) { d->showAnswer(true, animated, output, [] {}); },
+                       [&](const IE::Invisible&) {
+                           if (output && std::holds_alternative<TWNPassage::OutputElement::Command>(output->value()))
+                               d->processCommand(*output, animated);
+                       },
+                   },
+                   element->interfaceElement.value);
+        if (animated) d->scrollToBottom();
+    }
+
+    if (elementQueue_.empty()) return;
+    const bool removedButton = std::holds_alternative<InterfaceElement::Button>(elementQueue_.front().interfaceElement.value);
+    elementQueue_.pop_front();
+
+    if (paced && stepAnimated) {
+        for (const auto& next : elementQueue_) {
+            const auto* message = std::get_if<InterfaceElement::Message>(&next.interfaceElement.value);
+            if (!message) continue;
+            const int slot = message->index;
+            auto self = shared_from_this();  // kept until the indicator is asked for
+            BKFConvenience::delay(currentDisplayingElementCount > 2 ? typingLookAheadDelay : 0.0, [self, slot] {
+                if (auto d = self ? self->delegate() : nullptr) d->showTyping(slot);
+            });
+            break;
+        }
+    }
+
+    const double wait =
+        removedButton ? 0.0 : (elementQueue_.empty() ? 0.0 : delay(elementQueue_.front(), paced && animated));
+    if (elementQueue_.empty()) return;
+    scheduleNext(paced, stepAnimated, wait);
+}
+
+void ChatShowCoordinator::interfaceTimerFired() {
+    std::optional<ShowElement> first;
+    if (!elementQueue_.empty()) first = elementQueue_.front();
+    showNext(true, true, first);
+}
+
+void ChatShowCoordinator::scheduleNext(bool paced, bool animated, double delay) {
+    if (showingPaused) return;
+    if (auto timer = interfaceTimer_.lock()) timer->invalidate();
+    if (!(delay > 0) || !animated) {
+        std::optional<ShowElement> first;
+        if (!elementQueue_.empty()) first = elementQueue_.front();
+        showNext(paced, animated, first);
+        return;
+    }
+    std::weak_ptr<ChatShowCoordinator> weakSelf = weak_from_this();
+    interfaceTimer_ = platform::RunLoop::main().scheduleTimer(delay, true, [weakSelf](platform::Timer&) {
+        if (auto self = weakSelf.lock()) self->interfaceTimerFired();
+    });
+}
+
+void ChatShowCoordinator::pause() {
+    showingPaused = true;
+    if (auto timer = interfaceTimer_.lock()) timer->invalidate();
+}
+
+void ChatShowCoordinator::hideAll(bool animated, int messageCount, int buttonCount) {
+    showingPaused = false;
+    reset();
+    auto d = delegate();
+    if (!d) return;
+    d->showAnswer(false, animated, std::nullopt, [] {});
+    for (int i = 0; i < messageCount; ++i) d->showMessage(false, animated, i, std::nullopt, [] {});
+    for (int i = 0; i < buttonCount; ++i) d->showButton(false, animated, i, std::nullopt, [] {});
+}
+
+bool ChatShowCoordinator::isNewPassage(std::int64_t followedLinkCount) const {
+    return followedLinkCount != followedLinkCountWhenFirstDisplayed();
+}
+
+void ChatShowCoordinator::prepare(bool animated, std::int64_t followedLinkCount) {
+    showingPaused = false;
+    if (!animated || isNewPassage(followedLinkCount)) setDisplayedElementCount(0);
+    currentDisplayingElementCount = 0;
+    reset();
+}
+
+void ChatShowCoordinator::start(bool animated, const std::string& passageKey, std::int64_t followedLinkCount) {
+    showNext(animated, animated, std::nullopt);
+    setDisplayedPassageKey(passageKey);
+    rememberFollowedLinkCount(followedLinkCount);
+}
