@@ -1,0 +1,120 @@
+#include "ui/controls/QLMArchiveTableViewCell.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using platform::Color;
+using platform::ContentMode;
+using platform::TextAlignment;
+
+constexpr double sideMargin = 16;
+constexpr double bubblePadding = 12;
+constexpr double rowSpacing = 8;
+constexpr double lineHeight = 1;
+constexpr double pictureHeight = 200;
+constexpr double separatorHeight = 28;
+
+}  // namespace
+
+void QLMArchiveTableViewCell::didCreate() {
+    TableViewCell::didCreate();
+    messageBg = View::make<platform::ImageView>();
+    messageLabel = View::make<platform::Label>();
+    messageLabel->setNumberOfLines(0);
+    messageLabel->setFontSize(17);
+    imageGroup = View::make<platform::View>();
+    imageGroup->setClipsToBounds(true);
+    imageGroup->setCornerRadius(12);
+    imageImage = View::make<platform::ImageView>();
+    imageImage->setContentMode(ContentMode::ScaleAspectFit);
+    imageGroup->addSubview(imageImage);
+    line = View::make<platform::ImageView>();
+    line->setImageNamed("line");
+    line->setContentMode(ContentMode::ScaleToFill);
+    for (const auto& view : std::vector<std::shared_ptr<View>>{messageBg, imageGroup, messageLabel, line})
+        contentView()->addSubview(view);
+    imageGroup->setHidden(true);
+}
+
+void QLMArchiveTableViewCell::configureAsText(const std::string& text) {
+    setBackgroundColor(Color::clearColor());
+    line->setHidden(false);
+    messageLabel->setText(text);
+    imageGroup->setHidden(true);
+    imageImage->setImage(std::nullopt);
+    messageBg->setAlpha(1.0);
+    messageLabel->setTextAlignment(TextAlignment::Left);
+    messageLabel->setTextColor(Color::blackColor());
+    messageBg->setImageNamed("messageBg");
+    messageBg->setContentMode(ContentMode::ScaleToFill);
+    setNeedsLayout();
+}
+
+void QLMArchiveTableViewCell::configureAsSeparator(bool showsLine) {
+    setBackgroundColor(Color::clearColor());
+    line->setHidden(!showsLine);
+    messageBg->setImageNamed("textSeparator");
+    messageBg->setContentMode(ContentMode::Center);
+    messageLabel->setText("");
+    imageGroup->setHidden(true);
+    imageImage->setImage(std::nullopt);
+    messageLabel->setTextColor(Color::whiteColor());
+    messageLabel->setTextAlignment(TextAlignment::Center);
+    setNeedsLayout();
+}
+
+void QLMArchiveTableViewCell::configureAsLinkText(const std::string& text) {
+    setBackgroundColor(Color::clearColor());
+    line->setHidden(false);
+    if (text.empty()) {
+        messageBg->setImageNamed("chatNewMessageIcon");
+        messageBg->setContentMode(ContentMode::Center);
+    } else {
+        messageBg->setImage(std::nullopt);
+        messageBg->setContentMode(ContentMode::ScaleToFill);
+    }
+    messageLabel->setText(text);
+    imageGroup->setHidden(true);
+    imageImage->setImage(std::nullopt);
+    messageLabel->setTextColor(Color::whiteColor());
+    messageLabel->setTextAlignment(TextAlignment::Center);
+    setNeedsLayout();
+}
+
+void QLMArchiveTableViewCell::configureAsImage(const std::string& fileName, const std::string& subtitle) {
+    setBackgroundColor(Color::clearColor());
+    line->setHidden(false);
+    messageLabel->setText(subtitle);
+    imageGroup->setHidden(false);
+    imageImage->setImageNamed(fileName);
+    setNeedsLayout();
+}
+
+double QLMArchiveTableViewCell::heightForWidth(double width) const {
+    const double textWidth = std::max(width - 2 * (sideMargin + bubblePadding), 1.0);
+    const double textHeight =
+        messageLabel->text().empty() ? 0 : messageLabel->sizeThatFits({textWidth, 1e9}).height;
+    double height = std::max(textHeight + 2 * bubblePadding, separatorHeight);
+    if (!imageGroup->isHidden()) height += pictureHeight + rowSpacing;
+    return height + 2 * rowSpacing + lineHeight;
+}
+
+void QLMArchiveTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const double width = bounds().size.width;
+    const double height = bounds().size.height;
+    double top = rowSpacing;
+    if (!imageGroup->isHidden()) {
+        imageGroup->setFrame({sideMargin, top, width - 2 * sideMargin, pictureHeight});
+        imageImage->setFrame({0, 0, width - 2 * sideMargin, pictureHeight});
+        top += pictureHeight + rowSpacing;
+    }
+    const double bubbleHeight = std::max(height - top - rowSpacing - lineHeight, 0.0);
+    messageBg->setFrame({sideMargin, top, width - 2 * sideMargin, bubbleHeight});
+    messageLabel->setFrame({sideMargin + bubblePadding, top + bubblePadding,
+                            std::max(width - 2 * (sideMargin + bubblePadding), 0.0),
+                            std::max(bubbleHeight - 2 * bubblePadding, 0.0)});
+    line->setFrame({sideMargin, height - lineHeight, width - 2 * sideMargin, lineHeight});
+}
