@@ -287,13 +287,23 @@ std::shared_ptr<LayoutConstraint> View::constraintWithIdentifier(const std::stri
 void View::setNeedsLayout() { needsLayout_ = true; }
 
 void View::layoutIfNeeded() {
+    // A pending layout of an ancestor may move or resize this view: start
+    // from the highest ancestor that waits for one.
+    std::shared_ptr<View> top = shared_from_this();
+    for (auto v = superview(); v; v = v->superview()) {
+        if (v->needsLayout_) top = v;
+    }
+    top->layoutSubtree();
+}
+
+void View::layoutSubtree() {
     auto keep = shared_from_this();
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
     }
     const auto children = subviews_;
-    for (const auto& child : children) child->layoutIfNeeded();
+    for (const auto& child : children) child->layoutSubtree();
 }
 
 void View::layoutSubviews() { solveConstraints(*this); }

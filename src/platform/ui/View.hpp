@@ -123,7 +123,8 @@ public:
     std::shared_ptr<LayoutConstraint> constraintWithIdentifier(const std::string& identifier) const;
     void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
-    /// Lays out this view's subtree where a layout is pending.
+    /// Lays out this view's subtree where a layout is pending, beginning at
+    /// the highest ancestor whose own layout is pending.
     void layoutIfNeeded();
     /// Places the subviews; the default solves the subviews' constraints.
     virtual void layoutSubviews();
@@ -210,6 +211,7 @@ private:
     void dropEndedAnimations() const;
     void removeRecord(std::size_t index, bool cancelled) const;
     void detachChild(const View* child);
+    void layoutSubtree();
 
     Point center_;
     Size size_;

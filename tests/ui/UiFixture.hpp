@@ -1,0 +1,69 @@
+#pragma once
+// The interface layer's test ground: virtual time, settings of its own, an
+// image lookup that knows every name but the ones a test takes away, and
+// the shared sound manager on the recording backend, so a test can see
+// which effects played.
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/AudioFileLookup.hpp"
+#include "audio/SoundEffect.hpp"
+#include "audio/SoundManager.hpp"
+#include "platform/media/AudioPlayer.hpp"
+#include "platform/media/RecordingAudio.hpp"
+#include "platform/ui/Image.hpp"
+#include "support/IsolatedSettings.hpp"
+#include "support/TemporaryDirectory.hpp"
+#include "support/VirtualTime.hpp"
+
+/// Every name is an image of 20 × 20 points, except the missing ones.
+class EveryImage final : public platform::ImageLookup {
+public:
+    std::optional<platform::Size> sizeOfImage(std::string_view name) const override {
+        if (missing.count(std::string(name))) return std::nullopt;
+        return platform::Size{20, 20};
+    }
+    std::set<std::string> missing;
+};
+
+class UiFixture : public ::testing::Test {
+protected:
+    UiFixture() {
+        for (auto effect : allCases<SoundEffect>()) {
+            std::ofstream(sounds.path() / (std::string(soundEffectFileName(effect)) + ".wav")) << "";
+        }
+        setAudioFileDirectory(sounds.path());
+        platform::media::setAudioEngine(engine);
+        SoundManager::shared().preventEffects = false;
+        platform::setImageLookup(images);
+    }
+    ~UiFixture() override {
+        SoundManager::shared().preventEffects = true;
+        platform::media::setAudioEngine(nullptr);
+        setAudioFileDirectory(std::nullopt);
+        platform::setImageLookup(nullptr);
+    }
+
+    /// How often the effect's sound started.
+    int played(SoundEffect effect) const {
+        const std::string file = std::string(soundEffectFileName(effect)) + ".wav";
+        const auto players = engine->players();
+        return static_cast<int>(std::count_if(players.begin(), players.end(),
+                                              [&](const auto& p) { return p->url().filename() == file; }));
+    }
+    int playedAny() const { return static_cast<int>(engine->players().size()); }
+
+    VirtualTime time;
+    IsolatedSettings settings;
+    TemporaryDirectory sounds;
+    std::shared_ptr<platform::media::RecordingAudioEngine> engine =
+        std::make_shared<platform::media::RecordingAudioEngine>();
+    std::shared_ptr<EveryImage> images = std::make_shared<EveryImage>();
+};
