@@ -5,7 +5,14 @@
 #include <array>
 #include <string>
 
+#include "platform/ui/Window.hpp"
 #include "support/FakeLocalizationProvider.hpp"
+#include "support/IsolatedSettings.hpp"
+#include "support/VirtualTime.hpp"
+#include "ui/SheetTestSupport.hpp"
+#include "ui/sheets/QLMSheetDelegate.hpp"
+#include "ui/sheets/QLMSwipeSheetController.hpp"
+#include "utilities/GeneralPersistence.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 
 namespace {
@@ -28,6 +35,85 @@ TEST(SwipeSheetTexts, ArrowsAreActiveForTheAnswersOffered) {
         {-1, {off, off, off}},
     };
     for (const auto& [answers, images] : cases) EXPECT_EQ(sheettexts::swipeArrowImages(answers), images) << answers;
+}
+
+}  // namespace
+
+namespace {
+
+class SwipeSheetTest : public ::testing::Test {
+protected:
+    SwipeSheetTest() {
+        platform::setImageLookup(std::make_shared<AnyImage>());
+        GeneralPersistence::shared().setSwipeMode(true);
+        sheet->setDelegate(owner);
+        sheet->loadViewIfNeeded();
+        window.setRootViewController(host);
+    }
+    ~SwipeSheetTest() override { platform::setImageLookup(nullptr); }
+    void swipe(platform::Point from, platform::Point to) {
+        window.drag(from, to);
+        time.loop().runUntilIdle();
+    }
+    std::vector<std::string> arrowImages() const {
+        std::vector<std::string> names;
+        for (const auto& arrow : sheet->arrows) names.push_back(arrow->imageName());
+        return names;
+    }
+
+    VirtualTime time;
+    IsolatedSettings settings;
+    std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
+    std::shared_ptr<QLMSwipeSheetController> sheet = std::make_shared<QLMSwipeSheetController>();
+    std::shared_ptr<platform::ViewController> host = std::make_shared<platform::ViewController>();
+    platform::Window window;
+};
+
+TEST_F(SwipeSheetTest, ArrowsFollowTheAnswersOfferedAndSwipesAreReported) {
+    owner->answers = 2;
+    sheet->show(false);
+    EXPECT_EQ(arrowImages(), (std::vector<std::string>{"swipeIconLeft", "swipeIconRight", "swipeIconInactive"}));
+    EXPECT_FALSE(sheet->view()->isUserInteractionEnabled());
+
+    sheet->attachGestures(host->view());
+    sheet->attachGestures(host->view());  // attaching twice adds each recogniser once
+    EXPECT_EQ(host->view()->gestureRecognizers().size(), 4u);
+    swipe({300, 400}, {100, 400});
+    swipe({100, 400}, {300, 400});
+    swipe({180, 500}, {180, 200});  // up: reported though nothing shows it
+    swipe({180, 200}, {180, 500});
+    EXPECT_EQ(owner->commands, (std::vector<std::string>{"swipeLeft", "swipeRight", "swipeUp", "swipeDown"}));
+
+    // Swipe mode off: nothing is reported.
+    GeneralPersistence::shared().setSwipeMode(false);
+    swipe({300, 400}, {100, 400});
+    EXPECT_EQ(owner->commands.size(), 4u);
+    GeneralPersistence::shared().setSwipeMode(true);
+
+    // Detached, then attached again: swipes work again.
+    sheet->detachGestures();
+    EXPECT_TRUE(host->view()->gestureRecognizers().empty());
+    swipe({300, 400}, {100, 400});
+    EXPECT_EQ(owner->commands.size(), 4u);
+    sheet->attachGestures(host->view());
+    swipe({300, 400}, {100, 400});
+    EXPECT_EQ(owner->commands.size(), 5u);
+
+    // Attaching to another view moves the recognisers.
+    auto other = platform::View::make<platform::View>(platform::Rect{0, 0, 375, 812});
+    sheet->attachGestures(other);
+    EXPECT_TRUE(host->view()->gestureRecognizers().empty());
+    EXPECT_EQ(other->gestureRecognizers().size(), 4u);
+}
+
+TEST_F(SwipeSheetTest, WithoutADelegateEveryArrowIsInactiveAndSwipesAreDropped) {
+    auto lone = std::make_shared<QLMSwipeSheetController>();
+    lone->loadViewIfNeeded();
+    lone->show(false);
+    for (const auto& arrow : lone->arrows) EXPECT_EQ(arrow->imageName(), "swipeIconInactive");
+    lone->attachGestures(host->view());
+    swipe({300, 400}, {100, 400});
+    EXPECT_TRUE(owner->commands.empty());
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "ui/sheets/ProgressManager.hpp"
+
+#include "audio/SoundManager.hpp"
+#include "audio/SpeechManager.hpp"
+#include "ui/sheets/QLMButtonSheetController.hpp"
+#include "ui/sheets/TurningWheels.hpp"
+#include "utilities/BKFConvenience.hpp"
+#include "utilities/BKFText.hpp"
+
+namespace {
+
+constexpr std::int64_t congratulationHexagon = 3;
+constexpr double congratulationDelay = 2.4;
+constexpr double gameMoodDelay = 1.6;
+constexpr double sectionFadeSeconds = 0.1;
+constexpr double firstStatusSpeechDelay = 0.4;
+
+void speak(const std::string& text) {
+    SpeechManager::shared().addUtterance(text, SpeechManager::VoiceType::App, true, true, QLMSheetIdentifier::Button);
+}
+
+}  // namespace
+
+ProgressManager::ProgressManager(std::shared_ptr<platform::ProgressView> bar,
+                                 std::vector<std::shared_ptr<platform::ImageView>> hexagonViews,
+                                 std::shared_ptr<platform::Label> label,
+                                 std::vector<std::shared_ptr<platform::ImageView>> wheelViews,
+                                 QLMButtonSheetController& owner)
+    : controller(owner),
+      progressBar(std::move(bar)),
+      hexagons(std::move(hexagonViews)),
+      statusLabel(std::move(label)),
+      wheels(std::move(wheelViews)) {}
+
+ProgressManager::~ProgressManager() { stopProgressTimer(); }
+
+float ProgressManager::progress() const { return progressBar->progress(); }
+
+void ProgressManager::setProgress(float value) {
+    progressBar->setProgress(value);
+    // A fill view inside the bar, when the layout gives it one, shows the value.
+    if (!progressBar->subviews().empty()) {
+        const auto track = progressBar->bounds();
+        progressBar->subviews().front()->setFrame({0, 0, track.width() * progressBar->progress(), track.height()});
+    }
+}
+
+std::int64_t ProgressManager::hexagonCount() const { return static_cast<std::int64_t>(hexagons.size()); }
+
+std::int64_t ProgressManager::wheelCount() const { return static_cast<std::int64_t>(wheels.size()); }
+
+void ProgressManager::updateProgressDisplay(bool, float value) {
+    const std::int64_t current = hexagonIndex(value);
+    for (std::size_t i = 0; i < hexagons.size(); ++i) {
+        auto& hexagon = hexagons[i];
+        const auto index = static_cast<std::int64_t>(i);
+        if (value == 0.0f) {
+            hexagon->setAlpha(0);
+        } else if (index == current) {
+            if (hexagon->alpha() == 0) {
+                SoundManager::shared().playEffect(SoundEffect::StartSectionReached);
+                platform::View::animate(sectionFadeSeconds, 0, platform::AnimationCurve::EaseInOut,
+                                        [&hexagon] { hexagon->setAlpha(1); });
+            }
+            if (current == congratulationHexagon) {
+                BKFConvenience::delay(congratulationDelay, [] {
+                    SoundManager::shared().playEffect(SoundEffect::StartScreenCongratulations);
+                    BKFConvenience::delay(gameMoodDelay, [] { SoundManager::shared().playMood(Mood::MoodGame); });
+                });
+            }
+        } else {
+            hexagon->setAlpha(index < current ? 1 : 0);
+        }
+    }
+}
+
+void ProgressManager::showStatusText(const std::string& text) {
+    const std::string shown = BKFText::uppercased(text);
+    if (progress() != 0.0f) {
+        if (statusLabel->text() != shown || statusLabel->text().empty()) speak(shown);
+    } else {
+        BKFConvenience::delay(firstStatusSpeechDelay, [text] { speak(text); });
+    }
+    statusLabel->setTextColor(platform::Color::whiteColor());
+    statusLabel->setText(shown);
+}
+
+void ProgressManager::reportUploadPhase(std::int64_t index) { controller.reportUploadPhase(index); }
+
+void ProgressManager::reportUploadStopped() { controller.reportUploadStopped(); }
+
+void ProgressManager::rotateWheel(std::int64_t index) {
+    if (index < 0 || index >= wheelCount() || stopWheels) return;
+    wheelsRunning = true;
+    const std::weak_ptr<bool> alive = alive_;
+    turningwheels::turnQuarter(*wheels[static_cast<std::size_t>(index)], static_cast<std::size_t>(index),
+                               [this, alive, index](bool) {
+                                   if (alive.expired()) return;
+                                   wheelsRunning = false;
+                                   if (!smoothStopWheels) rotateWheel(index);
+                               });
+}
+
+void ProgressManager::startProgressTimer() {
+    const std::weak_ptr<bool> alive = alive_;
+    progressTimer = platform::RunLoop::main().scheduleTimer(tickInterval, true, [this, alive](platform::Timer& timer) {
+        if (alive.expired()) return timer.invalidate();
+        progressTimerFired();
+    });
+}
+
+void ProgressManager::progressTimerFired() { stepProgress(); }

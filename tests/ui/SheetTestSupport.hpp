@@ -1,0 +1,153 @@
+#pragma once
+// What the start, popup and end sheet tests share: the game flow on the
+// built-in story with isolated settings on the virtual clock, sounds and
+// speech on the recording backends (every effect and mood has a file), and
+// a stand-in for the main screen that hands every action of the interface
+// phase to the sheets and records it with its time.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/AudioFileLookup.hpp"
+#include "audio/SoundEffect.hpp"
+#include "audio/SoundManager.hpp"
+#include "audio/SpeechManager.hpp"
+#include "game/QLMGameFlowController.hpp"
+#include "platform/media/RecordingAudio.hpp"
+#include "platform/media/RecordingSpeech.hpp"
+#include "platform/ui/Image.hpp"
+#include "story/state/TWNPrebuiltStory.hpp"
+#include "support/IsolatedSettings.hpp"
+#include "support/TemporaryDirectory.hpp"
+#include "support/VirtualTime.hpp"
+#include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetDelegate.hpp"
+#include "utilities/GeneralPersistence.hpp"
+
+/// Knows every image name, so the sheets' layouts find their art.
+class AnyImage : public platform::ImageLookup {
+public:
+    std::optional<platform::Size> sizeOfImage(std::string_view) const override { return platform::Size{40, 40}; }
+};
+
+/// The main screen's part in each action: every sheet sees it; a sheet that
+/// has no part in it says so with notImplemented.
+class SheetScreens : public QLMRemotePlayerDelegate {
+public:
+    std::vector<std::shared_ptr<QLMSheet>> sheets;
+    std::function<void(const QLMRemoteAction&)> onAction;
+    std::vector<std::pair<double, std::string>> seen;  // seconds, case name
+
+    QLMRemoteAction performRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender,
+                                        QLMRemoteAction::Phase) override {
+        const auto name = action.description();
+        seen.emplace_back(now(), name.substr(0, name.find('(')));
+        if (onAction) onAction(action);
+        for (const auto& sheet : sheets) {
+            try {
+                sheet->handleRemoteAction(action, sender);
+            } catch (QLMRemoteAction::ErrorCode code) {
+                if (code != QLMRemoteAction::ErrorCode::notImplemented) throw;
+            }
+        }
+        return action;
+    }
+    static double now() {
+        return std::chrono::duration<double>(platform::RunLoop::main().clock()->monotonicNow()).count();
+    }
+};
+
+/// The main screen as a sheet sees it through its delegate.
+class SheetOwner : public QLMSheetDelegate {
+public:
+    int answers = 0;
+    std::vector<std::string> commands;  // printed forms
+    void sheetButtonPressed(QLMSheet::Identifier, int) override {}
+    void handleCommand(const QLMSheet::Command& command) override { commands.push_back(command.printedForm()); }
+    bool scheduleNewMessagesNotification() override { return false; }
+    int numberOfAnswers() override { return answers; }
+};
+
+class SheetTest : public ::testing::Test {
+protected:
+    SheetTest() {
+        for (auto effect : allCases<SoundEffect>()) touch(std::string(soundEffectFileName(effect)) + ".wav");
+        for (auto mood : allCases<Mood>()) touch(rawString(mood) + ".wav");
+        setAudioFileDirectory(sounds.path());
+        platform::media::setAudioEngine(audio);
+        platform::media::setSpeechEngine(speechEngine());
+        SoundManager::shared().preventEffects = false;
+        SoundManager::shared().stopMood(false);
+        SpeechManager::shared().stopSpeaking();
+        platform::setImageLookup(std::make_shared<AnyImage>());
+        auto& persistence = GeneralPersistence::shared();
+        persistence.resetInMemoryState();
+        persistence.setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        persistence.setSpeakTextVolume(0.5);
+        controller->setStory(TWNPrebuiltStory::story().start());
+        controller->remotePlayer->setIosDelegate(screens);
+        controller->remotePlayer->setWatchDelegate({});
+    }
+    ~SheetTest() override {
+        platform::setImageLookup(nullptr);
+        SoundManager::shared().preventEffects = true;
+        platform::media::setAudioEngine(nullptr);
+        setAudioFileDirectory(std::nullopt);
+    }
+
+    /// The speech engine of the whole test program: the shared speech
+    /// manager keeps the synthesizer it made first.
+    static std::shared_ptr<platform::media::RecordingSpeechEngine> speechEngine() {
+        static auto engine = std::make_shared<platform::media::RecordingSpeechEngine>();
+        return engine;
+    }
+    /// Every text read aloud since the test began.
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> texts;
+        for (const auto& synthesizer : speechEngine()->synthesizers())
+            for (const auto& utterance : synthesizer->utterances()) texts.push_back(utterance.text);
+        return std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(std::min(spokenBefore_, texts.size())),
+                                        texts.end());
+    }
+    /// The base names of the sound files played, in order.
+    std::vector<std::string> played() const {
+        std::vector<std::string> names;
+        for (const auto& player : audio->players()) names.push_back(player->url().stem().string());
+        return names;
+    }
+    std::string moodPlaying() const {
+        const auto& mood = SoundManager::shared().moodAudioPlayer();
+        if (!mood || !mood->currentPlayer() || !mood->currentPlayer()->isPlaying()) return "";
+        return mood->currentPlayer()->url().stem().string();
+    }
+    void touch(const std::string& name) { std::ofstream(sounds.path() / name) << ""; }
+    /// Plays an action from the phone to its end.
+    std::optional<QLMRemoteAction::ErrorCode> play(const QLMRemoteAction& action) {
+        std::optional<QLMRemoteAction::ErrorCode> error;
+        controller->remotePlayer->apply(action, QLMRemoteAction::Sender::IOS,
+                                        [&](std::optional<QLMRemoteAction::ErrorCode> e) { error = e; });
+        time.loop().runUntilIdle();
+        return error;
+    }
+    GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
+
+    VirtualTime time;
+    IsolatedSettings settings;
+    TemporaryDirectory sounds;
+    std::shared_ptr<platform::media::RecordingAudioEngine> audio =
+        std::make_shared<platform::media::RecordingAudioEngine>();
+    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
+    std::shared_ptr<SheetScreens> screens = std::make_shared<SheetScreens>();
+
+private:
+    std::size_t spokenBefore_ = [] {
+        std::size_t count = 0;
+        for (const auto& synthesizer : speechEngine()->synthesizers()) count += synthesizer->utterances().size();
+        return count;
+    }();
+};
