@@ -1,7 +1,5 @@
 #include "audio/SpeechManager.hpp"
 
-#include <cctype>
-
 #include "game/LocalizationManager.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
@@ -78,23 +76,16 @@ void SpeechManager::speechSynthesizerDidFinishSpeechUtterance(platform::media::S
     speakNext();
 }
 
-namespace {
-std::string lowercased(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-}  // namespace
-
 std::optional<std::string> SpeechManager::preferredVoiceLanguage() const {
     const auto voices = engine()->speechVoices();
     const auto& localization = LocalizationManager::shared();
     const auto resolved = localization.resolvedLocaleIdentifierString();
     for (const auto& voice : voices)
         if (voice.language == resolved) return voice.language;
-    const auto code = lowercased(localization.languageCode());
+    const auto code = platform::media::lowercasedLanguage(localization.languageCode());
     std::optional<std::string> result;
     for (const auto& voice : voices)
-        if (lowercased(voice.language).starts_with(code)) result = voice.language;
+        if (platform::media::lowercasedLanguage(voice.language).starts_with(code)) result = voice.language;
     return result;
 }
 

@@ -19,40 +19,17 @@ void AudioPlayer::setPan(float pan) {
     panChanged(pan);
 }
 
-std::shared_ptr<AudioPlayerDelegate> AudioPlayer::delegate() const {
-    std::lock_guard lock(delegateMutex_);
-    return delegate_.lock();
-}
-
-void AudioPlayer::setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate) {
-    std::lock_guard lock(delegateMutex_);
-    delegate_ = std::move(delegate);
-}
-
 void AudioPlayer::reportFinished(bool successfully) {
     auto keepAlive = shared_from_this();
     if (auto target = delegate()) target->audioPlayerDidFinishPlaying(*this, successfully);
 }
 
 namespace {
-std::mutex engineMutex;
-std::shared_ptr<AudioEngine>& engineSlot() {
-    static std::shared_ptr<AudioEngine> engine;
-    return engine;
-}
+EngineSlot<AudioEngine, RecordingAudioEngine> engineSlot;
 }  // namespace
 
-std::shared_ptr<AudioEngine> audioEngine() {
-    std::lock_guard lock(engineMutex);
-    auto& engine = engineSlot();
-    if (!engine) engine = std::make_shared<RecordingAudioEngine>();
-    return engine;
-}
-
-void setAudioEngine(std::shared_ptr<AudioEngine> engine) {
-    std::lock_guard lock(engineMutex);
-    engineSlot() = std::move(engine);
-}
+std::shared_ptr<AudioEngine> audioEngine() { return engineSlot.get(); }
+void setAudioEngine(std::shared_ptr<AudioEngine> engine) { engineSlot.set(std::move(engine)); }
 
 AudioSession& AudioSession::shared() {
     static AudioSession session;

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/media/Slots.hpp"
+
 namespace platform::media {
 
 class AudioPlayer;
@@ -54,8 +56,8 @@ public:
     int numberOfLoops() const { return numberOfLoops_; }
     void setNumberOfLoops(int loops) { numberOfLoops_ = loops < -1 ? -1 : loops; }
 
-    std::shared_ptr<AudioPlayerDelegate> delegate() const;
-    void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate);
+    std::shared_ptr<AudioPlayerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate) { delegate_.set(std::move(delegate)); }
 
 protected:
     explicit AudioPlayer(std::filesystem::path url) : url_(std::move(url)) {}
@@ -70,8 +72,7 @@ private:
     std::atomic<float> volume_{1.0f};
     std::atomic<float> pan_{0.0f};
     std::atomic<int> numberOfLoops_{0};
-    mutable std::mutex delegateMutex_;
-    std::weak_ptr<AudioPlayerDelegate> delegate_;
+    WeakSlot<AudioPlayerDelegate> delegate_;
 };
 
 /// Creates players for sound files.

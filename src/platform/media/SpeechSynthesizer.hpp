@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/Slots.hpp"
+
 namespace platform::media {
 
 /// Rates run from 0 (slowest) to 1 (fastest); this is the normal rate.
@@ -62,8 +64,8 @@ public:
     virtual bool pauseSpeaking(SpeechBoundary boundary) = 0;
     virtual bool isSpeaking() const = 0;
 
-    std::shared_ptr<SpeechSynthesizerDelegate> delegate() const;
-    void setDelegate(std::weak_ptr<SpeechSynthesizerDelegate> delegate);
+    std::shared_ptr<SpeechSynthesizerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SpeechSynthesizerDelegate> delegate) { delegate_.set(std::move(delegate)); }
 
 protected:
     SpeechSynthesizer() = default;
@@ -71,8 +73,7 @@ protected:
     void reportFinished(const SpeechUtterance& utterance);
 
 private:
-    mutable std::mutex delegateMutex_;
-    std::weak_ptr<SpeechSynthesizerDelegate> delegate_;
+    WeakSlot<SpeechSynthesizerDelegate> delegate_;
 };
 
 class SpeechEngine {
@@ -85,6 +86,9 @@ public:
     virtual std::optional<SpeechVoice> voiceWithLanguage(const std::string& language);
     virtual std::shared_ptr<SpeechSynthesizer> makeSynthesizer() = 0;
 };
+
+/// A language tag in lower case, for comparing tags ("de-DE" -> "de-de").
+std::string lowercasedLanguage(std::string language);
 
 /// The program's engine: the recording (silent) engine until the program
 /// installs a real one. Any thread.

@@ -1,0 +1,253 @@
+#include "platform/media/backends/SdlMixerAudio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Console.hpp"
+#include "platform/RunLoop.hpp"
+#include "platform/media/RecordingAudio.hpp"
+
+namespace platform::media {
+
+namespace {
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kChunkFrames = 1024;  // about 23 ms at 44.1 kHz
+constexpr int kFirstChannels = 32;
+constexpr int kMaxChannels = 256;
+constexpr int kSoundGroup = 1;
+constexpr int kSpeechChannel = 0;  // reserved: never picked for sounds
+
+// The engine the device's callbacks talk to. Guarded by its own mutex,
+// which is never held while calling into the mixer.
+std::mutex currentMutex;
+std::weak_ptr<SdlMixerAudioEngine> currentEngine;
+
+std::shared_ptr<SdlMixerAudioEngine> current() {
+    std::lock_guard lock(currentMutex);
+    return currentEngine.lock();
+}
+
+// The silent stand-in: players keep the duration of their WAV file.
+double wavDuration(const std::filesystem::path& file) {
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(file.c_str(), &spec, &buffer, &length)) return 0.5;
+    SDL_FreeWAV(buffer);
+    const double bytesPerSecond = spec.freq * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
+    return bytesPerSecond > 0 ? length / bytesPerSecond : 0.5;
+}
+
+}  // namespace
+
+std::shared_ptr<SdlMixerAudioEngine> SdlMixerAudioEngine::openDevice(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    std::shared_ptr<SdlMixerAudioEngine> engine(new SdlMixerAudioEngine(kRate, kChannels));
+    {
+        std::lock_guard lock(currentMutex);
+        currentEngine = engine;
+    }
+    Mix_ChannelFinished(&SdlMixerAudioEngine::onChannelFinished);
+    return engine;
+}
+
+std::shared_ptr<AudioEngine> SdlMixerAudioEngine::open() {
+    std::string error;
+    if (auto engine = openDevice(error)) return engine;
+    console("Sound: no audio device could be opened (" + error + "); the game stays silent.");
+    return std::make_shared<RecordingAudioEngine>(wavDuration, 0.5, false);
+}
+
+SdlMixerAudioEngine::SdlMixerAudioEngine(int rate, int channels) : rate_(rate), channels_(channels) {
+    channelCount_ = Mix_AllocateChannels(kFirstChannels);
+    generations_.reset(new std::atomic<std::uint64_t>[kMaxChannels]);
+    for (int i = 0; i < kMaxChannels; ++i) generations_[i] = 0;
+    channelPlayers_.resize(kMaxChannels);
+    Mix_ReserveChannels(kSpeechChannel + 1);
+    Mix_GroupChannels(kSpeechChannel + 1, channelCount_ - 1, kSoundGroup);
+}
+
+SdlMixerAudioEngine::~SdlMixerAudioEngine() {
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    if (speechChunk_) Mix_FreeChunk(speechChunk_);
+    decoded_.clear();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::shared_ptr<Mix_Chunk> SdlMixerAudioEngine::decoded(const std::filesystem::path& file, std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (auto found = decoded_.find(file); found != decoded_.end()) return found->second;
+    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    if (!chunk) {
+        error = "Cannot load the sound " + file.filename().string() + ": " + Mix_GetError();
+        return nullptr;
+    }
+    std::shared_ptr<Mix_Chunk> shared(chunk, Mix_FreeChunk);
+    decoded_.emplace(file, shared);
+    return shared;
+}
+
+std::shared_ptr<AudioPlayer> SdlMixerAudioEngine::makePlayer(const std::filesystem::path& file, std::string& error) {
+    auto chunk = decoded(file, error);
+    if (!chunk) return nullptr;
+    const double duration = static_cast<double>(chunk->alen) / (rate_ * channels_ * 2);
+    return std::make_shared<SdlMixerAudioPlayer>(file, std::move(chunk), weak_from_this(), duration);
+}
+
+int SdlMixerAudioEngine::startChannel(Mix_Chunk* chunk, int loops,
+                                      const std::shared_ptr<SdlMixerAudioPlayer>& player) {
+    std::lock_guard lock(mutex_);
+    // The channel is chosen first and its generation moved on before the
+    // sound starts, so that the end of an earlier sound on it is told apart.
+    int channel = Mix_GroupAvailable(kSoundGroup);
+    if (channel < 0 && channelCount_ < kMaxChannels) {
+        const int before = channelCount_;
+        channelCount_ = Mix_AllocateChannels(std::min(kMaxChannels, channelCount_ * 2));
+        Mix_GroupChannels(before, channelCount_ - 1, kSoundGroup);
+        channel = Mix_GroupAvailable(kSoundGroup);
+    }
+    if (channel < 0 || channel == kSpeechChannel) return -1;
+    ++generations_[channel];
+    channelPlayers_[channel] = player;
+    if (Mix_PlayChannel(channel, chunk, loops) < 0) {
+        channelPlayers_[channel].reset();
+        return -1;
+    }
+    return channel;
+}
+
+void SdlMixerAudioEngine::releaseChannel(int channel) {
+    std::lock_guard lock(mutex_);
+    if (channel < 0 || channel >= kMaxChannels) return;
+    ++generations_[channel];
+    channelPlayers_[channel].reset();
+    Mix_HaltChannel(channel);
+}
+
+void SdlMixerAudioEngine::onChannelFinished(int channel) {
+    // The device's thread, with the device locked: note the channel's
+    // generation and leave the rest to the main loop.
+    auto engine = current();
+    if (!engine || channel < 0 || channel == kSpeechChannel) return;
+    if (channel >= kMaxChannels) return;
+    const std::uint64_t generation = engine->generations_[channel].load();
+    std::weak_ptr<SdlMixerAudioEngine> weak = engine;
+    RunLoop::main().post([weak, channel, generation] {
+        if (auto self = weak.lock()) self->channelFinished(channel, generation);
+    });
+}
+
+void SdlMixerAudioEngine::channelFinished(int channel, std::uint64_t generation) {
+    std::shared_ptr<SdlMixerAudioPlayer> player;
+    {
+        std::lock_guard lock(mutex_);
+        if (channel >= kMaxChannels || generations_[channel].load() != generation) return;
+        player = channelPlayers_[channel].lock();
+        channelPlayers_[channel].reset();
+    }
+    if (player && player->channel_ == channel) player->finished();
+}
+
+void SdlMixerAudioEngine::attachSpeech(std::shared_ptr<SpeechStream> stream) {
+    std::lock_guard lock(mutex_);
+    if (speech_ || !stream) return;
+    speech_ = std::move(stream);
+    speechTap_ = SpeechTap{speech_.get(), channels_, rate_};
+    speechCarrier_.assign(static_cast<std::size_t>(kChunkFrames) * channels_ * 2, 0);
+    speechChunk_ = Mix_QuickLoad_RAW(speechCarrier_.data(), static_cast<Uint32>(speechCarrier_.size()));
+    // The channel loops silence; the effect puts the speech in its place.
+    Mix_RegisterEffect(
+        kSpeechChannel,
+        [](int, void* buffer, int length, void* data) {
+            const auto* tap = static_cast<const SpeechTap*>(data);
+            const auto frames = static_cast<std::size_t>(length) / (static_cast<std::size_t>(tap->channels) * 2);
+            tap->stream->read(static_cast<std::int16_t*>(buffer), frames, tap->channels, tap->rate);
+        },
+        nullptr, &speechTap_);
+    Mix_PlayChannel(kSpeechChannel, speechChunk_, -1);
+}
+
+// Players
+
+SdlMixerAudioPlayer::SdlMixerAudioPlayer(std::filesystem::path url, std::shared_ptr<Mix_Chunk> chunk,
+                                         std::weak_ptr<SdlMixerAudioEngine> engine, double duration)
+    : AudioPlayer(std::move(url)), chunk_(std::move(chunk)), engine_(std::move(engine)), duration_(duration) {}
+
+SdlMixerAudioPlayer::~SdlMixerAudioPlayer() {
+    const int channel = channel_.exchange(-1);
+    if (channel >= 0)
+        if (auto engine = engine_.lock()) engine->releaseChannel(channel);
+}
+
+bool SdlMixerAudioPlayer::play() {
+    auto engine = engine_.lock();
+    if (!engine) return false;
+    const int channel = channel_;
+    if (channel >= 0) {
+        if (paused_.exchange(false)) Mix_Resume(channel);
+        return true;
+    }
+    auto self = std::static_pointer_cast<SdlMixerAudioPlayer>(shared_from_this());
+    const int started = engine->startChannel(chunk_.get(), numberOfLoops(), self);
+    if (started < 0) return false;
+    channel_ = started;
+    paused_ = false;
+    Mix_Volume(started, static_cast<int>(std::lround(volume() * MIX_MAX_VOLUME)));
+    applyPan(started, pan());
+    return true;
+}
+
+void SdlMixerAudioPlayer::pause() {
+    const int channel = channel_;
+    if (channel < 0 || paused_) return;
+    paused_ = true;
+    Mix_Pause(channel);
+}
+
+void SdlMixerAudioPlayer::stop() {
+    const int channel = channel_.exchange(-1);
+    paused_ = false;
+    if (channel < 0) return;
+    if (auto engine = engine_.lock()) engine->releaseChannel(channel);
+}
+
+bool SdlMixerAudioPlayer::isPlaying() const { return channel_ >= 0 && !paused_; }
+
+void SdlMixerAudioPlayer::volumeChanged(float volume) {
+    const int channel = channel_;
+    if (channel >= 0) Mix_Volume(channel, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+}
+
+void SdlMixerAudioPlayer::panChanged(float pan) {
+    const int channel = channel_;
+    if (channel >= 0) applyPan(channel, pan);
+}
+
+void SdlMixerAudioPlayer::applyPan(int channel, float pan) {
+    // -1 is all left, +1 all right; the middle leaves both sides full.
+    const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - pan)));
+    const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + pan)));
+    Mix_SetPanning(channel, left, right);
+}
+
+void SdlMixerAudioPlayer::finished() {
+    channel_ = -1;
+    paused_ = false;
+    reportFinished(true);
+}
+
+}  // namespace platform::media
