@@ -32,6 +32,8 @@ public:
     ProgramScene(platform::desktop::ViewTreeScene& tree, QLMApplication& application)
         : tree_(tree), application_(application) {}
     void collect(std::vector<platform::desktop::DrawItem>& items, platform::Nanoseconds now) override {
+        // A layout pass before every frame, as the platform does.
+        tree_.window()->layoutIfNeeded();
         tree_.collect(items, now);
     }
     bool isAnimating(platform::Nanoseconds now) const override { return tree_.isAnimating(now); }

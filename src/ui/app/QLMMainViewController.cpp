@@ -12,6 +12,7 @@
 #include "platform/ui/Accessibility.hpp"
 #include "platform/ui/Application.hpp"
 #include "story/engine/TWNCommand.hpp"
+#include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 #include "ui/app/QLMTranscriptGenerator.hpp"
@@ -36,6 +37,17 @@ GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
 void play(SoundEffect effect, bool allowRepeat = false) { SoundManager::shared().playEffect(effect, allowRepeat); }
 void stopSpeech() { SpeechManager::shared().stopSpeaking(platform::media::SpeechBoundary::Immediate, true); }
 void delay(double seconds, std::function<void()> closure) { BKFConvenience::delay(seconds, std::move(closure)); }
+
+/// Whether the story, or the built-in content from the current story on,
+/// holds a passage of that name.
+bool passageExists(const QLMGameFlowController& flow, const std::string& name) {
+    const auto* story = flow.story();
+    if (!story) return false;
+    const auto language = LocalizationManager::shared().languageCode();
+    if (TWNStory::findPassage(name, story->passages, language)) return true;
+    const auto storyId = TWNPassage::splitKey(flow.currentPassageKey()).storyId;
+    return TWNPrebuiltStory::passageForKeyInAnyStory(name, storyId, language).has_value();
+}
 
 std::string passageNameOf(const std::string& key) { return key.substr(0, key.find("\u00A7")); }
 
@@ -538,10 +550,10 @@ void QLMMainViewController::fadeOut(const std::shared_ptr<View>& view, bool popu
     std::function<void(bool)> done;
     if (!visible) {
         const auto screen = self();
-        done = [screen, view, popup](bool finished) {
+        // A fade-out overtaken by a fade-in leaves the view shown.
+        done = [screen, view, popup](bool) {
             if (popup && !screen->displayedPopup_) view->setAlpha(0);
             if (view->alpha() != 1.0) view->setHidden(true);
-            if (finished) view->setHidden(true);
         };
     }
     View::animate(0.2, delaySeconds, platform::AnimationCurve::EaseInOut, [&] { view->setAlpha(visible ? 1 : 0); },
@@ -1176,8 +1188,7 @@ void QLMMainViewController::controllerDidBecomeActive() {
     // passage that exists changes the story.
     persistence().openURLQuery.clear();
     const auto name = mainscreen::passageNameFromQuery(query);
-    if (!name || !gameFlow().story()) return;
-    if (!TWNStory::findPassage(*name, gameFlow().story()->passages, LocalizationManager::shared().languageCode())) return;
+    if (!name || !passageExists(gameFlow(), *name)) return;
     auto& flow = gameFlow();
     flow.changeVariable("$submittedBackwardCode", TWNValue::boolValue(false));
     flow.setEndGame(false);

@@ -9,6 +9,7 @@
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/NotificationManager.hpp"
 #include "platform/LocalNotifications.hpp"
+#include "platform/media/OperationQueue.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -19,11 +20,15 @@ protected:
         platform::LocalNotificationCenter::setShared(notifications);
         GeneralPersistence::shared().resetInMemoryState();
         GeneralPersistenceArchive::shared().resetInMemoryState();
+        // Music fades wait on the virtual clock.
+        platform::media::setSleepFunction(
+            [this](double seconds) { time.clock().advance(platform::durationFromSeconds(seconds)); });
     }
     ~AppShellTest() override {
         NotificationManager::shared().cancelNewMessagesNotifications();
         NotificationManager::shared().delegate.reset();
         platform::LocalNotificationCenter::setShared(nullptr);
+        platform::media::setSleepFunction(nullptr);
     }
     GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
 
