@@ -32,6 +32,7 @@ using Identifier = QLMSheet::Identifier;
 using Action = QLMRemoteAction;
 using Sender = QLMRemoteAction::Sender;
 using ErrorCode = QLMRemoteAction::ErrorCode;
+using M = QLMMainViewController;
 
 GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
 void play(SoundEffect effect, bool allowRepeat = false) { SoundManager::shared().playEffect(effect, allowRepeat); }
@@ -91,6 +92,15 @@ std::shared_ptr<QLMMainViewController> QLMMainViewController::self() {
     return std::static_pointer_cast<QLMMainViewController>(shared_from_this());
 }
 std::weak_ptr<QLMMainViewController> QLMMainViewController::weakSelf() { return self(); }
+
+void QLMMainViewController::later(double seconds, std::function<void(QLMMainViewController&)> step) {
+    // Delayed steps never keep the screen alive; a screen that is gone
+    // skips them.
+    std::weak_ptr<QLMMainViewController> weak = weakSelf();
+    delay(seconds, [weak, step = std::move(step)] {
+        if (const auto screen = weak.lock()) step(*screen);
+    });
+}
 
 void QLMMainViewController::loadView() {
     const auto root = View::make<View>(platform::Rect{0, 0, 375, 812});
@@ -408,8 +418,7 @@ void QLMMainViewController::switchToUIState(QLMUIState state, bool animated, boo
         return;
     }
     if (uiState == QLMUIState::button && state == QLMUIState::chat) {
-        const auto screen = self();
-        delay(0.2, [screen] { screen->reloadChat(false); });
+        later(0.2, [](M& screen) { screen.reloadChat(false); });
     }
     speedModeLabel->setHidden(!persistence().speedMode());
     if (!flow.endGame() && state == QLMUIState::end && !clockHiddenAgain) {
@@ -549,10 +558,11 @@ void QLMMainViewController::fadeOut(const std::shared_ptr<View>& view, bool popu
     view->setHidden(false);
     std::function<void(bool)> done;
     if (!visible) {
-        const auto screen = self();
+        std::weak_ptr<M> weak = weakSelf();
         // A fade-out overtaken by a fade-in leaves the view shown.
-        done = [screen, view, popup](bool) {
-            if (popup && !screen->displayedPopup_) view->setAlpha(0);
+        done = [weak, view, popup](bool) {
+            const auto screen = weak.lock();
+            if (popup && screen && !screen->displayedPopup_) view->setAlpha(0);
             if (view->alpha() != 1.0) view->setHidden(true);
         };
     }
@@ -727,8 +737,7 @@ void QLMMainViewController::showPopup(const std::string& passageKey) {
     }
     const auto data = gameFlow().popupData(passageKey, std::nullopt);
     if (sheet->isShowingDelayed()) {
-        const auto screen = self();
-        delay(0.2, [screen, sheet, data] { screen->presentPopup(sheet, data); });
+        later(0.2, [sheet, data](M& screen) { screen.presentPopup(sheet, data); });
     } else {
         presentPopup(sheet, data);
     }
@@ -830,10 +839,10 @@ void QLMMainViewController::openChatForNewMessages() {
         }
     }
     persistence().setMenuActive(false);
-    const auto screen = self();
-    switchToUIState(QLMUIState::chat, true, true, [screen] {
-        delay(0.2, [screen] {
-            if (persistence().actionIdentifier == std::optional<std::string>("")) screen->openChatForNewMessages();
+    std::weak_ptr<M> weak = weakSelf();
+    switchToUIState(QLMUIState::chat, true, true, [weak] {
+        if (const auto screen = weak.lock()) screen->later(0.2, [](M& again) {
+            if (persistence().actionIdentifier == std::optional<std::string>("")) again.openChatForNewMessages();
         });
     });
 }
@@ -917,10 +926,12 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
     const auto nothing = [](M&, const C&) {};
     const auto debugAction = [](M& screen, std::int64_t code, bool strong) {
         if (strong) {
-            const auto held = screen.self();
+            std::weak_ptr<M> held = screen.weakSelf();
             screen.gameFlow().performDebugAction(code, [held, code] {
-                if (code == 0) held->generateTranscript();
-                else held->didPerformDebugAction(static_cast<int>(code));
+                const auto target = held.lock();
+                if (!target) return;
+                if (code == 0) target->generateTranscript();
+                else target->didPerformDebugAction(static_cast<int>(code));
             });
             return;
         }
@@ -1092,9 +1103,8 @@ void QLMMainViewController::jumpToPassageByName(const std::string& name) {
     persistence().setMenuActive(false);
     switchToUIState(QLMUIState::chat, false, true);
     NotificationManager::shared().cancelAllNotifications();
-    const auto screen = self();
-    delay(0.1, [screen] {
-        screen->reloadChat(true);
+    later(0.1, [](M& screen) {
+        screen.reloadChat(true);
         NotificationManager::shared().cancelAllNotifications();
     });
 }
@@ -1130,16 +1140,14 @@ void QLMMainViewController::notificationTimerDidFire(const std::string&) {
         switchToUIState(QLMUIState::chat, false, true);
         return;
     }
-    const auto screen = self();
-    delay(0.2, [screen] { screen->newMessagesArrived(); });
+    later(0.2, [](M& screen) { screen.newMessagesArrived(); });
 }
 
 void QLMMainViewController::newMessagesArrived() {
     auto& identifier = persistence().actionIdentifier;
     if (identifier == std::optional<std::string>("Show")) {
         identifier = "";
-        const auto screen = self();
-        delay(0.5, [screen] { screen->openChatForNewMessages(); });
+        later(0.5, [](M& screen) { screen.openChatForNewMessages(); });
         return;
     }
     if (identifier) return;
@@ -1270,9 +1278,11 @@ void QLMMainViewController::restartGame() {
     if (const auto end = sheetController(Identifier::End)) end->resetScrollPosition();
     if (const auto menu = sheetController(Identifier::Menu)) menu->resetScrollPosition();
     if (const auto chat = sheetController(Identifier::Chat)) chat->hide(false);
-    const auto screen = self();
-    delay(0, [screen] {
-        screen->gameFlow().performDebugAction(0, [screen] { screen->switchToUIState(QLMUIState::button, false, true); });
+    later(0, [](M& screen) {
+        std::weak_ptr<M> weak = screen.weakSelf();
+        screen.gameFlow().performDebugAction(0, [weak] {
+            if (const auto again = weak.lock()) again->switchToUIState(QLMUIState::button, false, true);
+        });
     });
 }
 
@@ -1315,8 +1325,7 @@ void QLMMainViewController::handleFirstScreen() {
 
 void QLMMainViewController::storyDidUpdate() {
     if (!gameFlow().autoSwitchLink()) return;
-    const auto screen = self();
-    delay(0.2, [screen] { screen->checkAutoSwitchIfs(); });
+    later(0.2, [](M& screen) { screen.checkAutoSwitchIfs(); });
 }
 
 void QLMMainViewController::checkAutoSwitchIfs() {

@@ -183,6 +183,7 @@ protected:
 private:
     std::shared_ptr<QLMMainViewController> self();
     std::weak_ptr<QLMMainViewController> weakSelf();
+    void later(double seconds, std::function<void(QLMMainViewController&)> step);
     void showPopupFromIOS(const std::string& passageKey);
     void reenter();
     void closeAndReenter();
