@@ -10,6 +10,10 @@ namespace render_scenes {
 /// Text and images of the platform's view layer: line breaking, emoji,
 /// missing images and glyphs.
 void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
+/// Scenes for the benchmarks: a chat screen's worth of views, animating.
+void addLoadScenes(platform::desktop::SceneCatalog& catalog);
+/// The controls of the interface layer: button views, sliders, bubbles, the clock.
+void addControlScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 

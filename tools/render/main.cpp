@@ -4,7 +4,10 @@
 //   qlm_render --list
 //   qlm_render NAME [--out FILE] [--scale S] [--at SECONDS]
 //   qlm_render --all FOLDER [--scale S] [--at SECONDS]
-//   qlm_render --window NAME
+//   qlm_render --window NAME [--first-frame]
+//
+// With --first-frame the window closes as soon as its first frame is shown
+// (the start-up benchmark times that).
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +30,7 @@ int usage() {
     std::fputs("usage: qlm_render --list\n"
                "       qlm_render NAME [--out FILE] [--scale S] [--at SECONDS]\n"
                "       qlm_render --all FOLDER [--scale S] [--at SECONDS]\n"
-               "       qlm_render --window NAME\n",
+               "       qlm_render --window NAME [--first-frame]\n",
                stderr);
     return 2;
 }
@@ -61,7 +64,7 @@ int renderToFile(const SceneEntry& entry, const DrawingServices& services, doubl
     return 0;
 }
 
-int showInWindow(const SceneEntry& entry, const DrawingServices& services) {
+int showInWindow(const SceneEntry& entry, const DrawingServices& services, bool firstFrameOnly) {
     std::string error;
     auto desktopWindow = DesktopWindow::open("Quillmere — " + entry.name, error);
     if (!desktopWindow) {
@@ -70,7 +73,12 @@ int showInWindow(const SceneEntry& entry, const DrawingServices& services) {
     }
     auto window = std::make_shared<platform::Window>(entry.size);
     entry.build(*window);
+    window->layoutIfNeeded();
     ViewTreeScene scene(window, services.images, services.text);
+    if (firstFrameOnly) {
+        desktopWindow->drawFrame(scene, platform::RunLoop::main().clock()->monotonicNow());
+        return 0;
+    }
     desktopWindow->run(platform::RunLoop::main(), scene);
     return 0;
 }
@@ -87,7 +95,7 @@ int main(int argc, char** argv) {
     }
 
     std::string name, out, folder;
-    bool all = false, window = false;
+    bool all = false, window = false, firstFrame = false;
     double scale = 2, seconds = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -103,6 +111,8 @@ int main(int argc, char** argv) {
             folder = args[++i];
         } else if (arg == "--window") {
             window = true;
+        } else if (arg == "--first-frame") {
+            firstFrame = true;
         } else if (!arg.starts_with("--") && name.empty()) {
             name = arg;
         } else {
@@ -124,6 +134,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qlm_render: no scene named \"%s\" (see --list)\n", name.c_str());
         return 2;
     }
-    if (window) return showInWindow(*entry, services);
+    if (window) return showInWindow(*entry, services, firstFrame);
     return renderToFile(*entry, services, seconds, scale, out.empty() ? fileNameFor(name) : out);
 }

@@ -30,9 +30,30 @@ double windowUnitsPerPoint() {
 }
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("quillmere: no display to open a window on (") + SDL_GetError() +
+    auto noDisplay = [&](const std::string& why) {
+        error = "quillmere: no display to open a window on (" + why +
                 "); set DISPLAY or WAYLAND_DISPLAY, or run it under xvfb-run";
+    };
+    // SDL would fall back to its invisible offscreen driver; a window
+    // nobody sees is no window. A driver asked for by name is used as is.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool driverRequested = requested && *requested;
+    auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!driverRequested && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        noDisplay(SDL_GetError());
+        return nullptr;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driverRequested && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        noDisplay("no window system answered");
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace platform {
 
@@ -65,7 +66,10 @@ AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, do
             } else {
                 // Rotation and scale interpolate separately, so a quarter turn
                 // turns instead of shrinking through the diagonal.
-                const double angle = mix(a.rotationAngle(), b.rotationAngle());
+                // The shorter way round: a quarter turn on from 135° passes
+                // 180°, not 0°.
+                const double from = a.rotationAngle();
+                const double angle = from + std::remainder(b.rotationAngle() - from, 2 * std::numbers::pi) * t;
                 Transform m = Transform::scale(mix(a.scaleX(), b.scaleX()), mix(a.scaleY(), b.scaleY()))
                                   .concat(Transform::rotation(angle));
                 m.tx = mix(a.tx, b.tx);

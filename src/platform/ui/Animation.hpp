@@ -46,7 +46,9 @@ struct AnimationRecord {
     Nanoseconds duration{0};
     AnimationCurve curve = AnimationCurve::EaseInOut;
     std::optional<SpringParameters> spring;
-    std::shared_ptr<AnimationGroup> group;
+    /// Kept alive by the run loop until the animation's end, so a record
+    /// never keeps a completion (and what it holds) alive.
+    std::weak_ptr<AnimationGroup> group;
 
     Nanoseconds end() const { return start + duration; }
     /// The eased progress at `now`: 0 before the start, 1 at and after the

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Clock.hpp"
 #include "platform/ui/Geometry.hpp"
@@ -33,8 +35,15 @@ enum class GestureState { Possible, Recognized, Failed };
 class GestureRecognizer {
 public:
     using Handler = std::function<void(GestureRecognizer&)>;
-    explicit GestureRecognizer(Handler handler) : handler_(std::move(handler)) {}
+    explicit GestureRecognizer(Handler handler = nullptr) : handler_(std::move(handler)) {}
     virtual ~GestureRecognizer() = default;
+
+    /// Also calls `handler` as `action` of `target` (compared by address)
+    /// when the gesture is recognised; the same target and action twice
+    /// stays one registration.
+    void addTarget(const void* target, std::string action, Handler handler);
+    /// Removes the target's `action` (all its actions when empty).
+    void removeTarget(const void* target, const std::string& action = {});
 
     std::shared_ptr<View> view() const { return view_.lock(); }
     bool isEnabled() const { return enabled_; }
@@ -65,8 +74,14 @@ protected:
 
 private:
     friend class View;
+    struct Registration {
+        const void* target;
+        std::string action;
+        Handler handler;
+    };
     std::weak_ptr<View> view_;
     Handler handler_;
+    std::vector<Registration> targets_;
     bool enabled_ = true;
     bool cancelsTouches_ = true;
     GestureState state_ = GestureState::Possible;
@@ -80,7 +95,7 @@ enum class SwipeDirection { Right, Left, Up, Down };
 class SwipeGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr double kMinimumDistance = 50;
-    SwipeGestureRecognizer(SwipeDirection direction, Handler handler)
+    explicit SwipeGestureRecognizer(SwipeDirection direction, Handler handler = nullptr)
         : GestureRecognizer(std::move(handler)), direction_(direction) {}
     SwipeDirection direction() const { return direction_; }
     void setDirection(SwipeDirection direction) { direction_ = direction; }
@@ -96,7 +111,7 @@ private:
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr double kSlop = 10;
-    explicit TapGestureRecognizer(Handler handler) : GestureRecognizer(std::move(handler)) {}
+    explicit TapGestureRecognizer(Handler handler = nullptr) : GestureRecognizer(std::move(handler)) {}
     bool yieldsToControls() const override { return true; }
     void touchMoved(const Touch& touch) override;
     void touchEnded(const Touch& touch) override;

@@ -255,13 +255,13 @@ private:
         return std::nullopt;
     }
 
-    static void resolve(AxisState& s, View& view, int axis) {
+    void resolve(AxisState& s, View& view, int axis) {
         const auto& [mn, mx, sz, ce] = s.slots;
         std::optional<double> size = sz;
         if (!size && mn && mx) size = *mx - *mn;
         if (!size && mn && ce) size = 2 * (*ce - *mn);
         if (!size && mx && ce) size = 2 * (*mx - *ce);
-        if (!size) size = fallbackSize(view, axis);
+        if (!size) size = fallbackSize(view, axis, states_[&view].axes[0]);
         double min;
         if (mn) min = *mn;
         else if (mx) min = *mx - *size;
@@ -270,34 +270,60 @@ private:
         s.min = min;
         s.size = *size;
         s.resolved = true;
+        // Bounds hold before anyone reads the placement.
+        for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
+            if (it->child == &view && it->relation != LayoutRelation::Equal && (horizontal(it->attribute) ? 0 : 1) == axis) {
+                applyBound(*it, s);
+            }
+        }
     }
 
-    static double fallbackSize(View& view, int axis) {
+    // The intrinsic size (a height for the width the view was just given),
+    // or the current one.
+    static double fallbackSize(View& view, int axis, const AxisState& horizontal) {
         const Size intrinsic = view.intrinsicContentSize();
         const Rect f = view.frame();
         if (axis == 0) return intrinsic.width >= 0 ? intrinsic.width : f.width();
         if (intrinsic.height < 0) return f.height();
-        return view.sizeThatFits({f.width(), std::numeric_limits<double>::infinity()}).height;
+        const double width = horizontal.resolved ? horizontal.size : f.width();
+        return view.sizeThatFits({width, std::numeric_limits<double>::infinity()}).height;
+    }
+
+    bool inAxis(const Rule& rule, int axis) const {
+        return rule.relation == LayoutRelation::Equal && (horizontal(rule.attribute) ? 0 : 1) == axis;
     }
 
     void solveAxis(int axis) {
+        // Rules still open per view: a view whose rules are all settled takes
+        // its remaining values from its intrinsic or current size at once.
+        std::map<View*, int> open;
+        for (const auto& rule : rules_) {
+            if (inAxis(rule, axis)) ++open[rule.child];
+        }
+        for (auto& [view, state] : states_) {
+            if (!open[view]) resolve(state.axes[axis], *view, axis);
+        }
+        auto settle = [&](Rule& rule, AxisState& s) {
+            rule.done = true;
+            if (--open[rule.child] == 0 && !s.resolved) resolve(s, *rule.child, axis);
+        };
         for (bool progress = true; progress;) {
             progress = false;
             for (auto& rule : rules_) {
-                if (rule.done || rule.relation != LayoutRelation::Equal || (horizontal(rule.attribute) ? 0 : 1) != axis) continue;
+                if (rule.done || !inAxis(rule, axis)) continue;
                 AxisState& s = states_[rule.child].axes[axis];
                 auto& slot = s.slots[static_cast<int>(slotOf(rule.attribute))];
                 if (s.resolved || slot) {  // a stronger rule has decided it
-                    rule.done = true;
+                    settle(rule, s);
                     continue;
                 }
-                if (s.known() + strongerWaiting(rule, axis) >= 2) continue;
+                if (strongerWaiting(rule, axis)) continue;
                 const auto source = valueOf(rule.source);
                 if (!source) continue;
                 slot = rule.multiplier * *source + rule.constant;
-                rule.done = true;
                 progress = true;
                 if (s.known() >= 2) resolve(s, *rule.child, axis);
+                settle(rule, s);
             }
             if (!progress) progress = placeStuckViews(axis);
         }
@@ -324,35 +350,40 @@ private:
         return placed;
     }
 
-    int strongerWaiting(const Rule& rule, int axis) const {
-        int n = 0;
+    // Whether a stronger rule of the same view and axis that still waits
+    // would decide this rule's value: one for the same slot, or enough
+    // others to settle the axis first.
+    bool strongerWaiting(const Rule& rule, int axis) const {
+        const AxisState& s = states_.at(rule.child).axes[axis];
+        int others = 0;
         for (const auto& other : rules_) {
             if (&other == &rule) break;
-            if (!other.done && other.child == rule.child && other.relation == LayoutRelation::Equal &&
-                (horizontal(other.attribute) ? 0 : 1) == axis && slotOf(other.attribute) != slotOf(rule.attribute)) {
-                ++n;
-            }
+            if (other.done || other.child != rule.child || !inAxis(other, axis)) continue;
+            if (slotOf(other.attribute) == slotOf(rule.attribute)) return true;
+            if (!s.slots[static_cast<int>(slotOf(other.attribute))]) ++others;
         }
-        return n;
+        return s.known() + others >= 2;
     }
 
+    void applyBound(const Rule& rule, AxisState& s) {
+        const auto source = valueOf(rule.source);
+        if (!source) return;
+        const double bound = rule.multiplier * *source + rule.constant;
+        const bool atLeast = rule.relation == LayoutRelation::GreaterThanOrEqual;
+        auto clamp = [&](double value) { return atLeast ? std::max(value, bound) : std::min(value, bound); };
+        switch (slotOf(rule.attribute)) {
+            case Slot::Size: s.size = clamp(s.size); break;
+            case Slot::Min: s.min = clamp(s.min); break;
+            case Slot::Max: s.min = clamp(s.min + s.size) - s.size; break;
+            case Slot::Centre: s.min = clamp(s.min + s.size / 2) - s.size / 2; break;
+        }
+    }
+
+    // Bounds whose sources were placed later than their views.
     void applyInequalities() {
         for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {  // the strongest last
-            const Rule& rule = *it;
-            if (rule.relation == LayoutRelation::Equal) continue;
-            const int axis = horizontal(rule.attribute) ? 0 : 1;
-            const auto source = valueOf(rule.source);
-            if (!source) continue;
-            const double bound = rule.multiplier * *source + rule.constant;
-            AxisState& s = states_[rule.child].axes[axis];
-            const bool atLeast = rule.relation == LayoutRelation::GreaterThanOrEqual;
-            auto clamp = [&](double value) { return atLeast ? std::max(value, bound) : std::min(value, bound); };
-            switch (slotOf(rule.attribute)) {
-                case Slot::Size: s.size = clamp(s.size); break;
-                case Slot::Min: s.min = clamp(s.min); break;
-                case Slot::Max: s.min = clamp(s.min + s.size) - s.size; break;
-                case Slot::Centre: s.min = clamp(s.min + s.size / 2) - s.size / 2; break;
-            }
+            if (it->relation == LayoutRelation::Equal) continue;
+            applyBound(*it, states_[it->child].axes[horizontal(it->attribute) ? 0 : 1]);
         }
     }
 

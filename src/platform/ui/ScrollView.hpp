@@ -23,6 +23,9 @@ public:
     void setContentSize(Size size);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(EdgeInsets insets);
+    /// Where the scroll indicators keep off the edges.
+    EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
+    void setScrollIndicatorInsets(EdgeInsets insets) { indicatorInsets_ = insets; setNeedsDisplay(); }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     /// The smallest and largest offsets a drag reaches.
@@ -37,6 +40,7 @@ protected:
 private:
     Size contentSize_;
     EdgeInsets contentInset_;
+    EdgeInsets indicatorInsets_;
     bool scrollEnabled_ = true;
 };
 

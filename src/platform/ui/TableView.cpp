@@ -39,7 +39,12 @@ void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
 }
 
 void TableView::setRowHeight(double height) {
-    rowHeight_ = std::max(0.0, height);
+    rowHeight_ = height == kAutomaticDimension ? height : std::max(0.0, height);
+    reloadData();
+}
+
+void TableView::setEstimatedRowHeight(double height) {
+    estimatedRowHeight_ = std::max(0.0, height);
     reloadData();
 }
 
@@ -77,25 +82,53 @@ void TableView::reloadData() {
 
 void TableView::measure() {
     loaded_ = true;
-    sections_.clear();
-    sectionTops_.clear();
+    heights_.clear();
+    unsized_.clear();
     auto source = dataSource_.lock();
     auto delegate = delegate_.lock();
-    double y = 0;
     const int sectionCount = source ? std::max(0, source->numberOfSections(*this)) : 0;
     for (int s = 0; s < sectionCount; ++s) {
+        const int rows = std::max(0, source->numberOfRows(*this, s));
+        auto& heights = heights_.emplace_back();
+        heights.reserve(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            double h = delegate ? delegate->heightForRow(*this, {s, r}) : rowHeight_;
+            if (h == kAutomaticDimension) {
+                h = estimatedRowHeight_;
+                unsized_.insert({s, r});
+            }
+            heights.push_back(std::max(0.0, h));
+        }
+    }
+    stackRows();
+}
+
+void TableView::stackRows() {
+    sections_.clear();
+    sectionTops_.clear();
+    double y = 0;
+    for (const auto& heights : heights_) {
         sectionTops_.push_back(y);
         std::vector<double> tops;
-        const int rows = std::max(0, source->numberOfRows(*this, s));
-        tops.reserve(static_cast<std::size_t>(rows) + 1);
-        for (int r = 0; r < rows; ++r) {
+        tops.reserve(heights.size() + 1);
+        for (double h : heights) {
             tops.push_back(y);
-            y += std::max(0.0, delegate ? delegate->heightForRow(*this, {s, r}) : rowHeight_);
+            y += h;
         }
         tops.push_back(y);
         sections_.push_back(std::move(tops));
     }
     setContentSize({bounds().width(), y});
+}
+
+bool TableView::sizeRow(IndexPath p, TableViewCell& cell) {
+    if (!unsized_.erase(p)) return false;
+    const double height = std::max(0.0, cell.sizeThatFits({bounds().width(), 1e9}).height);
+    double& stored = heights_[static_cast<std::size_t>(p.section)][static_cast<std::size_t>(p.row)];
+    if (height == stored) return false;
+    stored = height;
+    stackRows();
+    return true;
 }
 
 int TableView::numberOfRows(int section) const {
@@ -156,25 +189,46 @@ void TableView::layoutSubviews() {
     for (const auto& path : gone) recycle(path);
     auto source = dataSource_.lock();
     if (!source) return;
-    for (int s = 0; s < numberOfSections(); ++s) {
-        const auto& tops = sections_[static_cast<std::size_t>(s)];
-        const int rows = numberOfRows(s);
-        // The first row whose bottom is below the top edge.
-        int r = static_cast<int>(std::upper_bound(tops.begin() + 1, tops.end(), top) - (tops.begin() + 1));
-        for (; r < rows && tops[static_cast<std::size_t>(r)] < bottom; ++r) {
-            const IndexPath path{s, r};
-            const Rect frame = rectForRow(path);
-            if (frame.height() <= 0) continue;
-            auto cell = cellForRow(path);
-            if (!cell) {
-                cell = source->cellForRow(*this, path);
-                if (!cell) continue;
-                visible_[path] = cell;
-                insertSubview(cell, 0);
+    // A self-sizing row that turns out taller or shorter moves the rows
+    // below it: place them again (each row is sized once).
+    for (bool again = true; again;) {
+        again = false;
+        for (int s = 0; s < numberOfSections() && !again; ++s) {
+            const auto& tops = sections_[static_cast<std::size_t>(s)];
+            const int rows = numberOfRows(s);
+            // The first row whose bottom is below the top edge.
+            int r = static_cast<int>(std::upper_bound(tops.begin() + 1, tops.end(), top) - (tops.begin() + 1));
+            for (; r < rows && tops[static_cast<std::size_t>(r)] < bottom; ++r) {
+                const IndexPath path{s, r};
+                if (rectForRow(path).height() <= 0 && !unsized_.count(path)) continue;
+                auto cell = cellForRow(path);
+                if (!cell) {
+                    cell = source->cellForRow(*this, path);
+                    if (!cell) continue;
+                    visible_[path] = cell;
+                    insertSubview(cell, 0);
+                    cell->setFrame({0, 0, bounds().width(), rectForRow(path).height()});
+                    if (sizeRow(path, *cell)) {
+                        again = true;
+                        break;
+                    }
+                }
+                const Rect frame = rectForRow(path);
+                if (frame.height() <= 0) {
+                    recycle(path);
+                    continue;
+                }
+                cell->setFrame(frame);
             }
-            cell->setFrame(frame);
         }
     }
+    // Rows the new heights pushed out of sight give their cells back.
+    gone.clear();
+    for (const auto& [path, cell] : visible_) {
+        const Rect r = rectForRow(path);
+        if (r.maxY() <= top || r.minY() >= bottom) gone.push_back(path);
+    }
+    for (const auto& path : gone) recycle(path);
 }
 
 }  // namespace platform

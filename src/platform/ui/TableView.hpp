@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ public:
 
 class TableView : public ScrollView {
 public:
+    /// A row height that the row's cell decides: its sizeThatFits for the
+    /// table's width, asked when the row first comes into sight (until then
+    /// the estimated height stands in).
+    static constexpr double kAutomaticDimension = -1;
+
     TableView() = default;
     explicit TableView(Rect frame) : ScrollView(frame) {}
 
@@ -70,7 +76,10 @@ public:
     void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
     void setDelegate(std::weak_ptr<TableViewDelegate> delegate) { delegate_ = std::move(delegate); }
     double rowHeight() const { return rowHeight_; }
+    /// A height of 0 or more, or kAutomaticDimension.
     void setRowHeight(double height);
+    double estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(double height);
 
     /// How cells of an identifier are made when the pool has none.
     void registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory);
@@ -100,9 +109,15 @@ protected:
 private:
     void recycle(IndexPath indexPath);
     void measure();
+    void stackRows();
+    /// Sizes a self-sizing row by its cell; true when its height changed.
+    bool sizeRow(IndexPath indexPath, TableViewCell& cell);
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> delegate_;
     double rowHeight_ = 44;
+    double estimatedRowHeight_ = 44;
+    std::vector<std::vector<double>> heights_;
+    std::set<IndexPath> unsized_;
     std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;

@@ -29,7 +29,9 @@ Nanoseconds now() { return RunLoop::main().clock()->monotonicNow(); }
 void finishGroup(const std::shared_ptr<AnimationGroup>& group) {
     if (group->done) return;
     group->done = true;
-    if (group->completion) group->completion(!group->cancelled);
+    auto completion = std::move(group->completion);
+    group->completion = nullptr;
+    if (completion) completion(!group->cancelled);
 }
 
 void runAnimation(double duration, double delay, AnimationCurve curve, std::optional<SpringParameters> spring,
@@ -65,7 +67,7 @@ View::View(Rect frame) : center_(frame.center()), size_(frame.size) {}
 
 View::~View() {
     for (auto& record : records_) {
-        if (record.group && record.group->liveRecords > 0) --record.group->liveRecords;
+        if (auto group = record.group.lock(); group && group->liveRecords > 0) --group->liveRecords;
     }
 }
 
@@ -380,7 +382,7 @@ void View::recordChange(AnimatedProperty property, AnimatedValue from, AnimatedV
 }
 
 void View::removeRecord(std::size_t index, bool cancelled) const {
-    const auto group = records_[index].group;
+    const auto group = records_[index].group.lock();
     records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
     if (!group) return;
     if (group->liveRecords > 0) --group->liveRecords;

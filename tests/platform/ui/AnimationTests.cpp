@@ -100,6 +100,17 @@ TEST(Animation, SpringSettlesOnTheTargetAndMayOvershoot) {
     EXPECT_EQ(view->presentation().transform, Transform{});
 }
 
+TEST(Animation, QuarterTurnsTurnOnwardsPastHalfATurn) {
+    VirtualTime time;
+    auto wheel = View::make(Rect{0, 0, 10, 10});
+    wheel->setTransform(Transform::rotation(3 * M_PI / 4));
+    View::animate(1.0, 0, AnimationCurve::Linear, [&] {
+        wheel->setTransform(wheel->transform().concat(Transform::rotation(M_PI / 2)));
+    });
+    time.loop().advance(0.5);
+    EXPECT_NEAR(std::fabs(wheel->presentation().transform.rotationAngle()), M_PI, 1e-9);  // through 180°, not 0°
+}
+
 TEST(Animation, AdditiveKeyframesOffsetThePositionAndLeaveTheModel) {
     VirtualTime time;
     auto view = View::make(Rect{100, 0, 10, 10});

@@ -76,6 +76,39 @@ TEST(TableView, CellsInSightAreReusedByIdentifier) {
     EXPECT_EQ(table->dequeueReusableCell("unknown"), nullptr);
 }
 
+class Sized : public TableViewCell {
+public:
+    using TableViewCell::TableViewCell;
+    double height = 0;
+    Size sizeThatFits(Size size) const override { return {size.width, height}; }
+};
+
+struct SizedRows : TableViewDataSource {
+    int numberOfRows(TableView&, int) override { return 50; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+        auto cell = std::static_pointer_cast<Sized>(table.dequeueReusableCell("sized"));
+        cell->height = p.row % 2 ? 100 : 20;  // rows of 20 and 100 in turn
+        return cell;
+    }
+};
+
+TEST(TableView, SelfSizingRowsTakeTheirCellsHeightsAsTheyComeIntoSight) {
+    VirtualTime time;
+    auto table = View::make<TableView>(Rect{0, 0, 375, 300});
+    auto rows = std::make_shared<SizedRows>();
+    table->registerCell("sized", [] { return View::make<Sized>("sized"); });
+    table->setRowHeight(TableView::kAutomaticDimension);
+    table->setEstimatedRowHeight(44);
+    table->setDataSource(rows);
+    table->layoutIfNeeded();
+    // Rows 0 to 5 reach into the 300 points (the sixth begins at 260); the
+    // 44 rows below still count with the estimate.
+    EXPECT_EQ(table->visibleCells().size(), 6u);
+    EXPECT_EQ(table->rectForRow({0, 4}), (Rect{0, 240, 375, 20}));
+    EXPECT_EQ(table->contentSize().height, 20 + 100 + 20 + 100 + 20 + 100 + 44 * 44);
+    EXPECT_EQ(table->cellForRow({0, 3})->frame(), (Rect{0, 140, 375, 100}));
+}
+
 TEST(ScrollView, DragScrollsWithinBoundsAndTakesTheTouchFromAButton) {
     VirtualTime time;
     Window window;

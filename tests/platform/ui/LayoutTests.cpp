@@ -64,6 +64,21 @@ TEST(Layout, PrioritiesChooseBetweenAlternatives) {
     EXPECT_EQ(line->frame().width(), 200);
     collapse->setPriority(5000);  // never above required
     EXPECT_EQ(collapse->priority(), 1000);
+
+    // A stronger rule that waits for a sibling still beats a weaker one
+    // whose source is ready now.
+    auto slot = child(root);
+    auto fill = child(root);
+    LayoutConstraint::activate({
+        LayoutConstraint::equal(fill, A::Width, slot, A::Width, 0, 500),
+        LayoutConstraint::fixed(fill, A::Width, 10, 1),
+        LayoutConstraint::equal(fill, A::CenterX, slot, A::CenterX),
+        LayoutConstraint::equal(slot, A::Left, line, A::Right, 20),
+        LayoutConstraint::equal(slot, A::Right, root, A::Right),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(fill->frame().minX(), 20);  // the required collapse leaves the line 0 wide
+    EXPECT_EQ(fill->frame().width(), 280);
 }
 
 TEST(Layout, PriorityChangeInsideAnAnimationAnimatesTheFrames) {
@@ -103,8 +118,24 @@ TEST(Layout, LabelsTakeTheirTextSizeAndInequalitiesBound) {
         LayoutConstraint::make(label, A::Height, LayoutRelation::GreaterThanOrEqual, nullptr, A::NotAnAttribute, 1, 30),
     });
     root->layoutIfNeeded();
-    EXPECT_EQ(label->frame().width(), 60);
+    EXPECT_EQ(label->frame().width(), 60);  // bounded, and wrapped at the bound:
+    EXPECT_EQ(label->frame().height(), 36);  // "one two" / "three four" / "five six"
+    label->setText("one");
+    root->layoutIfNeeded();
+    EXPECT_EQ(label->frame().width(), 15);
     EXPECT_EQ(label->frame().height(), 30);  // one line of 12, raised to the bound
+
+    // A label placed by both edges wraps at the width it was just given.
+    auto wrapped = std::make_shared<Label>();
+    wrapped->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(wrapped);
+    wrapped->setFontSize(10);
+    wrapped->setNumberOfLines(0);
+    wrapped->setText("one two three four five six");
+    LayoutConstraint::activate(LayoutConstraint::pinToSuperview(wrapped, LayoutAxis::Horizontal, 0, 140));
+    LayoutConstraint::activate({LayoutConstraint::equal(wrapped, A::Top, root, A::Top, 100)});
+    root->layoutIfNeeded();
+    EXPECT_EQ(wrapped->frame(), (Rect{0, 100, 60, 36}));  // "one two" / "three four" / "five six"
 }
 
 TEST(Layout, StackSkipsHiddenViewsAndSpaces) {

@@ -173,4 +173,23 @@ TEST(Touches, SwipeCancelsTheControlTouchAndTapsYieldToControls) {
     EXPECT_TRUE(gestures.empty());
 }
 
+TEST(Touches, SwipeTargetsFollowTheRecogniserFromViewToView) {
+    Screen s;
+    std::vector<std::string> heard;
+    auto swipe = std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Down);
+    swipe->addTarget(&heard, "down", [&](GestureRecognizer&) { heard.push_back("down"); });
+    swipe->addTarget(&heard, "down", [&](GestureRecognizer&) { heard.push_back("twice"); });
+    s.panel->addGestureRecognizer(swipe);
+    s.window.drag({20, 20}, {20, 120});
+    auto other = View::make(Rect{0, 400, 375, 412});
+    s.window.rootView()->addSubview(other);
+    other->addGestureRecognizer(swipe);  // moves: the panel no longer has it
+    EXPECT_TRUE(s.panel->gestureRecognizers().empty());
+    s.window.drag({20, 20}, {20, 120});
+    s.window.drag({20, 450}, {20, 550});
+    swipe->removeTarget(&heard);
+    s.window.drag({20, 450}, {20, 550});
+    EXPECT_EQ(heard, (std::vector<std::string>{"down", "down"}));
+}
+
 }  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/RunLoop.hpp"
+#include "platform/desktop/DesktopWindow.hpp"
+
+namespace {
+
+using namespace platform::desktop;
+
+// Sets environment variables for the life of the object.
+class Environment {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class RecordingScene : public Scene {
+public:
+    void collect(std::vector<DrawItem>&, platform::Nanoseconds) override { ++frames; }
+    bool isAnimating(platform::Nanoseconds) const override { return false; }
+    bool needsRedraw() const override { return false; }
+    void pointer(const PointerEvent& event) override { pointers.push_back(event); }
+    void windowEvent(WindowEvent event) override { events.push_back(event); }
+    int frames = 0;
+    std::vector<PointerEvent> pointers;
+    std::vector<WindowEvent> events;
+};
+
+TEST(DesktopWindow, WithoutADisplayItSaysSoInOneLine) {
+    // Without any display, and with a window system asked for that is not
+    // there; never SDL's invisible fallback.
+    for (const char* driver : {static_cast<const char*>(nullptr), "x11"}) {
+        SCOPED_TRACE(driver ? driver : "no driver named");
+        Environment environment;
+        environment.set("SDL_VIDEODRIVER", driver);
+        environment.set("DISPLAY", nullptr);
+        environment.set("WAYLAND_DISPLAY", nullptr);
+        std::string error;
+        EXPECT_FALSE(DesktopWindow::open("Quillmere", error));
+        EXPECT_NE(error.find("no display"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+// SDL's dummy driver gives a window without a display.
+class DesktopWindowLoop : public ::testing::Test {
+protected:
+    DesktopWindowLoop() {
+        environment.set("SDL_VIDEODRIVER", "dummy");
+        environment.set("QLM_SCALE", "2");
+        std::string error;
+        window = DesktopWindow::open("Quillmere", error);
+    }
+    Environment environment;
+    std::unique_ptr<DesktopWindow> window;
+    platform::RunLoop loop;
+    RecordingScene scene;
+};
+
+TEST_F(DesktopWindowLoop, WorkFromAnotherThreadWakesTheLoopAndQuitEndsIt) {
+    ASSERT_TRUE(window);
+    bool ran = false;
+    std::thread poster([&] {
+        loop.post([&] {
+            ran = true;
+            loop.quit();
+        });
+    });
+    window->run(loop, scene);
+    poster.join();
+    EXPECT_TRUE(ran);
+    EXPECT_GE(scene.frames, 1);
+    EXPECT_TRUE(scene.events.empty());
+}
+
+TEST_F(DesktopWindowLoop, MouseEventsBecomePointerEventsInPointsAndClosingTerminates) {
+    ASSERT_TRUE(window);
+    // The window is 750 × 1624 units for 375 × 812 points.
+    auto push = [](Uint32 type, int x, int y) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = x;
+            event.motion.y = y;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        SDL_PushEvent(&event);
+    };
+    push(SDL_MOUSEMOTION, 10, 10);  // no button held: not a touch
+    push(SDL_MOUSEBUTTONDOWN, 100, 200);
+    push(SDL_MOUSEMOTION, 300, 200);
+    push(SDL_MOUSEBUTTONUP, 300, 210);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    window->run(loop, scene);
+
+    ASSERT_EQ(scene.pointers.size(), 3u);
+    EXPECT_EQ(scene.pointers[0].phase, PointerPhase::Down);
+    EXPECT_DOUBLE_EQ(scene.pointers[0].x, 50);
+    EXPECT_DOUBLE_EQ(scene.pointers[0].y, 100);
+    EXPECT_EQ(scene.pointers[1].phase, PointerPhase::Move);
+    EXPECT_EQ(scene.pointers[2].phase, PointerPhase::Up);
+    EXPECT_DOUBLE_EQ(scene.pointers[2].y, 105);
+    EXPECT_EQ(scene.events, std::vector<WindowEvent>{WindowEvent::WillTerminate});
+}
+
+}  // namespace
