@@ -6,7 +6,8 @@
 // - a frame of eight message bubbles and three buttons, all animating:
 //   collecting the tree, interpolating and composing (offscreen at 1x and
 //   2x, and in the window including presenting it);
-// - idle CPU over 10 s with a window open and nothing animating.
+// - idle CPU over 10 s with a window open and nothing animating;
+// - a label of 100,000 characters measured and drawn (bounded work).
 // The window cases skip themselves without a display: run under xvfb-run.
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ namespace {
 
 using namespace platform::desktop;
 
-const SceneEntry& scene(const char* name) {
+const SceneEntry& catalogScene(const char* name) {
     static const SceneCatalog catalog = render_scenes::allScenes();
     return *catalog.find(name);
 }
@@ -74,7 +75,7 @@ void BM_AnimatingChatFrameOffscreen(benchmark::State& state) {
     auto clock = std::make_shared<platform::VirtualClock>();
     platform::RunLoop::main().setClock(clock);
     auto window = std::make_shared<platform::Window>();
-    scene("load/chat").build(*window);
+    catalogScene("load/chat").build(*window);
     window->layoutIfNeeded();
     ViewTreeScene viewTree(window, services.images, services.text);
     OffscreenCanvas canvas(platform::Window::kPhoneSize.width, platform::Window::kPhoneSize.height, pixelScale);
@@ -85,55 +86,80 @@ void BM_AnimatingChatFrameOffscreen(benchmark::State& state) {
     }
     state.counters["items repainted per frame"] =
         benchmark::Counter(static_cast<double>(canvas.compositor().repaintedInLastFrame()));
+    std::vector<DrawItem> items;
+    viewTree.collect(items, clock->monotonicNow());
+    state.counters["items per frame"] = benchmark::Counter(static_cast<double>(items.size()));
     platform::RunLoop::main().setClock(nullptr);
 }
 BENCHMARK(BM_AnimatingChatFrameOffscreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void BM_AnimatingChatFrameInWindow(benchmark::State& state) {
-    std::string error;
-    auto desktopWindow = hasDisplay() ? DesktopWindow::open("Quillmere benchmark", error) : nullptr;
-    if (!desktopWindow) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
+// A real window showing a scene of the catalog; empty without a display.
+struct OpenWindow {
+    std::unique_ptr<DesktopWindow> window;
+    std::unique_ptr<ViewTreeScene> scene;
+
+    OpenWindow(benchmark::State& state, const char* sceneName) {
+        std::string error;
+        window = hasDisplay() ? DesktopWindow::open("Quillmere benchmark", error) : nullptr;
+        if (!window) {
+            state.SkipWithError("no display (run under xvfb-run -a)");
+            return;
+        }
+        const DrawingServices services = DrawingServices::install();
+        auto tree = std::make_shared<platform::Window>();
+        catalogScene(sceneName).build(*tree);
+        tree->layoutIfNeeded();
+        this->scene = std::make_unique<ViewTreeScene>(tree, services.images, services.text);
     }
-    const DrawingServices services = DrawingServices::install();
-    auto window = std::make_shared<platform::Window>();
-    scene("load/chat").build(*window);
-    window->layoutIfNeeded();
-    ViewTreeScene viewTree(window, services.images, services.text);
+};
+
+void BM_AnimatingChatFrameInWindow(benchmark::State& state) {
+    OpenWindow open(state, "load/chat");
+    if (!open.window) return;
     auto clock = platform::RunLoop::main().clock();
-    desktopWindow->drawFrame(viewTree, clock->monotonicNow());
-    for (auto _ : state) desktopWindow->drawFrame(viewTree, clock->monotonicNow());
-    state.counters["pixel scale"] = desktopWindow->pixelScale();
+    open.window->drawFrame(*open.scene, clock->monotonicNow());
+    for (auto _ : state) open.window->drawFrame(*open.scene, clock->monotonicNow());
+    state.counters["pixel scale"] = open.window->pixelScale();
 }
 BENCHMARK(BM_AnimatingChatFrameInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The window's own loop with a still screen for 10 s: the share of one core
 // it takes while nothing moves.
 void BM_IdleWindowCpu(benchmark::State& state) {
-    std::string error;
-    auto desktopWindow = hasDisplay() ? DesktopWindow::open("Quillmere benchmark", error) : nullptr;
-    if (!desktopWindow) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
-    const DrawingServices services = DrawingServices::install();
-    auto window = std::make_shared<platform::Window>();
-    scene("platform/text").build(*window);
-    ViewTreeScene viewTree(window, services.images, services.text);
+    OpenWindow open(state, "platform/text");
+    if (!open.window) return;
     double cpuShare = 0;
     for (auto _ : state) {
         platform::RunLoop& loop = platform::RunLoop::main();
         loop.postDelayed(10.0, [&loop] { loop.quit(); });
         const double cpuBefore = cpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        desktopWindow->run(loop, viewTree);
+        open.window->run(loop, *open.scene);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         cpuShare = (cpuSeconds() - cpuBefore) / wall;
     }
     state.counters["CPU %"] = cpuShare * 100;
 }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_HugeLabel(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) text += (i % 9 == 8) ? ' ' : static_cast<char>('a' + i % 26);
+    TextLayout layout;
+    platform::TextStyle style;
+    style.numberOfLines = 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 670, 1624);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    for (auto _ : state) {
+        const platform::Size size = layout.measure(text, style, 335);
+        layout.draw(cr, text, style, platform::Color::blackColor(), {0, 0, 335, 812});
+        benchmark::DoNotOptimize(size);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_HugeLabel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev
   librsvg2-bin fonts-noto-core libpng-dev
   libcairo2-dev libpango1.0-dev fonts-noto-color-emoji
+  xvfb xauth imagemagick
   python3
 )
 

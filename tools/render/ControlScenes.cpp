@@ -1,4 +1,4 @@
-#include <memory>
+#include <array>
 #include <string>
 
 #include "Scenes.hpp"
@@ -9,11 +9,46 @@
 #include "ui/controls/QLMInterfaceButtonView.hpp"
 #include "ui/controls/QLMProgressBar.hpp"
 #include "ui/controls/QLMSliderView.hpp"
-#include "utilities/GeneralPersistence.hpp"
 
 namespace render_scenes {
 
 using namespace platform;
+
+const std::vector<ControlKind>& controlKinds() {
+    static const std::vector<ControlKind> kinds{
+        {"answer-button", "The answer button"},
+        {"interface-button", "The interface button"},
+        {"slider", "The settings slider"},
+    };
+    return kinds;
+}
+
+namespace {
+
+// The three controls share the look and caption setters.
+template <class Control>
+std::shared_ptr<Control> styled(std::shared_ptr<Control> control, QLMButtonType type, const std::string& caption) {
+    control->setFrame({20, 20, 335, 60});
+    control->setType(type);
+    control->setText(caption);
+    return control;
+}
+
+}  // namespace
+
+ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, const std::string& caption) {
+    if (kind == "answer-button") {
+        auto control = styled(QLMButtonView::fromLayout(), type, caption);
+        return {control, control->label};
+    }
+    if (kind == "interface-button") {
+        auto control = styled(QLMInterfaceButtonView::fromLayout(), type, caption);
+        return {control, control->label};
+    }
+    auto control = styled(QLMSliderView::fromLayout(), type, caption);
+    if (control->slider) control->slider->setValue(0.6f);
+    return {control, control->label};
+}
 
 namespace {
 
@@ -22,6 +57,22 @@ void darkBackground(View& root) { root.setBackgroundColor(Color::rgb(0x0E1220));
 }  // namespace
 
 void addControlScenes(desktop::SceneCatalog& catalog) {
+    for (const auto& kind : controlKinds()) {
+        for (const auto& [type, raw] : BKFRawValues<QLMButtonType>::table) {
+            const std::string name = "controls/" + kind.name + "/" + std::string(raw);
+            catalog.add({name, kind.summary + " in the look " + std::string(raw), {375, 100},
+                         [kindName = kind.name, type = type](Window& window) {
+                             window.rootView()->addSubview(makeControl(kindName, type, "Weiter geht's").control);
+                         }});
+        }
+    }
+    catalog.add({"controls/progress-bar", "The status bar of the end screen; its fill grows over 20 s", {375, 100},
+                 [](Window& window) {
+                     auto bar = QLMProgressBar::fromLayout();
+                     bar->setImageNamed("endscreenStatusBar");
+                     bar->setFrame({20, 45, 335, 10});
+                     window.rootView()->addSubview(bar);
+                 }});
     catalog.add({"controls/buttons", "The answer button view in each of its thirteen looks", Window::kPhoneSize,
                  [](Window& window) {
                      View& root = *window.rootView();
@@ -109,6 +160,42 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                      auto clock = QLMClockView::withFrame(root.bounds());
                      root.addSubview(clock);
                      clock->start(true);
+                 }});
+}
+
+void addLoadScenes(desktop::SceneCatalog& catalog) {
+    catalog.add({"load/chat", "Eight message bubbles and three answer buttons, all animating (for frame timing)",
+                 Window::kPhoneSize, [](Window& window) {
+                     View& root = *window.rootView();
+                     const char* lines[] = {"Hallo? Hörst du mich?", "Ich bin es. Du, nur später.",
+                                            "Das klingt verrückt, ich weiß \U0001F605", "Hör mir bitte zu.",
+                                            "Bist du noch da?", "Ok.", "Sie haben mir dieses Ding gegeben.", ""};
+                     double y = 14;
+                     for (int i = 0; i < 8; ++i) {
+                         auto bubble = QLMMessageView::fromLayout();
+                         bubble->setFrame({12, y, 351, 40});
+                         root.addSubview(bubble);
+                         // The last one is typing: its indicator plays.
+                         if (*lines[i])
+                             bubble->showText(false, std::string(lines[i]), {});
+                         else
+                             bubble->showTyping(false, {});
+                         bubble->setFrame({12, y, 351, bubble->intrinsicContentSize().height});
+                         root.layoutIfNeeded();
+                         y += bubble->frame().height() + 4;
+                         KeyframeAnimation fade{"opacity", {0.5, 1.0, 0.5}, {}, 1.5 + 0.1 * i, false, -1};
+                         bubble->addKeyframeAnimation(fade, "fade");
+                     }
+                     const char* answers[] = {"Ja", "Nein", "Wer bist du?"};
+                     for (int i = 0; i < 3; ++i) {
+                         auto button = QLMButtonView::fromLayout();
+                         button->setFrame({20, 614 + 64.0 * i, 335, 56});
+                         button->setType(QLMButtonType::GreenWithArrow);
+                         button->setText(answers[i]);
+                         KeyframeAnimation pulse{"transform.scale", {1.0, 0.96, 1.0}, {}, 0.8 + 0.2 * i, false, -1};
+                         button->addKeyframeAnimation(pulse, "pulse");
+                         root.addSubview(button);
+                     }
                  }});
 }
 

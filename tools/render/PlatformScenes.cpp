@@ -2,7 +2,6 @@
 #include <string>
 
 #include "Scenes.hpp"
-#include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
 
@@ -55,44 +54,6 @@ void addPlatformScenes(desktop::SceneCatalog& catalog) {
                      root.addSubview(missing);
                      addLabel(root, {20, 160, 335, 50}, "Missing glyph: [\U0010FFFD] and [\U000E0100]");
                      addLabel(root, {20, 230, 335, 50}, "");
-                 }});
-}
-
-void addLoadScenes(desktop::SceneCatalog& catalog) {
-    catalog.add({"load/chat", "Eight message bubbles and three answer buttons, all animating (for frame timing)",
-                 Window::kPhoneSize, [](Window& window) {
-                     View& root = *window.rootView();
-                     const char* lines[] = {"Hallo? Hörst du mich?", "Ich bin es. Du, nur später.",
-                                            "Das klingt verrückt, ich weiß \U0001F605",
-                                            "Aber hör mir bitte zu: morgen um acht darfst du nicht in den Zug steigen.",
-                                            "Bist du noch da?", "Ok.", "Sie haben mir dieses Ding gegeben, Quillmere.",
-                                            "Schreib mir, wenn du das liest."};
-                     double y = 50;
-                     for (int i = 0; i < 8; ++i) {
-                         auto bubble = View::make<View>(Rect{16, y, 280, 58});
-                         bubble->setBackgroundColor(Color::rgb(0xF4F1EA));
-                         bubble->setCornerRadius(18);
-                         auto label = View::make<Label>(Rect{14, 4, 252, 50});
-                         label->setText(lines[i]);
-                         label->setNumberOfLines(2);
-                         label->setFontSize(i == 3 ? 13 : 17);
-                         bubble->addSubview(label);
-                         KeyframeAnimation fade{"opacity", {0.4, 1.0, 0.4}, {}, 1.5 + 0.1 * i, false, -1};
-                         bubble->addKeyframeAnimation(fade, "fade");
-                         root.addSubview(bubble);
-                         y += 64;
-                     }
-                     const char* answers[] = {"JA", "NEIN", "WER BIST DU?"};
-                     for (int i = 0; i < 3; ++i) {
-                         auto button = View::make<Button>(Rect{40, 560 + 64.0 * i, 295, 52});
-                         button->setBackgroundImage(Image::named("answerButton"));
-                         button->setTitle(answers[i]);
-                         button->setTitleColor(Color::whiteColor());
-                         button->titleLabel()->setFontSize(15);
-                         KeyframeAnimation pulse{"transform.scale", {1.0, 0.96, 1.0}, {}, 0.8 + 0.2 * i, false, -1};
-                         button->addKeyframeAnimation(pulse, "pulse");
-                         root.addSubview(button);
-                     }
                  }});
 }
 

@@ -3,7 +3,13 @@
 // own. A new sheet or screen adds an entry in its layer's function (or a
 // new function called from addAllScenes).
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/QLMButtonType.hpp"
 #include "platform/desktop/SceneCatalog.hpp"
+#include "platform/ui/Label.hpp"
 
 namespace render_scenes {
 
@@ -12,8 +18,24 @@ namespace render_scenes {
 void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
 /// Scenes for the benchmarks: a chat screen's worth of views, animating.
 void addLoadScenes(platform::desktop::SceneCatalog& catalog);
-/// The controls of the interface layer: button views, sliders, bubbles, the clock.
+/// The controls in each of their looks, the message bubble's states, the
+/// clock and the progress bar.
 void addControlScenes(platform::desktop::SceneCatalog& catalog);
+
+/// The controls that show a caption in one of the button looks.
+struct ControlKind {
+    std::string name;
+    std::string summary;
+};
+const std::vector<ControlKind>& controlKinds();
+struct ControlWithCaption {
+    std::shared_ptr<platform::View> control;
+    std::shared_ptr<platform::Label> caption;
+};
+/// A control of that kind in the look, with the caption, placed at
+/// (20, 20) with a size of 335 × 60 points.
+ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, const std::string& caption);
+
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Scenes.hpp"
 #include "platform/Clock.hpp"
+#include "platform/Files.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
@@ -120,6 +123,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Scenes never read or write the player's saved state.
+    std::error_code ignored;
+    const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_render." + std::to_string(getpid()));
+    platform::Files::setDataDirectoryOverride(scratch);
     const DrawingServices services = DrawingServices::install();
     if (all) {
         std::error_code error;

@@ -150,8 +150,11 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
         case SDL_WINDOWEVENT_MINIMIZED: scene.windowEvent(WindowEvent::DidEnterBackground); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: updatePixelScale(); redraw = true; break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
+            scene.windowEvent(WindowEvent::WillEnterForeground);
+            redraw = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN: redraw = true; break;
         case SDL_WINDOWEVENT_CLOSE: closed = true; break;
         default: break;

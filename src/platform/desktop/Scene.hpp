@@ -20,7 +20,7 @@ struct PointerEvent {
 };
 
 /// The program's life as the window sees it.
-enum class WindowEvent { DidBecomeActive, WillResignActive, DidEnterBackground, WillTerminate };
+enum class WindowEvent { DidBecomeActive, WillResignActive, DidEnterBackground, WillEnterForeground, WillTerminate };
 
 class Scene {
 public:

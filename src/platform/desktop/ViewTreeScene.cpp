@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
+#include "platform/NotificationCenter.hpp"
 #include "platform/desktop/Paint.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/Slider.hpp"
 
 namespace platform::desktop {
 
@@ -44,10 +48,144 @@ Rect intersection(Rect a, Rect b) {
     return {minX, minY, std::max(0.0, maxX - minX), std::max(0.0, maxY - minY)};
 }
 
+// A track part: its image stretched over the rectangle, or a plain rounded
+// bar in the fallback colour when the image is missing.
+void paintTrack(cairo_t* cr, const ImageStore& images, const std::optional<Image>& image, Rect rect, Color fallback) {
+    if (rect.width() <= 0) return;
+    if (image) {
+        if (auto bitmap = images.image(image->name, deviceScale(cr))) {
+            const double height = std::min(bitmap->height, rect.height());
+            paintImage(cr, *bitmap, {rect.minX(), rect.midY() - height / 2, rect.width(), height}, ContentMode::ScaleToFill);
+            return;
+        }
+    }
+    const Rect bar{rect.minX(), rect.midY() - 2, rect.width(), 4};
+    roundedRectanglePath(cr, bar, 2);
+    setSourceColor(cr, fallback);
+    cairo_fill(cr);
+}
+
+std::optional<Size> imageSize(const ImageStore& images, const std::optional<Image>& image) {
+    if (!image) return std::nullopt;
+    return images.sizeOfImage(image->name);
+}
+
+// Own coordinates → the superview's: about the centre, with the bounds
+// origin (a scroll offset) taken off.
+Transform toSuperview(const View::Presentation& shown) {
+    const Size size = shown.frame.size;
+    const Point centre = shown.frame.center();
+    return Transform::translation(-(shown.boundsOrigin.x + size.width / 2), -(shown.boundsOrigin.y + size.height / 2))
+        .concat(shown.transform)
+        .concat(Transform::translation(centre.x, centre.y));
+}
+
+void applyTransform(cairo_t* cr, const Transform& t) {
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr, &matrix);
+}
+
+// A view of a flattened subtree: its painting, in the coordinates of its
+// superview's bounds.
+struct PaintNode {
+    Transform toSuperview;
+    Point boundsOrigin;
+    Rect bounds;
+    double alpha = 1;
+    bool clips = false;
+    std::function<void(cairo_t*)> paint;
+    std::vector<PaintNode> children;
+};
+
+void paintNode(cairo_t* cr, const PaintNode& node) {
+    cairo_save(cr);
+    applyTransform(cr, node.toSuperview);
+    const bool translucent = node.alpha < 0.999;
+    if (translucent) cairo_push_group(cr);
+    if (node.clips) {
+        cairo_rectangle(cr, node.bounds.minX(), node.bounds.minY(), node.bounds.width(), node.bounds.height());
+        cairo_clip(cr);
+    }
+    if (node.paint) {
+        cairo_save(cr);
+        cairo_translate(cr, node.boundsOrigin.x, node.boundsOrigin.y);
+        node.paint(cr);
+        cairo_restore(cr);
+    }
+    for (const PaintNode& child : node.children) paintNode(cr, child);
+    if (translucent) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, node.alpha);
+    }
+    cairo_restore(cr);
+}
+
+// True when no view below `view` moves by itself and all of them lie within
+// `area` (in `view`'s coordinates).
+bool holdsStillInside(const View& view, const Transform& toArea, Rect area, Nanoseconds now) {
+    for (const auto& child : view.subviews()) {
+        if (child->isHidden() || child->alpha() < 0.01) continue;
+        if (child->hasAnimations()) return false;
+        if (auto* imageView = dynamic_cast<const ImageView*>(child.get()); imageView && imageView->isAnimating())
+            return false;
+        const View::Presentation shown = child->presentation(now);
+        const Transform childToArea = toSuperview(shown).concat(toArea);
+        const Rect box = boundingBox(childToArea, child->bounds());
+        constexpr double slack = 0.5;
+        if (box.minX() < area.minX() - slack || box.minY() < area.minY() - slack || box.maxX() > area.maxX() + slack ||
+            box.maxY() > area.maxY() + slack)
+            return false;
+        if (!holdsStillInside(*child, childToArea, area, now)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Paints the part `source` of the image (in its points) into `target`.
+void paintSlice(cairo_t* cr, const Bitmap& image, Rect source, Rect target) {
+    if (source.width() <= 0 || source.height() <= 0 || target.width() <= 0 || target.height() <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, target.minX(), target.minY(), target.width(), target.height());
+    cairo_clip(cr);
+    cairo_translate(cr, target.minX(), target.minY());
+    cairo_scale(cr, target.width() / source.width(), target.height() / source.height());
+    cairo_set_source_surface(cr, image.surface, -source.minX(), -source.minY());
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void paintImage(cairo_t* cr, const Bitmap& image, Rect rect, ContentMode mode) {
     if (image.width <= 0 || image.height <= 0 || rect.width() <= 0 || rect.height() <= 0) return;
+    const double imageAspect = image.width / image.height, rectAspect = rect.width() / rect.height();
+    if (mode == ContentMode::ScaleToFill && std::abs(imageAspect / rectAspect - 1) > 0.01) {
+        // Stretched out of its proportions: the ends keep their shape (a
+        // button's rounded corners, a bar's rounded ends) and only the
+        // middle stretches, along the longer side.
+        if (image.width >= image.height) {
+            const double cap = image.height / 2, scaledCap = std::min(cap * rect.height() / image.height, rect.width() / 2);
+            paintSlice(cr, image, {0, 0, cap, image.height}, {rect.minX(), rect.minY(), scaledCap, rect.height()});
+            paintSlice(cr, image, {cap, 0, image.width - 2 * cap, image.height},
+                       {rect.minX() + scaledCap, rect.minY(), rect.width() - 2 * scaledCap, rect.height()});
+            paintSlice(cr, image, {image.width - cap, 0, cap, image.height},
+                       {rect.maxX() - scaledCap, rect.minY(), scaledCap, rect.height()});
+        } else {
+            const double cap = image.width / 2, scaledCap = std::min(cap * rect.width() / image.width, rect.height() / 2);
+            paintSlice(cr, image, {0, 0, image.width, cap}, {rect.minX(), rect.minY(), rect.width(), scaledCap});
+            paintSlice(cr, image, {0, cap, image.width, image.height - 2 * cap},
+                       {rect.minX(), rect.minY() + scaledCap, rect.width(), rect.height() - 2 * scaledCap});
+            paintSlice(cr, image, {0, image.height - cap, image.width, cap},
+                       {rect.minX(), rect.maxY() - scaledCap, rect.width(), scaledCap});
+        }
+        return;
+    }
     double sx = 1, sy = 1;
     switch (mode) {
     case ContentMode::ScaleToFill:
@@ -97,31 +235,9 @@ void ViewTreeScene::collect(std::vector<DrawItem>& items, Nanoseconds now) {
     collectView(window_->rootView(), Transform::identity(), 1.0, std::nullopt, now, items);
 }
 
-void ViewTreeScene::collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
-                                const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items) {
-    if (view->isHidden()) return;
-    const View::Presentation shown = view->presentation(now);
-    const double alpha = parentAlpha * shown.alpha;
-    if (alpha < 0.01) return;
-
+ViewTreeScene::Content ViewTreeScene::contentOf(const std::shared_ptr<View>& view, const View::Presentation& shown,
+                                               Nanoseconds now) {
     const Size size = shown.frame.size;
-    const Point centre = shown.frame.center();
-    // Own coordinates → the superview's: about the centre, with the bounds
-    // origin (a scroll offset) taken off.
-    const Transform toRoot = Transform::translation(-(shown.boundsOrigin.x + size.width / 2),
-                                                    -(shown.boundsOrigin.y + size.height / 2))
-                                 .concat(shown.transform)
-                                 .concat(Transform::translation(centre.x, centre.y))
-                                 .concat(parentToRoot);
-
-    DrawItem item;
-    item.id = reinterpret_cast<std::uintptr_t>(view.get());
-    item.width = size.width;
-    item.height = size.height;
-    item.transform = Transform::translation(shown.boundsOrigin.x, shown.boundsOrigin.y).concat(toRoot);
-    item.alpha = alpha;
-    item.clip = clip;
-
     std::uint64_t version = mix(mix(mix(view->changeCount(), size.width), size.height), view->cornerRadius());
     const std::optional<Color> background = shown.backgroundColor;
     if (background && background->alpha > 0) {
@@ -165,24 +281,120 @@ void ViewTreeScene::collectView(const std::shared_ptr<View>& view, const Transfo
                 }
             };
         }
+    } else if (auto* slider = dynamic_cast<Slider*>(view.get())) {
+        const ControlState state = slider->isHighlighted() ? ControlState::Highlighted : ControlState::Normal;
+        const auto minimumTrack = slider->minimumTrackImage(state), maximumTrack = slider->maximumTrackImage(state);
+        const auto thumb = slider->thumbImage(state);
+        const double range = slider->maximumValue() - slider->minimumValue();
+        const double fraction = range > 0 ? std::clamp((slider->value() - slider->minimumValue()) / range, 0.0, 1.0) : 0;
+        version = mix(version, fraction);
+        for (const auto& image : {minimumTrack, maximumTrack, thumb}) version = mix(version, image ? image->name : "");
+        paintContent = [images = images_, minimumTrack, maximumTrack, thumb, fraction, bounds](cairo_t* cr) {
+            const Size thumbSize = imageSize(*images, thumb).value_or(Size{28, 28});
+            const double centre = thumbSize.width / 2 + fraction * std::max(0.0, bounds.width() - thumbSize.width);
+            paintTrack(cr, *images, maximumTrack, {centre, 0, bounds.width() - centre, bounds.height()},
+                       Color::rgb(0xC9CFDB));
+            paintTrack(cr, *images, minimumTrack, {0, 0, centre, bounds.height()}, Color::rgb(0x2FB36B));
+            const Rect knob{centre - thumbSize.width / 2, bounds.midY() - thumbSize.height / 2, thumbSize.width,
+                            thumbSize.height};
+            auto bitmap = thumb ? images->image(thumb->name, deviceScale(cr)) : nullptr;
+            if (bitmap) {
+                paintImage(cr, *bitmap, knob, ContentMode::ScaleToFill);
+            } else {
+                cairo_arc(cr, knob.midX(), knob.midY(), knob.width() / 2, 0, 2 * std::numbers::pi);
+                setSourceColor(cr, Color::whiteColor());
+                cairo_fill(cr);
+            }
+        };
+    } else if (auto* progress = dynamic_cast<ProgressView*>(view.get())) {
+        const auto track = progress->trackImage(), fill = progress->progressImage();
+        const double fraction = std::clamp(static_cast<double>(progress->progress()), 0.0, 1.0);
+        version = mix(version, fraction);
+        for (const auto& image : {track, fill}) version = mix(version, image ? image->name : "");
+        paintContent = [images = images_, track, fill, fraction, bounds](cairo_t* cr) {
+            paintTrack(cr, *images, track, bounds, Color::rgb(0xC9CFDB));
+            paintTrack(cr, *images, fill, {0, 0, bounds.width() * fraction, bounds.height()}, Color::rgb(0xE0303A));
+        };
     }
 
     const bool hasBackground = background && background->alpha > 0;
-    if (hasBackground || paintContent) {
-        item.version = version;
-        item.paint = [background, hasBackground, bounds, radius, clipsContent, content = std::move(paintContent)](cairo_t* cr) {
-            if (hasBackground) {
-                roundedRectanglePath(cr, bounds, radius);
-                setSourceColor(cr, *background);
-                cairo_fill(cr);
+    if (!hasBackground && !paintContent) return {version, nullptr};
+    return {version, [background, hasBackground, bounds, radius, clipsContent, content = std::move(paintContent)](cairo_t* cr) {
+                if (hasBackground) {
+                    roundedRectanglePath(cr, bounds, radius);
+                    setSourceColor(cr, *background);
+                    cairo_fill(cr);
+                }
+                if (!content) return;
+                cairo_save(cr);
+                if (clipsContent) {
+                    roundedRectanglePath(cr, bounds, radius);
+                    cairo_clip(cr);
+                }
+                content(cr);
+                cairo_restore(cr);
+            }};
+}
+
+std::optional<ViewTreeScene::Content> ViewTreeScene::flattenedSubtree(const std::shared_ptr<View>& view,
+                                                                      const View::Presentation& shown,
+                                                                      Nanoseconds now) {
+    // The root stays split: a change anywhere would repaint the whole screen.
+    if (view->subviews().empty() || !view->superview()) return std::nullopt;
+    if (!holdsStillInside(*view, Transform::identity(), view->bounds(), now)) return std::nullopt;
+
+    std::uint64_t version = 0;
+    std::function<PaintNode(const std::shared_ptr<View>&, const View::Presentation&)> build =
+        [&](const std::shared_ptr<View>& v, const View::Presentation& p) {
+            Content content = contentOf(v, p, now);
+            version = mix(mix(version, content.version), v->changeCount());
+            PaintNode node{toSuperview(p), p.boundsOrigin, v->bounds(), p.alpha, v->clipsToBounds(), std::move(content.paint), {}};
+            for (const auto& child : v->subviews()) {
+                if (child->isHidden() || child->alpha() < 0.01) continue;
+                node.children.push_back(build(child, child->presentation(now)));
             }
-            if (!content) return;
-            if (clipsContent) {
-                roundedRectanglePath(cr, bounds, radius);
-                cairo_clip(cr);
-            }
-            content(cr);
+            version = mix(version, static_cast<std::uint64_t>(node.children.size()));
+            return node;
         };
+    auto root = std::make_shared<const PaintNode>(build(view, shown));
+
+    return Content{version, [root](cairo_t* cr) {
+                       // The item's own alpha and transform are the compositor's.
+                       PaintNode top = *root;
+                       top.toSuperview = Transform::translation(-root->boundsOrigin.x, -root->boundsOrigin.y);
+                       top.alpha = 1;
+                       paintNode(cr, top);
+                   }};
+}
+
+void ViewTreeScene::collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
+                                const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items) {
+    if (view->isHidden()) return;
+    const View::Presentation shown = view->presentation(now);
+    const double alpha = parentAlpha * shown.alpha;
+    if (alpha < 0.01) return;
+
+    const Size size = shown.frame.size;
+    const Transform toRoot = toSuperview(shown).concat(parentToRoot);
+
+    DrawItem item;
+    item.id = reinterpret_cast<std::uintptr_t>(view.get());
+    item.width = size.width;
+    item.height = size.height;
+    item.transform = Transform::translation(shown.boundsOrigin.x, shown.boundsOrigin.y).concat(toRoot);
+    item.alpha = alpha;
+    item.clip = clip;
+
+    if (auto group = flattenedSubtree(view, shown, now)) {
+        item.version = group->version;
+        item.paint = std::move(group->paint);
+        items.push_back(std::move(item));
+        return;
+    }
+    Content content = contentOf(view, shown, now);
+    if (content.paint) {
+        item.version = content.version;
+        item.paint = std::move(content.paint);
         items.push_back(std::move(item));
     }
 
@@ -202,6 +414,18 @@ void ViewTreeScene::pointer(const PointerEvent& event) {
     case PointerPhase::Up: window_->touchEnded(point); break;
     case PointerPhase::Cancel: window_->touchCancelled(); break;
     }
+}
+
+void ViewTreeScene::windowEvent(WindowEvent event) {
+    const char* name = nullptr;
+    switch (event) {
+    case WindowEvent::DidBecomeActive: name = Application::didBecomeActiveNotification; break;
+    case WindowEvent::WillResignActive: name = Application::willResignActiveNotification; break;
+    case WindowEvent::DidEnterBackground: name = Application::didEnterBackgroundNotification; break;
+    case WindowEvent::WillEnterForeground: name = Application::willEnterForegroundNotification; break;
+    case WindowEvent::WillTerminate: name = Application::willTerminateNotification; break;
+    }
+    NotificationCenter::defaultCenter().post(name, Application::shared());
 }
 
 }  // namespace platform::desktop

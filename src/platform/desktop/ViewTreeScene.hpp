@@ -6,6 +6,7 @@
 // and transform come from the view's presentation at the frame's instant,
 // so running animations are interpolated at every frame. The pointer goes
 // to the view layer's window as touches; swipes come from its recognisers.
+// The window's life events become the application's notifications.
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,23 @@ public:
     bool isAnimating(Nanoseconds now) const override;
     bool needsRedraw() const override;
     void pointer(const PointerEvent& event) override;
+    /// Posts the matching application notification on the default centre.
+    void windowEvent(WindowEvent event) override;
 
     const std::shared_ptr<Window>& window() const { return window_; }
 
 private:
+    struct Content {
+        std::uint64_t version = 0;
+        std::function<void(cairo_t*)> paint;  // empty: nothing to draw
+    };
+    /// What the view itself draws (not its subviews) at `now`.
+    Content contentOf(const std::shared_ptr<View>& view, const View::Presentation& shown, Nanoseconds now);
+    /// A view whose subviews hold still and stay inside its bounds is drawn
+    /// as one texture with them: fewer, larger items to compose, and a
+    /// fading view fades as a whole. Nothing when it does not qualify.
+    std::optional<Content> flattenedSubtree(const std::shared_ptr<View>& view, const View::Presentation& shown,
+                                            Nanoseconds now);
     void collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
                      const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items);
 

@@ -6,6 +6,8 @@
 
 #include "platform/desktop/DrawingTestSupport.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
+#include "platform/NotificationCenter.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/ImageView.hpp"
@@ -87,6 +89,28 @@ TEST_F(ViewTreeSceneTest, GeometryOfTheTreeDecidesWherePixelsGo) {
     EXPECT_EQ(blue(at(10, 97)), 0);     // below the content's 15 visible points
     EXPECT_EQ(blue(at(30, 85)), 0);     // outside the clipping view
     EXPECT_EQ(at(5, 5) & 0xFFFFFF, 0u); // hidden
+}
+
+TEST_F(ViewTreeSceneTest, AFadingViewFadesAsAWholeAndRedrawsWhenAnythingInsideChanges) {
+    auto parent = View::make<View>(Rect{10, 10, 40, 40});
+    parent->setBackgroundColor(Color::rgb(0xFF0000));
+    parent->setAlpha(0.5);
+    auto cover = View::make<View>(Rect{0, 0, 40, 40});
+    cover->setBackgroundColor(Color::rgb(0x00FF00));
+    parent->addSubview(cover);
+    window->rootView()->addSubview(parent);
+    draw();
+    // Half of the green over black; the red beneath the green stays hidden.
+    EXPECT_EQ(red(at(30, 30)), 0);
+    EXPECT_NEAR(green(at(30, 30)), 128, 3);
+
+    cover->setBackgroundColor(Color::rgb(0x0000FF));
+    draw();
+    EXPECT_NEAR(blue(at(30, 30)), 128, 3);
+    // A subview that leaves the parent's bounds is still drawn in full.
+    cover->setFrame({30, 0, 40, 40});
+    draw();
+    EXPECT_NEAR(blue(at(65, 30)), 128, 3);
 }
 
 TEST_F(ViewTreeSceneTest, AnimationsAreInterpolatedAtEachFrameAndTheSceneSleepsAfterwards) {
@@ -190,6 +214,27 @@ TEST_F(ViewTreeSceneTest, ThePointerBecomesTouchesAndSwipes) {
     empty.pointer({PointerPhase::Down, 500, -3, {}});
     empty.pointer({PointerPhase::Up, 500, -3, {}});
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ViewTreeSceneTest, WindowEventsBecomeTheApplicationsNotifications) {
+    std::vector<std::string> posted;
+    auto& centre = NotificationCenter::defaultCenter();
+    std::vector<NotificationCenter::ObserverId> observers;
+    for (const char* name : {Application::didBecomeActiveNotification, Application::willResignActiveNotification,
+                             Application::didEnterBackgroundNotification, Application::willEnterForegroundNotification,
+                             Application::willTerminateNotification})
+        observers.push_back(centre.addObserver(name, Application::shared(),
+                                               [&posted, name](const auto&) { posted.push_back(name); }));
+    using desktop::WindowEvent;
+    for (WindowEvent event : {WindowEvent::WillResignActive, WindowEvent::DidEnterBackground,
+                              WindowEvent::WillEnterForeground, WindowEvent::DidBecomeActive, WindowEvent::WillTerminate})
+        scene.windowEvent(event);
+    for (auto id : observers) centre.removeObserver(id);
+    EXPECT_EQ(posted, (std::vector<std::string>{Application::willResignActiveNotification,
+                                                Application::didEnterBackgroundNotification,
+                                                Application::willEnterForegroundNotification,
+                                                Application::didBecomeActiveNotification,
+                                                Application::willTerminateNotification}));
 }
 
 }  // namespace
