@@ -109,6 +109,8 @@ TEST_F(ChatShowCoordinatorTest, UnpacedShowingShowsEverythingWithinStart) {
                             "0.00 button 0 A (at once)", "0.00 button 1 B (at once)"));
     EXPECT_EQ(delegate->scrolls, 0);
     EXPECT_EQ(time.loop().pendingCount(), 0u);
+    // The steps taken within the call are stored when it returns.
+    EXPECT_EQ(GeneralPersistence::shared().chatDisplayedElementCount(), 7);
 }
 
 TEST_F(ChatShowCoordinatorTest, ReloadReplaysWhatWasSeenAndPacesTheRest) {

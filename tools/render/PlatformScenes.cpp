@@ -62,6 +62,7 @@ desktop::SceneCatalog allScenes() {
     addPlatformScenes(catalog);
     addLoadScenes(catalog);
     addControlScenes(catalog);
+    addChatScenes(catalog);
     return catalog;
 }
 

@@ -36,6 +36,8 @@ struct ControlWithCaption {
 /// (20, 20) with a size of 335 × 60 points.
 ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, const std::string& caption);
 
+/// The chat sheet on built-in story passages.
+void addChatScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 

@@ -47,20 +47,28 @@ std::size_t ChatShowCoordinator::characterCount(std::string_view text) {
 std::string ChatShowCoordinator::displayedPassageKey() const {
     return GeneralPersistence::shared().chatDisplayedPassageKey();
 }
+// Every write saves the settings file; a value that is already stored is not
+// written again (showing a passage again stores the same key and count).
 void ChatShowCoordinator::setDisplayedPassageKey(const std::string& key) {
-    GeneralPersistence::shared().setChatDisplayedPassageKey(key);
+    if (displayedPassageKey() != key) GeneralPersistence::shared().setChatDisplayedPassageKey(key);
 }
 std::int64_t ChatShowCoordinator::followedLinkCountWhenFirstDisplayed() const {
     return GeneralPersistence::shared().chatFollowedLinkCountWhenFirstDisplayed();
 }
 void ChatShowCoordinator::setFollowedLinkCountWhenFirstDisplayed(std::int64_t count) {
-    GeneralPersistence::shared().setChatFollowedLinkCountWhenFirstDisplayed(count);
+    if (followedLinkCountWhenFirstDisplayed() != count)
+        GeneralPersistence::shared().setChatFollowedLinkCountWhenFirstDisplayed(count);
 }
 std::int64_t ChatShowCoordinator::displayedElementCount() const {
+    if (heldElementCount_) return *heldElementCount_;
     return GeneralPersistence::shared().chatDisplayedElementCount();
 }
 void ChatShowCoordinator::setDisplayedElementCount(std::int64_t count) {
-    GeneralPersistence::shared().setChatDisplayedElementCount(count);
+    if (heldElementCount_) {
+        heldElementCount_ = count;
+        return;
+    }
+    if (displayedElementCount() != count) GeneralPersistence::shared().setChatDisplayedElementCount(count);
 }
 
 // --- Queue ---------------------------------------------------------------------
@@ -226,7 +234,17 @@ void ChatShowCoordinator::prepare(bool animated, std::int64_t followedLinkCount)
 }
 
 void ChatShowCoordinator::start(bool animated, const std::string& passageKey, std::int64_t followedLinkCount) {
+    // The steps that run within this call (all of them when the passage is
+    // shown at once) store the count once, at the end, instead of saving the
+    // settings file at every step.
+    const bool outermost = !heldElementCount_;
+    if (outermost) heldElementCount_ = displayedElementCount();
     showNext(animated, animated, std::nullopt);
+    if (outermost) {
+        const std::int64_t count = *heldElementCount_;
+        heldElementCount_.reset();
+        setDisplayedElementCount(count);
+    }
     setDisplayedPassageKey(passageKey);
     rememberFollowedLinkCount(followedLinkCount);
 }

@@ -135,4 +135,6 @@ private:
     std::weak_ptr<ChatShowCoordinatorDelegate> delegate_;
     std::weak_ptr<platform::Timer> interfaceTimer_;
     std::deque<ShowElement> elementQueue_;
+    /// The displayed-element count while start() runs its steps.
+    std::optional<std::int64_t> heldElementCount_;
 };

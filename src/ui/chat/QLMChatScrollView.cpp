@@ -1,0 +1,51 @@
+#include "ui/chat/QLMChatScrollView.hpp"
+
+#include <algorithm>
+
+#include "utilities/BKFConvenience.hpp"
+
+namespace {
+
+bool subtreeAnimating(const platform::View& view) {
+    if (view.hasAnimations()) return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [](const auto& subview) { return subtreeAnimating(*subview); });
+}
+
+}  // namespace
+
+bool QLMChatScrollView::rowsAnimating() const {
+    return column && std::any_of(column->arrangedSubviews().begin(), column->arrangedSubviews().end(),
+                                 [](const auto& row) { return !row->isHidden() && subtreeAnimating(*row); });
+}
+
+void QLMChatScrollView::layoutSubviews() {
+    if (!column) return;
+    if (rowsAnimating()) {
+        if (retryPending_) return;
+        retryPending_ = true;
+        std::weak_ptr<QLMChatScrollView> weakSelf = std::static_pointer_cast<QLMChatScrollView>(shared_from_this());
+        BKFConvenience::delay(layoutRetryInterval, [weakSelf] {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->retryPending_ = false;
+            self->setNeedsLayout();
+            self->layoutIfNeeded();
+        });
+        return;
+    }
+    const double width = bounds().width() - 2 * sideMargin;
+    const double height = column->intrinsicContentSize().height;
+    column->setFrame({sideMargin, topMargin, width, height});
+    column->setNeedsLayout();
+    column->layoutIfNeeded();
+    setContentSize({bounds().width(), topMargin + height + bottomMargin});
+    if (pinnedToEnd_) setContentOffset({0, std::max(0.0, contentSize().height - bounds().height())}, false);
+}
+
+void QLMChatScrollView::scrollToEnd(bool animated) {
+    pinnedToEnd_ = true;
+    setNeedsLayout();
+    layoutIfNeeded();
+    setContentOffset({0, std::max(0.0, contentSize().height - bounds().height())}, animated);
+}

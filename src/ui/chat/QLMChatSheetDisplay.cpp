@@ -1,0 +1,234 @@
+// The chat sheet's display operations: what the show coordinator releases
+// goes into the bubbles, the answer label and the answer buttons, is read
+// aloud and added to the plain-text account of the passage.
+
+#include <algorithm>
+
+#include "audio/SoundManager.hpp"
+#include "audio/SpeechManager.hpp"
+#include "game/NotificationAction.hpp"
+#include "game/QLMGameFlowController.hpp"
+#include "ui/chat/QLMChatSheetController.hpp"
+#include "utilities/BKFConvenience.hpp"
+#include "utilities/BKFString.hpp"
+#include "utilities/BKFText.hpp"
+#include "utilities/GeneralPersistence.hpp"
+#include "platform/ui/Accessibility.hpp"
+
+namespace {
+
+using OutputElement = TWNPassage::OutputElement;
+
+constexpr double answerFadeDuration = 0.2;
+constexpr double buttonFadeDuration = 0.2;
+constexpr double scrollAfterStepDelay = 0.32;
+constexpr double scrollAfterNewMessagesDelay = 0.3;
+
+}  // namespace
+
+bool QLMChatSheetController::speechAllowed() const {
+    return !GeneralPersistence::shared().menuActive() && !popupVisible();
+}
+
+void QLMChatSheetController::speak(const std::string& text, SpeechManager::VoiceType voice) const {
+    SpeechManager::shared().addUtterance(text, voice, true, false, QLMSheetIdentifier::Chat);
+}
+
+std::string QLMChatSheetController::localizedText(const std::string& key) { return localized(key); }
+
+bool QLMChatSheetController::notificationShowChosen() {
+    const auto& chosen = GeneralPersistence::shared().actionIdentifier;
+    return chosen && *chosen != rawValue(NotificationAction::Dismiss);
+}
+
+void QLMChatSheetController::showMessage(bool visible, bool animated, int index, const Element& element,
+                                         Completion completion) {
+    if (index < 0 || index >= static_cast<int>(messages.size())) return;
+    const auto& bubble = messages[static_cast<std::size_t>(index)];
+    bubble->setAlpha(1);
+    if (!element) {
+        bubble->hide(animated, std::move(completion));
+        return;
+    }
+    bubble->setHidden(false);
+    relayout();
+    std::string spoken;
+    std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
+    const auto speakThen = [weakSelf, visible, completion](std::string text) {
+        return [weakSelf, visible, completion, text = std::move(text)] {
+            if (auto self = weakSelf.lock(); self && visible && self->speechAllowed())
+                self->speak(text, SpeechManager::VoiceType::FutureMe);
+            if (completion) completion();
+        };
+    };
+    if (const auto* text = std::get_if<OutputElement::Text>(&element->value())) {
+        spoken = "\n" + text->text;
+        // Long words break with a hyphen inside the bubble.
+        bubble->showText(animated, softHyphenatedForCurrentLocale(text->text), speakThen(spoken));
+    } else if (const auto* image = std::get_if<OutputElement::Image>(&element->value())) {
+        spoken = "\n" + localized("Image") + ": " + image->subtitle + "\n";
+        bubble->showImage(animated, image->fileName, speakThen(spoken));
+    } else {
+        bubble->hide(animated, std::move(completion));
+    }
+    setAsVoiceOverText(asVoiceOverText() + "\n" + spoken);
+}
+
+void QLMChatSheetController::showAnswer(bool visible, bool animated, const Element& element, Completion completion) {
+    std::string text = " ";
+    auto source = dataSource();
+    if (!source || source->chatStarted())
+        if (element)
+            if (const auto* link = std::get_if<OutputElement::Link>(&element->value()))
+                if (const auto* t = std::get_if<TWNLink::Content::Text>(&link->link.content.value())) text = t->text;
+    const bool blank = text == " ";
+    relayout();
+    setAsVoiceOverText(asVoiceOverText() + "\n" + text);
+
+    const auto applyAlphas = [this, visible, blank] {
+        answer->setAlpha(visible && !blank ? 1 : 0);
+        if (answerBubble_) answerBubble_->setAlpha(answer->alpha());
+        noAnswer->setAlpha(visible && blank ? 1 : 0);
+    };
+    const auto speakAnswer = [this, visible] {
+        if (visible && !answer->text().empty() && speechAllowed())
+            speak(answer->text() + "\n\n\n", SpeechManager::VoiceType::CurrentMe);
+    };
+    if (animated) {
+        if (visible) {
+            answer->setText(text);
+            speakAnswer();
+        }
+        platform::View::animate(answerFadeDuration, applyAlphas, [completion](bool) {
+            if (completion) completion();
+        });
+    } else {
+        answer->setText(text);
+        applyAlphas();
+        speakAnswer();
+        if (completion) completion();
+    }
+}
+
+void QLMChatSheetController::showButton(bool visible, bool animated, int index, const Element& element,
+                                        Completion completion) {
+    if (index < 0 || index >= static_cast<int>(buttons.size())) return;
+    if (visible) {
+        platform::Accessibility::post(platform::AccessibilityNotification::LayoutChanged, buttons.front());
+        // The first showing of a passage's answers starts its real-time wait;
+        // the game flow refuses every later activation.
+        if (auto controller = gameFlowController())
+            if (auto player = remotePlayer())
+                player->apply(QLMRemoteAction::ActivateReferenceDate{controller->currentPassageKey(),
+                                                                     controller->linksFollowedCount(),
+                                                                     platform::RunLoop::main().clock()->now()},
+                              QLMRemoteAction::Sender::IOS, [](auto) {});
+    }
+    auto source = dataSource();
+    if (!source) return;
+
+    const auto look = chatShowCoordinator->buttonAppearance(element, source->autoSwitchLink(), source->chatStarted(),
+                                                            source->isEndGame(), notificationShowChosen());
+    const auto& slot = buttons[static_cast<std::size_t>(index)];
+    relayout();
+    if (!look.caption) {
+        slot->setHidden(false);
+        slot->setAlpha(1);
+        return;
+    }
+    const std::string caption = *look.caption;
+
+    std::string label;
+    const std::string answerWord = BKFText::uppercased(localized("Answer"));
+    const std::string number = std::to_string(slot->tag() + 1);
+    if (!GeneralPersistence::shared().swipeMode()) {
+        const std::string upper = BKFText::uppercased(caption);
+        if (upper != BKFText::uppercased(localized("newMessages")) && upper != BKFText::uppercased(localized("noNewMessages")))
+            label = "\n" + answerWord + " " + number + ": \n";
+    } else if (index < 3) {
+        static const char* const swipeKeys[] = {"swipeLeft", "swipeRight", "swipeDown"};
+        label = "\n" + answerWord + " " + number + "\n" + BKFText::uppercased(localized(swipeKeys[index])) + ": \n";
+    }
+    slot->setUserInteractionEnabled(look.enabled);
+
+    std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
+    const auto scrollIfNewMessages = [weakSelf, slot] {
+        if (slot->text() != localized("newMessages")) return;
+        BKFConvenience::delay(scrollAfterNewMessagesDelay, [weakSelf] {
+            if (auto self = weakSelf.lock()) self->scrollChatToBottom(true);
+        });
+    };
+    const auto speakButton = [&] {
+        if (visible && speechAllowed()) speak(label + slot->text(), SpeechManager::VoiceType::CurrentMe);
+    };
+
+    if (animated) {
+        if (visible)
+            SoundManager::shared().playEffect(
+                look.type == QLMButtonType::BlackWithArrow ? SoundEffect::ChatNoNewMessages : SoundEffect::ChatButtonAppears,
+                false);
+        if (slot->isHidden()) slot->setAlpha(0);
+        slot->setHidden(false);
+        if (visible) {
+            slot->setText(caption);
+            slot->setType(look.type);
+            slot->setAlpha(0);
+        }
+        const QLMButtonType type = look.type;
+        platform::View::animate(
+            buttonFadeDuration, [slot, visible] { slot->setAlpha(visible ? 1 : 0); },
+            [slot, caption, type, visible, scrollIfNewMessages](bool finished) {
+                if (!finished) return;
+                slot->setText(caption);
+                slot->setType(type);
+                slot->setHidden(!visible);
+                scrollIfNewMessages();
+            });
+        speakButton();
+        if (completion) completion();
+    } else {
+        slot->setHidden(!visible);
+        slot->setAlpha(1);
+        slot->setText(caption);
+        slot->setType(look.type);
+        scrollIfNewMessages();
+        speakButton();
+    }
+}
+
+void QLMChatSheetController::processCommand(const TWNPassage::OutputElement& element, bool animated) {
+    if (!animated && !firstTime) return;
+    firstTime = false;
+    std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
+    BKFConvenience::delay(0, [weakSelf, element] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        auto controller = self->gameFlowController();
+        auto player = self->remotePlayer();
+        if (!controller || !player) return;
+        player->apply(QLMRemoteAction::ProcessCommand{controller->currentPassageKey(), controller->linksFollowedCount(),
+                                                      element},
+                      QLMRemoteAction::Sender::IOS, [](auto) {});
+    });
+}
+
+void QLMChatSheetController::scrollToBottom() {
+    std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
+    BKFConvenience::delay(scrollAfterStepDelay, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->scrollChatToBottom(true);
+    });
+}
+
+void QLMChatSheetController::showTyping(int index) {
+    if (index < 0 || index >= static_cast<int>(messages.size())) return;
+    messages[static_cast<std::size_t>(index)]->showTyping(true, [] {});
+    relayout();
+}
+
+void QLMChatSheetController::relayout() {
+    if (scrollView) scrollView->setNeedsLayout();
+}
+
+void QLMChatSheetController::scrollChatToBottom(bool animated) {
+    scrollView->scrollToEnd(animated);
+}
