@@ -181,18 +181,19 @@ def eye_frame(openness):
             f'    <circle cx="{mid}" cy="{f(iris_y)}" r="25" fill="{BRASS}"/>\n'
             f'    <circle cx="{mid}" cy="{f(iris_y)}" r="25" fill="none" stroke="{BRASS_DARK}" stroke-width="3"/>\n'
             f'    <circle cx="{mid}" cy="{f(iris_y)}" r="11" fill="{BACKGROUND}"/>\n'
-            f'    <circle cx="{mid + 8}" cy="{f(iris_y - 8)}" r="4.5" fill="#FFFFFF"/>\n'
-            f'    <path d="M{left[0]} {left[1]} Q{mid} {f(upper)} {right[0]} {right[1]}" fill="none" '
+            + (f'    <circle cx="{mid + 8}" cy="{f(iris_y - 8)}" r="4.5" fill="#FFFFFF"/>\n' if openness > 0.6 else "")
+            + f'    <path d="M{left[0]} {left[1]} Q{mid} {f(upper)} {right[0]} {right[1]}" fill="none" '
             f'stroke="{BACKGROUND}" stroke-opacity="0.25" stroke-width="14"/>\n'
             "  </g>\n"
         )
-    # Lashes hang from the upper lid: a point on it for t in (0, 1).
+    # Lashes grow from the upper lid (points on it for t in (0, 1)); they
+    # point up while the eye is open and hang down once it is shut.
     lashes = ""
     for t in (0.2, 0.32, 0.44, 0.56, 0.68, 0.8):
         x = (1 - t) ** 2 * left[0] + 2 * (1 - t) * t * mid + t ** 2 * right[0]
         y = (1 - t) ** 2 * left[1] + 2 * (1 - t) * t * upper + t ** 2 * right[1]
         dx = (t - 0.5) * 14
-        dy = -9 if openness > 0.3 else 9
+        dy = -9 if openness > 0 else 9
         lashes += (
             f'  <line x1="{f(x)}" y1="{f(y)}" x2="{f(x + dx)}" y2="{f(y + dy)}" stroke="{WARM_WHITE}" '
             'stroke-width="2.5" stroke-linecap="round"/>\n'

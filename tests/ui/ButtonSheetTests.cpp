@@ -9,6 +9,7 @@
 
 #include "platform/ui/Window.hpp"
 #include "ui/sheets/QLMButtonSheetController.hpp"
+#include "ui/sheets/QLMPopupSheetController.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/SheetTestSupport.hpp"
 
@@ -47,6 +48,16 @@ protected:
 std::string soundName(SoundEffect effect) { return std::string(soundEffectFileName(effect)); }
 
 TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
+    // The main screen's popup: shown for every popup the game flow sends.
+    auto popup = std::make_shared<QLMPopupSheetController>();
+    popup->setDataSource(controller);
+    popup->loadViewIfNeeded();
+    screens->onAction = [&](const QLMRemoteAction& action) {
+        if (const auto* show = action.as<Action::PopupShow>()) {
+            popup->setPopupData(show->popup);
+            popup->show(true);
+        }
+    };
     sheet->showDeferred(false);
     time.loop().runUntilIdle();
     EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
@@ -108,8 +119,12 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
     EXPECT_EQ(sheet->congratulationLabel->text(), "Reservation successful");
     EXPECT_EQ(moodPlaying(), "MoodGame");
 
-    // The player answers the first popup: the game moves to the chat.
-    EXPECT_FALSE(play(Action::PopupDismiss{"PopupFirstMessageArrived", 0}));
+    // The first popup is up; the player answers it and the game moves to
+    // the chat.
+    ASSERT_TRUE(popup->isShowing());
+    EXPECT_EQ(popup->button0->text(), "View messages");
+    EXPECT_TRUE(popup->button1->isHidden());
+    popup->button0->button->sendActions(platform::ControlEvent::TouchUpInside);
     time.loop().advance(1.0);
     EXPECT_EQ(sheet->currentScreen, Screen::uploadScreenLeaveToChat);
     EXPECT_EQ(persistence().uiState(), QLMUIState::chat);
@@ -144,6 +159,7 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
         {"screen 3", 15.85},
         {"screen 4", 17.05},
         {"screen 5", 19.0},
+        {soundName(SoundEffect::PopupPositive), 19.0},
     };
     for (const auto& [what, at] : expectedFirst) EXPECT_NEAR(firstAt(what), at, 0.06) << what;
     int sections = 0;
@@ -224,6 +240,20 @@ TEST_F(ButtonSheetTest, SingleActionsMoveTheSheetAsTheyArrive) {
                  QLMRemoteAction::ErrorCode);
 }
 
+TEST_F(ButtonSheetTest, AnUploadLeftBeforeItsFirstPhaseDoesNotStartAgain) {
+    auto accepting = std::make_shared<SheetScreens>();
+    controller->remotePlayer->setGameFlowControllerDelegate(accepting);
+    sheet->loadViewIfNeeded();
+    sheet->handleRemoteAction(Action::ButtonPushButton{"Line"}, QLMRemoteAction::Sender::Watch);
+    time.loop().advance(2);
+    sheet->handleRemoteAction(Action::RestartGame{}, QLMRemoteAction::Sender::Watch);
+    time.loop().advance(10);
+    for (const auto& [at, name] : accepting->seen) EXPECT_NE(name, "buttonStartUploadPhase") << at;
+    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 0.0f);
+    EXPECT_FALSE(sheet->progressManager->progressTimer.lock());
+    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
+}
+
 TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
     // Whatever the game flow would make of it: the step the sheet sends.
     auto accepting = std::make_shared<SheetScreens>();
@@ -247,6 +277,60 @@ TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
         time.loop().runUntilIdle();
         fresh->progressManager->cancelProgress();
     }
+}
+
+TEST_F(ButtonSheetTest, HexagonsLightUpToTheCurrentOneWithItsSound) {
+    sheet->loadViewIfNeeded();
+    auto& manager = *sheet->progressManager;
+    struct Case {
+        float progress;
+        std::vector<double> alphas;
+        bool sound;
+    };
+    const std::vector<Case> cases{
+        {0.0f, {0, 0, 0, 0, 0}, false},
+        {0.6f, {1, 1, 1, 0, 0}, true},   // the third comes up with its sound
+        {0.7f, {1, 1, 1, 0, 0}, false},  // already lit: no sound
+        {1.0f, {1, 1, 1, 1, 1}, true},
+        {0.0f, {0, 0, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        time.loop().advance(5);  // earlier sounds are over
+        const auto before = played().size();
+        manager.updateProgressDisplay(true, c.progress);
+        std::vector<double> alphas;
+        for (const auto& hexagon : sheet->hexagons) alphas.push_back(hexagon->alpha());
+        EXPECT_EQ(alphas, c.alphas) << c.progress;
+        EXPECT_EQ(played().size(), before + (c.sound ? 1 : 0)) << c.progress;
+    }
+}
+
+TEST_F(ButtonSheetTest, WheelsTurnUntilAStopAndStartAgainAfterAReset) {
+    sheet->loadViewIfNeeded();
+    auto& manager = *sheet->progressManager;
+    const auto turning = [&] {
+        int count = 0;
+        for (const auto& wheel : sheet->wheels) count += wheel->hasAnimations() ? 1 : 0;
+        return count;
+    };
+    manager.resetProgress();
+    EXPECT_EQ(turning(), 13);
+    // The first wheel turns counter-clockwise, a quarter every 2 s.
+    EXPECT_NEAR(sheet->wheel1->transform().rotationAngle(), -M_PI / 2, 1e-9);
+    time.loop().advance(2.05);
+    EXPECT_NEAR(std::fabs(sheet->wheel1->transform().rotationAngle()), M_PI, 1e-9);
+
+    manager.completeProgress();
+    time.loop().advance(3);  // every wheel ends its quarter turn
+    EXPECT_EQ(turning(), 0);
+    EXPECT_FALSE(manager.wheelsRunning);
+    manager.rotateWheel(0);  // after a stop: nothing
+    manager.rotateWheel(13);  // past the wheels: nothing
+    EXPECT_EQ(turning(), 0);
+
+    manager.resetProgress();
+    EXPECT_EQ(turning(), 13);
+    manager.cancelProgress();
 }
 
 TEST(ButtonSheetWelcome, TheFirstPartIsTheHeadline) {

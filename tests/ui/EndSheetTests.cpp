@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/SheetTestSupport.hpp"
+#include "ui/sheets/QLMEndSheetController.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 
 namespace {
@@ -81,6 +83,116 @@ TEST(EndSheetSequences, ShakeSettlesAndTheEyeBlinksThreeTimes) {
     EXPECT_EQ(closings, (std::vector<int>{8, 14, 8}));
     EXPECT_EQ(eye.front(), 4);
     EXPECT_EQ(eye.back(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+class EndSheetTest : public SheetTest {
+protected:
+    EndSheetTest() {
+        persistence().setUiState(QLMUIState::end);
+        // The story at its booked ending: the game is over.
+        const auto ending = TWNPrebuiltStory::passageForKeyInAnyStory("EndBooked", 0);
+        controller->setStory(TWNPrebuiltStory::story().start().switchToPassage(ending->key));
+        sheet->setDataSource(controller);
+        sheet->setDelegate(owner);
+        sheet->loadViewIfNeeded();
+    }
+    ~EndSheetTest() override { sheet->hide(false); }
+
+    int visibleSection() const {
+        int shown = 0;
+        for (const auto& section : sheet->stackView->subviews())
+            if (!section->isHidden()) shown = shown ? -1 : section->tag();
+        return shown;
+    }
+    void press(const std::shared_ptr<QLMInterfaceButtonView>& button) {
+        button->button->sendActions(platform::ControlEvent::TouchUpInside);
+        time.loop().advance(0.2);
+    }
+
+    std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
+    std::shared_ptr<QLMEndSheetController> sheet = std::make_shared<QLMEndSheetController>();
+};
+
+TEST_F(EndSheetTest, TheStoredStateChoosesTheSection) {
+    controller->setEndScreen(true);
+    struct Case {
+        std::int64_t state;
+        int section;
+        std::string caption;  // of the section's first button
+    };
+    for (const auto& c : std::vector<Case>{{0, 1, "CONTINUE"}, {1, 1, "CONTINUE"}, {2, 2, "BACKTOEPILOGUE"}}) {
+        persistence().setEndscreenState(c.state);
+        sheet->show(false);
+        EXPECT_EQ(visibleSection(), c.section) << c.state;
+        const auto& button = c.section == 1 ? sheet->button2 : sheet->button1;
+        EXPECT_EQ(button->text().empty(), false) << c.state;
+        // Sharing is unavailable here: its picture and button stay hidden.
+        EXPECT_TRUE(sheet->twitterImage->isHidden()) << c.state;
+        EXPECT_TRUE(sheet->button0->isHidden()) << c.state;
+        time.loop().advance(6);
+    }
+    // The epilogue comes from "PopupEpilogue": a title and headed paragraphs.
+    persistence().setEndscreenState(1);
+    sheet->show(false);
+    EXPECT_EQ(sheet->epilogueEpilogue->text(), "EPILOGUE");
+    EXPECT_FALSE(sheet->epilogueBody0->text().empty());
+    EXPECT_FALSE(sheet->epilogueHeadline0->isHidden());
+}
+
+TEST_F(EndSheetTest, TheFirstAppearanceShakesActivatesAndFadesInToTheEndMusic) {
+    persistence().setEndscreenState(0);
+    sheet->show(true);
+    EXPECT_EQ(sheet->view()->keyframeAnimations().size(), 1u);
+    EXPECT_EQ(owner->commands, std::vector<std::string>{"activateEndScreen"});
+    EXPECT_EQ(sheet->stackView->presentation().alpha, 0);
+    EXPECT_FALSE(sheet->eye->isAnimating());
+    time.loop().advance(1.5);
+    EXPECT_TRUE(sheet->eye->isAnimating());
+    EXPECT_EQ(sheet->eye->animationImages().size(), 188u);
+    EXPECT_EQ(persistence().endscreenState(), 0);  // not before the fade has ended
+    EXPECT_NE(moodPlaying(), "MoodEnd");
+    time.loop().advance(4.0);
+    EXPECT_EQ(persistence().endscreenState(), 1);
+    EXPECT_EQ(moodPlaying(), "MoodEnd");
+    EXPECT_EQ(persistence().playedGames(), persistence().currentGameIdentifier() + 1);
+    sheet->show(false);
+    EXPECT_EQ(persistence().playedGames(), persistence().currentGameIdentifier() + 1);
+}
+
+TEST_F(EndSheetTest, ContinueAndBackSwitchSectionsWithoutTheMainScreen) {
+    controller->setEndScreen(true);
+    persistence().setEndscreenState(1);
+    sheet->show(false);
+    press(sheet->button2);  // "Continue"
+    EXPECT_EQ(persistence().endscreenState(), 2);
+    EXPECT_EQ(visibleSection(), 2);
+    EXPECT_TRUE(sheet->wheelsRunning);
+    press(sheet->button1);  // "BackToEpilogue"
+    EXPECT_EQ(persistence().endscreenState(), 1);
+    EXPECT_EQ(visibleSection(), 1);
+    EXPECT_TRUE(owner->commands.empty());
+    press(sheet->button0);  // the sharing button passes its command on
+    EXPECT_EQ(owner->commands, std::vector<std::string>{"sendTweet"});
+}
+
+TEST_F(EndSheetTest, WithTheMenuOpenNothingMoves) {
+    persistence().setMenuActive(true);
+    persistence().setEndscreenState(2);
+    sheet->show(false);
+    time.loop().advance(2);
+    EXPECT_EQ(visibleSection(), 2);
+    EXPECT_TRUE(sheet->view()->keyframeAnimations().empty());
+    EXPECT_TRUE(owner->commands.empty());
+    EXPECT_FALSE(sheet->eye->isAnimating());
+    EXPECT_FALSE(sheet->wheelsRunning);
+    // The result texts come from the ending passage's messages.
+    EXPECT_EQ(sheet->headline->text(), "DRAFT: QUILLMERE WISHES A PLEASANT TRIP (RESULT PAGE) – 1/6");
+    EXPECT_EQ(sheet->body->text(), "DRAFT: Quillmere wishes a pleasant trip (result page) – 2/6");
+    persistence().setMenuActive(false);
 }
 
 }  // namespace

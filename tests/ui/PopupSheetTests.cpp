@@ -6,6 +6,8 @@
 #include <string>
 
 #include "support/FakeLocalizationProvider.hpp"
+#include "ui/SheetTestSupport.hpp"
+#include "ui/sheets/QLMPopupSheetController.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 
 namespace {
@@ -36,6 +38,131 @@ TEST(PopupSheetVoiceOver, ButtonsAreNamedByNumberOrBySwipeDirection) {
     for (const auto& c : cases) {
         EXPECT_EQ(sheettexts::popupVoiceOverText(c.popup, c.swipe), c.spoken);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class PopupSheetTest : public SheetTest {
+protected:
+    PopupSheetTest() {
+        // See what the sheet sends, whatever the game flow would make of it.
+        controller->remotePlayer->setGameFlowControllerDelegate(sent);
+        sheet->setDataSource(controller);
+        sheet->loadViewIfNeeded();
+    }
+    PopupData popup(const std::string& buttons, QLMButtonType type = QLMButtonType::GreenSmall) {
+        PopupData data;
+        data.headline = "Chat request";
+        data.body = "Someone wants to talk.";
+        data.buttonText = buttons;
+        data.type = type;
+        data.key = "PopupNote";
+        return data;
+    }
+    std::vector<std::string> sentNames() const {
+        std::vector<std::string> names;
+        for (const auto& [at, name] : sent->seen) names.push_back(name);
+        return names;
+    }
+    void tap(const std::shared_ptr<QLMButtonView>& button) {
+        button->button->sendActions(platform::ControlEvent::TouchUpInside);
+        time.loop().runUntilIdle();
+    }
+
+    std::shared_ptr<SheetScreens> sent = std::make_shared<SheetScreens>();
+    std::shared_ptr<QLMPopupSheetController> sheet = std::make_shared<QLMPopupSheetController>();
+};
+
+TEST_F(PopupSheetTest, OneOrTwoButtonsWithTheirCaptionsAndLook) {
+    struct Case {
+        std::string buttons;
+        bool secondShown;
+    };
+    for (const auto& c : std::vector<Case>{{"Okay", false}, {"Yes§No", true}, {"A§B§C", true}}) {
+        sheet->setPopupData(popup(c.buttons));
+        sheet->show(false);
+        EXPECT_FALSE(sheet->button0->isHidden()) << c.buttons;
+        EXPECT_EQ(sheet->button1->isHidden(), !c.secondShown) << c.buttons;
+        EXPECT_EQ(sheet->button0->text(), popup(c.buttons).buttonTexts()[0]);
+        EXPECT_EQ(sheet->button0->type(), QLMButtonType::GreenSmall);
+        EXPECT_EQ(sheet->messageBg->imageName(), "answerButton");
+        EXPECT_EQ(sheet->headline->text(), "Chat request");
+        EXPECT_EQ(sheet->label->text(), "Someone wants to talk.");
+        // The card holds the texts above the buttons, inside the screen.
+        EXPECT_LT(sheet->label->frame().maxY(), sheet->button0->frame().minY()) << c.buttons;
+        sheet->hide(false);
+    }
+}
+
+TEST_F(PopupSheetTest, TheBodyIsSmallerOnShortScreens) {
+    for (const auto& [height, size] : std::vector<std::pair<double, double>>{{568, 13}, {667, 15}, {812, 15}}) {
+        auto sized = std::make_shared<QLMPopupSheetController>(platform::Size{375, height});
+        sized->loadViewIfNeeded();
+        EXPECT_EQ(sized->label->fontSize(), size) << height;
+    }
+}
+
+TEST_F(PopupSheetTest, OnlyTheFirstPressOfAShowingIsSent) {
+    sheet->setPopupData(popup("Yes§No"));
+    sheet->show(true);
+    tap(sheet->button1);
+    tap(sheet->button0);
+    EXPECT_EQ(sentNames(), std::vector<std::string>{"popupDismiss"});
+    // A new showing unlocks the buttons again.
+    sheet->show(false);
+    tap(sheet->button0);
+    EXPECT_EQ(sentNames().size(), 2u);
+}
+
+TEST_F(PopupSheetTest, AShowWithoutAPopupAnswersAtOnce) {
+    std::optional<QLMRemoteAction> answer;
+    sent->onAction = [&](const QLMRemoteAction& action) { answer = action; };
+    sheet->show(false);
+    ASSERT_TRUE(answer);
+    const auto* dismiss = answer->as<QLMRemoteAction::PopupDismiss>();
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->passageKey, "");
+    EXPECT_EQ(dismiss->buttonIndex, 0);
+}
+
+TEST_F(PopupSheetTest, RedLooksSoundNegativeAndTheTextIsReadOncePerShowing) {
+    struct Case {
+        QLMButtonType type;
+        SoundEffect sound;
+    };
+    for (const auto& c : std::vector<Case>{{QLMButtonType::RedSmall, SoundEffect::PopupNegative},
+                                           {QLMButtonType::GreenWithArrow, SoundEffect::PopupPositive},
+                                           {QLMButtonType::BlackSmall, SoundEffect::PopupPositive}}) {
+        time.loop().advance(10);  // earlier sounds are over
+        const auto before = played().size();
+        sheet->setPopupData(popup("Okay", c.type));
+        sheet->show(true);
+        ASSERT_EQ(played().size(), before + 1);
+        EXPECT_EQ(played().back(), std::string(soundEffectFileName(c.sound)));
+        sheet->hide(true);
+    }
+    const auto readBefore = spoken().size();
+    sheet->setPopupData(popup("Okay"));
+    sheet->show(true);
+    sheet->setPopupData(popup("Yes§No"));
+    sheet->show(true);  // a popup replacing the one shown: not read again
+    EXPECT_EQ(spoken().size(), readBefore + 1);
+    EXPECT_EQ(sheet->button1->isHidden(), false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PopupSheetProgramWide, TheFirstWindowDecidesTheBottomInsetOnce) {
+    platform::Window phone;
+    phone.setSafeAreaInsets({44, 0, 34, 0});
+    EXPECT_TRUE(hasBottomSafeAreaInset(&phone));
+    platform::Window flat;
+    EXPECT_TRUE(hasBottomSafeAreaInset(&flat));
+    EXPECT_TRUE(hasBottomSafeAreaInset());
 }
 
 }  // namespace

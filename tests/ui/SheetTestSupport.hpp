@@ -44,7 +44,9 @@ public:
     std::vector<std::pair<double, std::string>> seen;  // seconds, case name
 
     QLMRemoteAction performRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender,
-                                        QLMRemoteAction::Phase) override {
+                                        QLMRemoteAction::Phase phase) override {
+        // As the game flow's stand-in it sees an action twice: note it once.
+        if (phase == QLMRemoteAction::Phase::AfterInterface) return action;
         const auto name = action.description();
         seen.emplace_back(now(), name.substr(0, name.find('(')));
         if (onAction) onAction(action);

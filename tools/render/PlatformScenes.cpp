@@ -63,6 +63,7 @@ desktop::SceneCatalog allScenes() {
     addLoadScenes(catalog);
     addControlScenes(catalog);
     addChatScenes(catalog);
+    addSecondarySheetScenes(catalog);
     return catalog;
 }
 

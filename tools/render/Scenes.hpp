@@ -21,6 +21,8 @@ void addLoadScenes(platform::desktop::SceneCatalog& catalog);
 /// The controls in each of their looks, the message bubble's states, the
 /// clock and the progress bar.
 void addControlScenes(platform::desktop::SceneCatalog& catalog);
+/// The start, popup, swipe, end and credits sheets and the archive rows.
+void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
 
 /// The controls that show a caption in one of the button looks.
 struct ControlKind {

@@ -24,6 +24,9 @@ void QLMArchiveTableViewCell::didCreate() {
     messageLabel = View::make<platform::Label>();
     messageLabel->setNumberOfLines(0);
     messageLabel->setFontSize(17);
+    // Until a row says otherwise: a caption on the dark page.
+    messageLabel->setTextColor(Color::whiteColor());
+    messageLabel->setTextAlignment(TextAlignment::Center);
     imageGroup = View::make<platform::View>();
     imageGroup->setClipsToBounds(true);
     imageGroup->setCornerRadius(12);

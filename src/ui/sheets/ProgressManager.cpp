@@ -91,6 +91,7 @@ void ProgressManager::reportUploadStopped() { controller.reportUploadStopped(); 
 
 void ProgressManager::rotateWheel(std::int64_t index) {
     if (index < 0 || index >= wheelCount() || stopWheels) return;
+    if (static_cast<std::size_t>(index) >= turningwheels::quarterTurnSeconds.size()) return;
     wheelsRunning = true;
     const std::weak_ptr<bool> alive = alive_;
     turningwheels::turnQuarter(*wheels[static_cast<std::size_t>(index)], static_cast<std::size_t>(index),

@@ -138,9 +138,9 @@ void QLMButtonSheetController::loadView() {
     // The welcome.
     successView = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     successView->setAlpha(0);
-    successView->addSubview(imageView("unicorn", {(screenWidth - 150) / 2, 150, 150, 150}));
-    congratulationHeadlineLabel = label({24, 336, screenWidth - 48, 80}, 28, Color::whiteColor(), true);
-    congratulationLabel = label({32, 424, screenWidth - 64, 200}, 17, captionColour);
+    successView->addSubview(imageView("mascot", {(screenWidth - 150) / 2, 150, 150, 150}));
+    congratulationHeadlineLabel = label({24, 330, screenWidth - 48, 64}, 28, Color::whiteColor(), true);
+    congratulationLabel = label({32, 398, screenWidth - 64, 96}, 17, captionColour);
     successView->addSubview(congratulationHeadlineLabel);
     successView->addSubview(congratulationLabel);
     root->addSubview(successView);
@@ -184,6 +184,7 @@ void QLMButtonSheetController::loadView() {
     debugButton->setFrame({screenWidth - 76, 44, 60, 32});
     debugButton->setTitle("DEBUG");
     debugButton->setTitleColor(captionColour);
+    debugButton->setHidden(!GeneralPersistence::shared().debugMode());
     root->addSubview(debugButton);
     setView(root);
 }

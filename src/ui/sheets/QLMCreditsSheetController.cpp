@@ -1,0 +1,185 @@
+#include "ui/sheets/QLMCreditsSheetController.hpp"
+
+#include "platform/ui/ScrollView.hpp"
+#include "ui/sheets/QLMSheetDelegate.hpp"
+#include "ui/sheets/SheetButtons.hpp"
+#include "utilities/BKFString.hpp"
+#include "utilities/BKFText.hpp"
+
+namespace {
+
+using platform::Color;
+using platform::Rect;
+using platform::Size;
+using platform::View;
+
+constexpr double screenWidth = 375;
+constexpr double screenHeight = 812;
+constexpr double margin = 32;
+constexpr double pageWidth = screenWidth - 2 * margin;
+constexpr double buttonHeight = 52;
+
+// A view of a fixed natural size, for the stack.
+class Block : public View {
+public:
+    explicit Block(Size size) : size_(size) { setFrame({0, 0, size.width, size.height}); }
+    Size intrinsicContentSize() const override { return size_; }
+
+private:
+    Size size_;
+};
+
+std::shared_ptr<platform::Label> line(double size, bool bold, Color colour) {
+    auto label = View::make<platform::Label>();
+    label->setFontSize(size);
+    label->setBold(bold);
+    label->setTextColor(colour);
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setNumberOfLines(0);
+    label->setPreferredMaxLayoutWidth(pageWidth);
+    return label;
+}
+
+}  // namespace
+
+QLMCreditsSheetController::QLMCreditsSheetController()
+    : buttonActions{QLMSheet::Command::sendMailTo(supportAddress), QLMSheet::Command::openURL(siteCredits[0].address),
+                    QLMSheet::Command::openURL(siteCredits[1].address),
+                    QLMSheet::Command::openURL(siteCredits[2].address)} {}
+
+void QLMCreditsSheetController::loadView() {
+    auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
+    root->setBackgroundColor(Color::rgb(0x0E1220));
+    auto scroll = View::make<platform::ScrollView>(Rect{0, 0, screenWidth, screenHeight});
+    root->addSubview(scroll);
+    stackView = View::make<platform::StackView>();
+    stackView->setAxis(platform::LayoutAxis::Vertical);
+    stackView->setSpacing(6);
+    stackView->setAlignment(platform::StackAlignment::Fill);
+
+    const Color heading = Color::rgb(0xC8A45A);
+    const Color names = Color::rgb(0xC9CFDB);
+    const auto gap = [this](double height) { stackView->addArrangedSubview(View::make<Block>(Size{pageWidth, height})); };
+    const auto credit = [&](std::shared_ptr<platform::Label>& outlet, const char* who) {
+        outlet = line(13, true, heading);
+        stackView->addArrangedSubview(outlet);
+        if (*who) {
+            auto text = line(17, false, names);
+            text->setText(who);
+            stackView->addArrangedSubview(text);
+        }
+        gap(14);
+    };
+    const auto button = [&](std::shared_ptr<QLMInterfaceButtonView>& outlet) {
+        auto holder = View::make<Block>(Size{pageWidth, buttonHeight});
+        outlet = QLMInterfaceButtonView::fromLayout();
+        outlet->setFrame({0, 0, pageWidth, buttonHeight});
+        holder->addSubview(outlet);
+        stackView->addArrangedSubview(holder);
+        gap(6);
+    };
+
+    gap(56);
+    auto mascot = View::make<platform::ImageView>();
+    mascot->setImageNamed("mascot");
+    mascot->setContentMode(platform::ContentMode::ScaleAspectFit);
+    auto mascotHolder = View::make<Block>(Size{pageWidth, 96});
+    mascot->setFrame({(pageWidth - 96) / 2, 0, 96, 96});
+    mascotHolder->addSubview(mascot);
+    stackView->addArrangedSubview(mascotHolder);
+    gap(20);
+    credit(developedBy, "Brackenfold Studio");
+    credit(publishedBy, "Brackenfold Studio");
+    credit(additionalCodeAndSupport, "Ormund Hale");
+    credit(translation, "Tessaly Brooke");
+    credit(nativeLanguageRevision, "Wren Calloway");
+    credit(music, "Ilse Marrow");
+    credit(storyAndArtDirection, "Tessaly Brooke");
+    credit(storyAndCode, "Ormund Hale");
+    credit(aBigThanksTo, "");
+    credit(allTesters, "");
+    credit(support, "");
+    button(menuButtonSupport);
+    gap(14);
+    credit(links, "");
+    button(menuButtonOrmund);
+    button(menuButtonTessaly);
+    button(menuButtonBrackenfold);
+    gap(48);
+
+    const double height = stackView->intrinsicContentSize().height;
+    stackView->setFrame({margin, 0, pageWidth, height});
+    scroll->addSubview(stackView);
+    scroll->setContentSize({screenWidth, height});
+    setView(root);
+}
+
+void QLMCreditsSheetController::setupSheet() {
+    buttons = {menuButtonSupport, menuButtonOrmund, menuButtonTessaly, menuButtonBrackenfold};
+    sheetbuttons::wire(*this, buttons, &QLMCreditsSheetController::buttonPressed,
+                       &QLMCreditsSheetController::buttonDown, &QLMCreditsSheetController::buttonUp);
+    for (const auto& button : buttons) button->setType(QLMButtonType::GreenWithoutArrow);
+}
+
+void QLMCreditsSheetController::show(bool animated) {
+    QLMSheet::show(animated);
+    showContent(true);
+    updateTexts();
+}
+
+void QLMCreditsSheetController::hide(bool animated) {
+    QLMSheet::hide(animated);
+    showContent(false);
+}
+
+void QLMCreditsSheetController::showContent(bool visible) {
+    for (const auto& view : stackView->subviews()) view->setHidden(!visible);
+}
+
+void QLMCreditsSheetController::updateTexts() {
+    menuButtonSupport->setText(BKFText::uppercased(supportAddress));
+    menuButtonOrmund->setText(BKFText::uppercased(siteCredits[0].name));
+    menuButtonTessaly->setText(BKFText::uppercased(siteCredits[1].name));
+    menuButtonBrackenfold->setText(BKFText::uppercased(siteCredits[2].name));
+    const std::vector<std::pair<std::shared_ptr<platform::Label>, const char*>> headings{
+        {developedBy, "DevelopedBy"},
+        {publishedBy, "PublishedBy"},
+        {additionalCodeAndSupport, "AdditionalCodeAndSupport"},
+        {translation, "EnglishTranslation"},
+        {nativeLanguageRevision, "EnglishNativeLanguageRevision"},
+        {music, "Music"},
+        {storyAndArtDirection, "StoryAndArtDirection"},
+        {storyAndCode, "StoryAndCode"},
+        {aBigThanksTo, "ABigThanksTo"},
+        {allTesters, "allTesters"},
+        {links, "Links"},
+        {support, "Support"},
+    };
+    for (const auto& [label, key] : headings) label->setText(BKFText::uppercased(localized(key)));
+}
+
+std::shared_ptr<QLMInterfaceButtonView> QLMCreditsSheetController::buttonAt(const platform::Control& sender) const {
+    return sheetbuttons::at(buttons, sender);
+}
+
+void QLMCreditsSheetController::buttonDown(platform::Control& sender) {
+    if (auto view = buttonAt(sender)) view->highlight();
+}
+
+void QLMCreditsSheetController::buttonUp(platform::Control& sender) {
+    if (auto view = buttonAt(sender)) view->unhighlight();
+}
+
+void QLMCreditsSheetController::buttonPressed(platform::Control& sender) {
+    auto view = buttonAt(sender);
+    if (!view) return;
+    const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
+    const std::weak_ptr<QLMCreditsSheetController> weak =
+        std::static_pointer_cast<QLMCreditsSheetController>(shared_from_this());
+    view->playTapFeedback([weak, command] {
+        auto sheet = weak.lock();
+        if (!sheet) return;
+        if (auto owner = sheet->delegate()) owner->handleCommand(command);
+        if ((sheet = weak.lock())) sheet->show(false);
+    });
+}

@@ -1,0 +1,370 @@
+#include "ui/sheets/QLMEndSheetController.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/SoundManager.hpp"
+#include "game/QLMGameFlowController.hpp"
+#include "platform/ui/GestureRecognizer.hpp"
+#include "ui/sheets/QLMSheetDelegate.hpp"
+#include "ui/sheets/QLMSheetTexts.hpp"
+#include "ui/sheets/SheetButtons.hpp"
+#include "ui/sheets/TurningWheels.hpp"
+#include "utilities/BKFConvenience.hpp"
+#include "utilities/BKFDebugLog.hpp"
+#include "utilities/BKFString.hpp"
+#include "utilities/BKFText.hpp"
+#include "utilities/GeneralPersistence.hpp"
+
+namespace {
+
+using platform::Color;
+using platform::Rect;
+using platform::Size;
+using platform::View;
+
+constexpr double screenWidth = 375;
+constexpr double screenHeight = 812;
+constexpr double margin = 24;
+constexpr double pageWidth = screenWidth - 2 * margin;
+constexpr double buttonHeight = 56;
+constexpr double fadeInSeconds = 5.0;
+constexpr double eyeDelay = 1.4;
+constexpr double shakeSeconds = 0.4;
+constexpr double eyeSeconds = 6.0;
+constexpr int epilogueSection = 1;
+constexpr int resultSection = 2;
+
+const Color caption = Color::rgb(0xC9CFDB);
+const Color brass = Color::rgb(0xC8A45A);
+
+// A view of a fixed natural size, for the stacks.
+class Block : public View {
+public:
+    explicit Block(Size size) : size_(size) { setFrame({0, 0, size.width, size.height}); }
+    Size intrinsicContentSize() const override { return size_; }
+
+private:
+    Size size_;
+};
+
+std::shared_ptr<platform::Label> text(double size, bool bold, Color colour,
+                                      platform::TextAlignment alignment = platform::TextAlignment::Left) {
+    auto label = View::make<platform::Label>();
+    label->setFontSize(size);
+    label->setBold(bold);
+    label->setTextColor(colour);
+    label->setTextAlignment(alignment);
+    label->setNumberOfLines(0);
+    label->setPreferredMaxLayoutWidth(pageWidth);
+    return label;
+}
+
+std::shared_ptr<platform::StackView> column(double spacing) {
+    auto stack = View::make<platform::StackView>();
+    stack->setAxis(platform::LayoutAxis::Vertical);
+    stack->setSpacing(spacing);
+    stack->setAlignment(platform::StackAlignment::Fill);
+    return stack;
+}
+
+std::shared_ptr<View> holding(const std::shared_ptr<QLMInterfaceButtonView>& button) {
+    auto holder = View::make<Block>(Size{pageWidth, buttonHeight});
+    button->setFrame({0, 0, pageWidth, buttonHeight});
+    holder->addSubview(button);
+    return holder;
+}
+
+}  // namespace
+
+// --- Layout -------------------------------------------------------------------
+
+void QLMEndSheetController::loadView() {
+    auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
+    root->setBackgroundColor(Color::rgb(0x0E1220));
+    scrollView = View::make<platform::ScrollView>(Rect{0, 0, screenWidth, screenHeight});
+    root->addSubview(scrollView);
+    stackView = column(0);
+    scrollView->addSubview(stackView);
+
+    // The epilogue.
+    auto epilogue = column(14);
+    epilogue->setTag(epilogueSection);
+    epilogueEpilogue = text(26, true, Color::whiteColor(), platform::TextAlignment::Center);
+    epilogue->addArrangedSubview(View::make<Block>(Size{pageWidth, 48}));
+    epilogue->addArrangedSubview(epilogueEpilogue);
+    std::array<std::shared_ptr<platform::Label>*, 6> bodies{&epilogueBody0, &epilogueBody1, &epilogueBody2,
+                                                             &epilogueBody3, &epilogueBody4, &epilogueBody5};
+    std::array<std::shared_ptr<platform::Label>*, 5> headlines{&epilogueHeadline0, &epilogueHeadline1,
+                                                                &epilogueHeadline2, &epilogueHeadline3,
+                                                                &epilogueHeadline4};
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        *bodies[i] = text(15, false, caption);
+        epilogue->addArrangedSubview(*bodies[i]);
+        if (i < headlines.size()) {
+            *headlines[i] = text(17, true, brass);
+            epilogue->addArrangedSubview(*headlines[i]);
+        }
+    }
+    button2 = QLMInterfaceButtonView::fromLayout();
+    epilogue->addArrangedSubview(holding(button2));
+    epilogue->addArrangedSubview(View::make<Block>(Size{pageWidth, 40}));
+    stackView->addArrangedSubview(epilogue);
+
+    // The result.
+    auto result = column(14);
+    result->setTag(resultSection);
+    result->addArrangedSubview(View::make<Block>(Size{pageWidth, 36}));
+    auto works = View::make<Block>(Size{pageWidth, 300});
+    const std::array<std::pair<const char*, Rect>, 13> wheelPlaces{{
+        {"wheelLarge", {-6, 20, 110, 110}},  {"wheelSmall", {92, 6, 50, 50}},    {"wheelMedium", {226, 10, 84, 84}},
+        {"wheelSmall", {296, 80, 44, 44}},   {"wheelMedium", {4, 150, 80, 80}},  {"wheelSmall", {70, 226, 52, 52}},
+        {"wheelLarge", {236, 150, 104, 104}}, {"wheelSmall", {200, 252, 44, 44}}, {"wheelSmall", {130, 262, 36, 36}},
+        {"wheelMedium", {64, 90, 56, 56}},   {"wheelSmall", {170, 0, 40, 40}},   {"wheelSmall", {282, 250, 40, 40}},
+        {"wheelMedium", {-10, 238, 62, 62}},
+    }};
+    std::array<std::shared_ptr<platform::ImageView>*, 13> wheelOutlets{
+        &wheel1, &wheel2, &wheel3, &wheel4, &wheel5, &wheel6, &wheel7, &wheel8, &wheel9, &wheel10, &wheel11, &wheel11b,
+        &wheel12};
+    for (std::size_t i = 0; i < wheelOutlets.size(); ++i) {
+        auto wheel = View::make<platform::ImageView>();
+        wheel->setImageNamed(wheelPlaces[i].first);
+        wheel->setContentMode(platform::ContentMode::ScaleAspectFit);
+        wheel->setFrame(wheelPlaces[i].second);
+        works->addSubview(wheel);
+        *wheelOutlets[i] = wheel;
+    }
+    eye = View::make<platform::ImageView>();
+    eye->setImageNamed(eyeFrames[4]);
+    eye->setContentMode(platform::ContentMode::ScaleAspectFit);
+    eye->setFrame({(pageWidth - 180) / 2, 50, 180, 180});
+    eye->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([this](auto&) { eyePressed(); }));
+    works->addSubview(eye);
+    result->addArrangedSubview(works);
+    headline = text(24, true, Color::whiteColor(), platform::TextAlignment::Center);
+    body = text(15, false, caption);
+    subheadline = text(17, true, brass);
+    tippsHeadlineLabel = text(15, true, Color::whiteColor());
+    tippsBodyLabel = text(15, false, caption);
+    recommendationLabel = text(15, true, brass);
+    for (const auto& label : {headline, body, subheadline, tippsHeadlineLabel, tippsBodyLabel, recommendationLabel})
+        result->addArrangedSubview(label);
+    twitterImage = View::make<platform::ImageView>();
+    twitterImage->setImageNamed("QLM_twitter_EN");
+    twitterImage->setContentMode(platform::ContentMode::ScaleAspectFit);
+    result->addArrangedSubview(twitterImage);
+    button0 = QLMInterfaceButtonView::fromLayout();
+    button1 = QLMInterfaceButtonView::fromLayout();
+    result->addArrangedSubview(holding(button0));
+    result->addArrangedSubview(holding(button1));
+    result->addArrangedSubview(View::make<Block>(Size{pageWidth, 40}));
+    stackView->addArrangedSubview(result);
+    setView(root);
+}
+
+void QLMEndSheetController::layoutPage() {
+    if (auto holder = button0->superview()) holder->setHidden(button0->isHidden());
+    const double height = stackView->intrinsicContentSize().height;
+    stackView->setFrame({margin, 0, pageWidth, height});
+    stackView->layoutIfNeeded();
+    scrollView->setContentSize({screenWidth, height});
+}
+
+void QLMEndSheetController::setupSheet() {
+    buttons = {button0, button1, button2};
+    sheetbuttons::wire(*this, buttons, &QLMEndSheetController::buttonPressed, &QLMEndSheetController::buttonDown,
+                       &QLMEndSheetController::buttonUp);
+    for (const auto& button : buttons) {
+        button->setType(QLMButtonType::GreenWithArrow);
+        button->setDecorationVisible(false);
+    }
+    wheels = {wheel1, wheel2, wheel3, wheel4, wheel5, wheel6, wheel7, wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
+    epilogueBodies = {epilogueBody0, epilogueBody1, epilogueBody2, epilogueBody3, epilogueBody4, epilogueBody5};
+    epilogueHeadlines = {epilogueHeadline0, epilogueHeadline1, epilogueHeadline2, epilogueHeadline3, epilogueHeadline4};
+}
+
+// --- Showing -------------------------------------------------------------------
+
+void QLMEndSheetController::show(bool animated) {
+    QLMSheet::show(animated);
+    if (animated) scrollToTop();
+    auto& persistence = GeneralPersistence::shared();
+    const std::int64_t state = persistence.endscreenState();
+    showSection(true, static_cast<int>(std::max<std::int64_t>(state, epilogueSection)));
+    if (state != 0) {
+        SoundManager::shared().playMood(Mood::MoodEnd);
+        stopWheels = false;
+    } else {
+        stopWheels = true;
+        stackView->setAlpha(0);
+        View::animate(fadeInSeconds, 0, platform::AnimationCurve::EaseInOut, [this] { stackView->setAlpha(1); },
+                      [](bool) {
+                          SoundManager::shared().playMood(Mood::MoodEnd);
+                          GeneralPersistence::shared().setEndscreenState(epilogueSection);
+                      });
+    }
+
+    if (!persistence.menuActive()) {
+        const auto source = dataSource();
+        const bool endScreenActive = source && source->endScreen();
+        if (persistence.uiState() == QLMUIState::end && !endScreenActive) {
+            view()->setAlpha(0);
+            shake();
+            View::animate(0, [this] { view()->setAlpha(1); });
+            if (source) {
+                if (auto owner = delegate()) owner->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::activateEndScreen));
+            }
+            const auto sheet = std::static_pointer_cast<QLMEndSheetController>(shared_from_this());
+            BKFConvenience::delay(eyeDelay, [sheet] {
+                sheet->startEyeAnimation();
+                if (GeneralPersistence::shared().endscreenState() == resultSection) sheet->startWheels();
+            });
+        } else {
+            if (!endScreenActive) return layoutPage();
+            if (persistence.endscreenState() == resultSection) startWheels();
+            startEyeAnimation();
+        }
+    }
+
+    // Posting to the social service is unavailable here, so its picture and
+    // button stay hidden.
+    const bool sharing = socialSharingAvailable && state == resultSection;
+    twitterImage->setHidden(!sharing);
+    button0->setHidden(!sharing);
+    button0->setText(BKFText::uppercased(localized("Twitter")));
+    persistence.setPlayedGames(persistence.currentGameIdentifier() + 1);
+    fillResultLabels();
+    layoutPage();
+}
+
+void QLMEndSheetController::fillResultLabels() {
+    const std::array<std::shared_ptr<platform::Label>, 6> labels{headline,       body,           subheadline,
+                                                                 tippsHeadlineLabel, tippsBodyLabel, recommendationLabel};
+    const auto source = dataSource();
+    if (!source) {
+        for (const auto& label : labels) label->setText("");
+        return;
+    }
+    const auto texts = sheettexts::endResultTexts(source->messages());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (texts[i]) labels[i]->setText(*texts[i]);
+    }
+}
+
+void QLMEndSheetController::hide(bool) {
+    stopWheels = true;
+    eye->stopAnimating();
+}
+
+void QLMEndSheetController::showSection(bool visible, int tag) {
+    for (const auto& section : stackView->subviews()) section->setHidden(!(visible && section->tag() == tag));
+    if (tag == epilogueSection) {
+        loadEpilogue();
+        button2->setText(BKFText::uppercased(localized("Continue")));
+    } else {
+        button0->setText(BKFText::uppercased(localized("Twitter")));
+        button1->setText(BKFText::uppercased(localized("BackToEpilogue")));
+    }
+}
+
+void QLMEndSheetController::loadEpilogue() {
+    const auto flow = gameFlowController();
+    if (!flow) return;
+    PopupData popup;
+    try {
+        popup = flow->popupData("PopupEpilogue");
+    } catch (...) {
+        debugLog({"Loading Epilogue failed"});
+        return;
+    }
+    epilogueEpilogue->setText(BKFText::uppercased(popup.headline));
+    const auto layout = sheettexts::epilogueLayout(popup.body, epilogueBodies.size(), epilogueHeadlines.size());
+    for (std::size_t i = 0; i < epilogueBodies.size(); ++i) {
+        epilogueBodies[i]->setHidden(!layout.bodies[i].shown);
+        if (layout.bodies[i].shown) epilogueBodies[i]->setText(layout.bodies[i].text);
+    }
+    for (std::size_t i = 0; i < epilogueHeadlines.size(); ++i) {
+        epilogueHeadlines[i]->setHidden(!layout.headlines[i].shown);
+        if (layout.headlines[i].shown) epilogueHeadlines[i]->setText(layout.headlines[i].text);
+    }
+}
+
+// --- Effects -------------------------------------------------------------------
+
+void QLMEndSheetController::shake() {
+    platform::KeyframeAnimation animation;
+    animation.keyPath = "position.x";
+    animation.values = sheettexts::endShakeOffsets();
+    animation.duration = shakeSeconds;
+    animation.additive = true;
+    view()->addKeyframeAnimation(animation);
+}
+
+void QLMEndSheetController::startEyeAnimation() {
+    std::vector<std::string> names;
+    for (int frame : sheettexts::endEyeFrames()) names.push_back(eyeFrames[static_cast<std::size_t>(frame)]);
+    eye->setAnimationImageNames(names);
+    eye->setAnimationRepeatCount(0);
+    eye->setAnimationDuration(eyeSeconds);
+    eye->startAnimating();
+}
+
+void QLMEndSheetController::startWheels() {
+    if (wheelsRunning || stopWheels) return;
+    for (std::size_t i = 0; i < wheels.size(); ++i) rotateWheel(wheels[i], i);
+    wheelsRunning = true;
+}
+
+void QLMEndSheetController::rotateWheel(const std::shared_ptr<platform::ImageView>& wheel, std::size_t index) {
+    const std::weak_ptr<bool> alive = alive_;
+    const std::weak_ptr<platform::ImageView> weakWheel = wheel;
+    turningwheels::turnQuarter(*wheel, index, [this, alive, weakWheel, index](bool) {
+        auto still = weakWheel.lock();
+        if (!alive.expired() && still) rotateWheel(still, index);
+    });
+}
+
+// --- Buttons and scrolling -----------------------------------------------------
+
+std::shared_ptr<QLMInterfaceButtonView> QLMEndSheetController::buttonAt(const platform::Control& sender) const {
+    return sheetbuttons::at(buttons, sender);
+}
+
+void QLMEndSheetController::buttonDown(platform::Control& sender) {
+    if (auto view = buttonAt(sender)) view->highlight();
+}
+
+void QLMEndSheetController::buttonUp(platform::Control& sender) {
+    if (auto view = buttonAt(sender)) view->unhighlight();
+}
+
+void QLMEndSheetController::buttonPressed(platform::Control& sender) {
+    auto view = buttonAt(sender);
+    if (!view) return;
+    const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
+    const std::weak_ptr<QLMEndSheetController> weak =
+        std::static_pointer_cast<QLMEndSheetController>(shared_from_this());
+    view->playTapFeedback([weak, command] {
+        auto sheet = weak.lock();
+        if (!sheet) return;
+        if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
+            GeneralPersistence::shared().setEndscreenState(resultSection);
+            sheet->show(true);
+        } else if (command.kind() == QLMSheet::Command::Case::switchToEpilogue) {
+            GeneralPersistence::shared().setEndscreenState(epilogueSection);
+            sheet->show(true);
+        } else {
+            if (auto owner = sheet->delegate()) owner->handleCommand(command);
+            sheet->show(false);
+        }
+    });
+}
+
+void QLMEndSheetController::scrollToTop() { scrollView->setContentOffset({0, 0}); }
+
+void QLMEndSheetController::eyePressed() { scrollToBottom(true); }
+
+void QLMEndSheetController::scrollToBottom(bool animated) {
+    const double y = scrollView->contentSize().height - scrollView->bounds().height();
+    scrollView->setContentOffset({0, std::isnan(y) || y < 0 ? 0 : y}, animated);
+}

@@ -1,0 +1,167 @@
+#include "ui/sheets/QLMPopupSheetController.hpp"
+
+#include <algorithm>
+
+#include "audio/SoundManager.hpp"
+#include "audio/SpeechManager.hpp"
+#include "game/QLMRemotePlayer.hpp"
+#include "ui/sheets/QLMSheetTexts.hpp"
+#include "ui/sheets/SheetButtons.hpp"
+#include "utilities/GeneralPersistence.hpp"
+
+namespace {
+
+using platform::Color;
+using platform::Rect;
+using platform::View;
+
+constexpr double cardMargin = 24;
+constexpr double cardPadding = 24;
+constexpr double buttonHeight = 56;
+constexpr double gap = 14;
+/// Below this height the popup's body uses the smaller type.
+constexpr double smallScreenHeight = 570;
+
+bool isRed(QLMButtonType type) {
+    switch (type) {
+        case QLMButtonType::RedWithArrow:
+        case QLMButtonType::RedWithoutArrow:
+        case QLMButtonType::RedSmall:
+        case QLMButtonType::RedArrowPointingLeft:
+        case QLMButtonType::RedArrowPointingRight: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool hasBottomSafeAreaInset(const platform::Window* firstWindow) {
+    static const bool inset = firstWindow && firstWindow->safeAreaInsets().bottom > 0;
+    return inset;
+}
+
+void QLMPopupSheetController::loadView() {
+    auto root = View::make<View>(Rect{{0, 0}, screenSize_});
+    root->setBackgroundColor(Color::rgb(0x05070D, 0.72));
+    card_ = View::make<View>();
+    messageBg = View::make<platform::ImageView>();
+    messageBg->setContentMode(platform::ContentMode::ScaleToFill);
+    headline = View::make<platform::Label>();
+    headline->setFontSize(20);
+    headline->setBold(true);
+    headline->setNumberOfLines(0);
+    headline->setTextAlignment(platform::TextAlignment::Center);
+    headline->setTextColor(Color::whiteColor());
+    label = View::make<platform::Label>();
+    label->setNumberOfLines(0);
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setTextColor(Color::whiteColor());
+    button0 = QLMButtonView::fromLayout();
+    button1 = QLMButtonView::fromLayout();
+    for (const auto& view : std::vector<std::shared_ptr<View>>{messageBg, headline, label, button0, button1})
+        card_->addSubview(view);
+    root->addSubview(card_);
+    setView(root);
+    layoutCard();
+}
+
+void QLMPopupSheetController::setupSheet() {
+    buttons = {button0, button1};
+    sheetbuttons::wire(*this, buttons, &QLMPopupSheetController::buttonPressed, &QLMPopupSheetController::buttonDown,
+                       &QLMPopupSheetController::buttonUp);
+    for (const auto& button : buttons) button->setType(QLMButtonType::BlackSmall);
+    label->setFontSize(view()->bounds().height() < smallScreenHeight ? 13 : 15);
+}
+
+void QLMPopupSheetController::setPopupData(std::optional<PopupData> data) {
+    popupData_ = std::move(data);
+    rebuildVoiceOverText();
+}
+
+void QLMPopupSheetController::rebuildVoiceOverText() {
+    setAsVoiceOverText(sheettexts::popupVoiceOverText(popupData_, GeneralPersistence::shared().swipeMode()));
+}
+
+std::optional<SoundEffect> QLMPopupSheetController::showSoundEffect() const {
+    return popupData_ && isRed(popupData_->type) ? SoundEffect::PopupNegative : SoundEffect::PopupPositive;
+}
+
+void QLMPopupSheetController::show(bool animated) {
+    locked = false;
+    const bool wasShowing = isShowing();
+    QLMSheet::show(animated);
+    if (!didLoad()) return;
+    if (!popupData_) return dismissPopup(0);
+    headline->setText(popupData_->headline);
+    label->setText(popupData_->body);
+    const auto captions = popupData_->buttonTexts();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const bool shown = i < captions.size();
+        buttons[i]->setHidden(!shown);
+        if (!shown) continue;
+        buttons[i]->setText(captions[i]);
+        buttons[i]->setType(popupData_->type);
+    }
+    messageBg->setImageNamed(backgroundImageName(popupData_->type));
+    layoutCard();
+    if (!wasShowing) {
+        SpeechManager::shared().addUtterance(asVoiceOverText(), SpeechManager::VoiceType::App, true, true,
+                                             QLMSheetIdentifier::Popup);
+    }
+    didShowPopup();
+}
+
+void QLMPopupSheetController::layoutCard() {
+    const double width = screenSize_.width - 2 * cardMargin;
+    const double inner = width - 2 * cardPadding;
+    double y = cardPadding;
+    const double headlineHeight = headline->sizeThatFits({inner, 1e6}).height;
+    headline->setFrame({cardPadding, y, inner, headlineHeight});
+    y += headlineHeight + gap;
+    const double bodyHeight = label->sizeThatFits({inner, 1e6}).height;
+    label->setFrame({cardPadding, y, inner, bodyHeight});
+    y += bodyHeight + gap;
+    for (const auto& button : {button0, button1}) {
+        if (button->isHidden()) continue;
+        button->setFrame({0, y, width, buttonHeight});
+        y += buttonHeight + 8;
+    }
+    const double height = y + cardPadding - 8;
+    const double top = std::max((screenSize_.height - height) / 2, 40.0);
+    card_->setFrame({cardMargin, top, width, height});
+    messageBg->setFrame({0, 0, width, height});
+}
+
+std::shared_ptr<QLMButtonView> QLMPopupSheetController::buttonAt(const platform::Control& sender) const {
+    return sheetbuttons::at(buttons, sender);
+}
+
+void QLMPopupSheetController::dismissPopup(std::int64_t index) {
+    auto player = remotePlayer();
+    if (!player) return;
+    const QLMRemoteAction action = popupData_ ? QLMRemoteAction::PopupDismiss{popupData_->key, index}
+                                              : QLMRemoteAction::PopupDismiss{"", 0};
+    player->apply(action, QLMRemoteAction::Sender::IOS, [](std::optional<QLMRemoteAction::ErrorCode>) {});
+}
+
+void QLMPopupSheetController::pressButton(std::int64_t index) {
+    if (locked) return;
+    locked = true;
+    SoundManager::shared().playEffect(SoundEffect::ButtonTap);
+    dismissPopup(index);
+}
+
+void QLMPopupSheetController::buttonDown(platform::Control& sender) {
+    if (auto view = buttonAt(sender)) view->highlight();
+}
+
+void QLMPopupSheetController::buttonUp(platform::Control& sender) {
+    if (auto view = buttonAt(sender)) view->unhighlight();
+}
+
+void QLMPopupSheetController::buttonPressed(platform::Control& sender) {
+    auto view = buttonAt(sender);
+    if (!view) return;
+    view->playTapFeedback();
+    pressButton(sender.tag());
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The button rows of the popup, end and credits sheets: each button view's
+// inner button carries its index as its tag and reports pressing, holding
+// and letting go to the sheet, which finds the view again by that tag.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Control.hpp"
+
+namespace sheetbuttons {
+
+/// Tags each inner button with its index and connects "buttonPressed:"
+/// (touch up inside), "buttonDown:" (touch down) and "buttonUp:" (touch up
+/// outside, cancel) to the sheet's handlers. The sheet is referred to
+/// weakly.
+template <class Sheet, class ButtonView>
+void wire(Sheet& sheet, const std::vector<std::shared_ptr<ButtonView>>& buttons,
+          void (Sheet::*pressed)(platform::Control&), void (Sheet::*down)(platform::Control&),
+          void (Sheet::*up)(platform::Control&)) {
+    const std::weak_ptr<Sheet> weak = std::static_pointer_cast<Sheet>(sheet.shared_from_this());
+    const auto on = [weak](void (Sheet::*handler)(platform::Control&)) {
+        return [weak, handler](platform::Control& sender, platform::ControlEvent) {
+            if (auto strong = weak.lock()) ((*strong).*handler)(sender);
+        };
+    };
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        auto& inner = buttons[i]->button;
+        inner->setTag(static_cast<int>(i));
+        inner->addTarget(&sheet, "buttonPressed:", platform::ControlEvent::TouchUpInside, on(pressed));
+        inner->addTarget(&sheet, "buttonDown:", platform::ControlEvent::TouchDown, on(down));
+        inner->addTarget(&sheet, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
+                         on(up));
+    }
+}
+
+/// The button view the sender's tag names, or null for a tag out of range.
+template <class ButtonView>
+std::shared_ptr<ButtonView> at(const std::vector<std::shared_ptr<ButtonView>>& buttons, const platform::Control& sender) {
+    const int tag = sender.tag();
+    if (tag < 0 || static_cast<std::size_t>(tag) >= buttons.size()) return nullptr;
+    return buttons[static_cast<std::size_t>(tag)];
+}
+
+}  // namespace sheetbuttons

@@ -1,0 +1,53 @@
+// The credits: headings by key, the content hidden with the sheet, and the
+// commands of the four buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/FakeLocalizationProvider.hpp"
+#include "ui/SheetTestSupport.hpp"
+#include "ui/sheets/QLMCreditsSheetController.hpp"
+
+namespace {
+
+class CreditsSheetTest : public SheetTest {
+protected:
+    CreditsSheetTest() {
+        sheet->setDelegate(owner);
+        sheet->loadViewIfNeeded();
+    }
+    std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
+    std::shared_ptr<QLMCreditsSheetController> sheet = std::make_shared<QLMCreditsSheetController>();
+};
+
+TEST_F(CreditsSheetTest, ButtonsSendMailOrOpenAnAddress) {
+    sheet->show(false);
+    for (const auto& button : sheet->buttons) {
+        button->button->sendActions(platform::ControlEvent::TouchUpInside);
+        time.loop().advance(0.2);
+    }
+    EXPECT_EQ(owner->commands, (std::vector<std::string>{
+                                   "sendMailTo(\"support@quillmere.example\")",
+                                   "openURL(\"ormund.quillmere.example\")",
+                                   "openURL(\"tessaly.quillmere.example\")",
+                                   "openURL(\"www.quillmere.example\")",
+                               }));
+    EXPECT_EQ(sheet->menuButtonSupport->text(), "SUPPORT@QUILLMERE.EXAMPLE");
+    EXPECT_EQ(sheet->menuButtonBrackenfold->text(), "BRACKENFOLD STUDIO");
+    EXPECT_TRUE(sheet->isShowing());  // shown again after each command
+}
+
+TEST_F(CreditsSheetTest, HidingHidesTheContentAndShowingBringsItBackWithFreshHeadings) {
+    ScopedFakeLocalization localization;
+    localization->tables["EN"] = {{"DevelopedBy", "Developed by"}};
+    sheet->stackView->subviews().front()->setHidden(true);
+    sheet->show(false);
+    for (const auto& view : sheet->stackView->subviews()) EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(sheet->developedBy->text(), "DEVELOPED BY");
+    EXPECT_EQ(sheet->allTesters->text(), "ALLTESTERS");  // no translation: the key
+    sheet->hide(false);
+    for (const auto& view : sheet->stackView->subviews()) EXPECT_TRUE(view->isHidden());
+}
+
+}  // namespace
