@@ -5,6 +5,7 @@ add_library(qlm_render_scenes STATIC
   ${CMAKE_CURRENT_LIST_DIR}/render/PlatformScenes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render/ControlScenes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render/ChatScenes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/render/MenuArchiveCodeScenes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render/SecondarySheetScenes.cpp)
 target_include_directories(qlm_render_scenes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/render)
 target_link_libraries(qlm_render_scenes PUBLIC quillmere_platform_desktop quillmere_ui)

@@ -64,6 +64,7 @@ desktop::SceneCatalog allScenes() {
     addControlScenes(catalog);
     addChatScenes(catalog);
     addSecondarySheetScenes(catalog);
+    addMenuArchiveCodeScenes(catalog);
     return catalog;
 }
 

@@ -23,6 +23,8 @@ void addLoadScenes(platform::desktop::SceneCatalog& catalog);
 void addControlScenes(platform::desktop::SceneCatalog& catalog);
 /// The start, popup, swipe, end and credits sheets and the archive rows.
 void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
+/// The menu, the archive and the code wheels.
+void addMenuArchiveCodeScenes(platform::desktop::SceneCatalog& catalog);
 
 /// The controls that show a caption in one of the button looks.
 struct ControlKind {

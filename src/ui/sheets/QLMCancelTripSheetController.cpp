@@ -1,0 +1,451 @@
+#include "ui/sheets/QLMCancelTripSheetController.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "audio/SoundManager.hpp"
+#include "game/UserActionDataSource.hpp"
+#include "platform/ui/Accessibility.hpp"
+#include "ui/sheets/QLMSheetCommands.hpp"
+#include "ui/sheets/QLMSheetDelegate.hpp"
+#include "ui/sheets/QLMSheetRootView.hpp"
+#include "utilities/BKFConvenience.hpp"
+#include "utilities/BKFString.hpp"
+
+namespace {
+
+using platform::ControlEvent;
+
+const platform::Color kLetterColor = platform::Color::rgb(0xF4F1EA);
+
+// Layout, in points: the code positions in a row under the top bar, the
+// wheel below them, previous/next beside the wheel's foot, submit under it.
+constexpr double kFieldWidth = 48, kFieldHeight = 60, kFieldGap = 10, kFieldsTop = 112;
+constexpr double kWheelSize = 270, kWheelCentreY = 372;
+constexpr double kArrowWidth = 96, kArrowHeight = 56, kArrowsTop = 532;
+constexpr double kSubmitWidth = 220, kSubmitHeight = 56, kSubmitTop = 604;
+constexpr double kDecoWidth = 28, kDecoHeight = 160, kDecoInset = 10;
+
+}  // namespace
+
+QLMCancelTripSheetController::QLMCancelTripSheetController() = default;
+
+std::shared_ptr<QLMCancelTripSheetController> QLMCancelTripSheetController::sharedSelf() {
+    return std::static_pointer_cast<QLMCancelTripSheetController>(shared_from_this());
+}
+
+// --- Layout -------------------------------------------------------------------
+
+void QLMCancelTripSheetController::loadView() {
+    auto root = platform::View::make<QLMSheetRootView>();
+    root->setFrame({{0, 0}, {375, 812}});
+    std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
+    root->onLayout = [weak](platform::View& view) {
+        if (auto self = weak.lock()) self->layoutElements(view.bounds().size);
+    };
+    root->onTouch = [weak](const platform::Touch& touch) {
+        auto self = weak.lock();
+        if (!self) return;
+        switch (touch.phase) {
+        case platform::TouchPhase::Began: self->touchesBegan(touch); break;
+        case platform::TouchPhase::Moved: self->touchesMoved(touch); break;
+        case platform::TouchPhase::Ended: self->touchesEnded(touch); break;
+        case platform::TouchPhase::Cancelled: self->touchesCancelled(touch); break;
+        }
+    };
+    const auto image = [&root](const char* name) {
+        auto view = platform::View::make<platform::ImageView>();
+        view->setImageNamed(name);
+        view->setUserInteractionEnabled(false);  // the wheel drag takes touches on the art
+        root->addSubview(view);
+        return view;
+    };
+    disc1a = image("codeDisc1a");
+    disc1b = image("codeDisc1b");
+    disc1c = image("codeDisc1c");
+    disc2a = image("codeDisc2a");
+    disc3a = image("codeDisc3a");
+    disc4a = image("codeDisc4a");
+    disc4b = image("codeDisc4b");
+    disc4c = image("codeDisc4c");
+    disc4d = image("codeDisc4d");
+    decoLeft = image("codeDecoLeft");
+    decoRight = image("codeDecoRight");
+
+    const auto field = [&](std::shared_ptr<platform::ImageView>& bg, std::shared_ptr<platform::Label>& label,
+                           std::shared_ptr<platform::Button>& tap, int tag) {
+        bg = image("codeFieldGreen");
+        label = platform::View::make<platform::Label>();
+        label->setFontSize(30);
+        label->setBold(true);
+        label->setTextAlignment(platform::TextAlignment::Center);
+        label->setTextColor(kLetterColor);
+        label->setUserInteractionEnabled(false);
+        root->addSubview(label);
+        tap = platform::View::make<platform::Button>();
+        tap->setTag(tag);
+        root->addSubview(tap);
+    };
+    field(letter0Bg, letter0Label, buttonLetter0, 0);
+    field(letter1Bg, letter1Label, buttonLetter1, 1);
+    field(letter2Bg, letter2Label, buttonLetter2, 2);
+    field(letter3Bg, letter3Label, buttonLetter3, 3);
+    field(letter4Bg, letter4Label, buttonLetter4, 4);
+
+    for (auto* view : {&button, &buttonLeft, &buttonRight}) {
+        *view = QLMButtonView::fromLayout();
+        root->addSubview(*view);
+    }
+    setView(root);
+}
+
+void QLMCancelTripSheetController::layoutElements(platform::Size size) {
+    const double middle = size.width / 2;
+    const double fieldsWidth = 5 * kFieldWidth + 4 * kFieldGap;
+    const std::array<std::shared_ptr<platform::ImageView>, 5> backgrounds{letter0Bg, letter1Bg, letter2Bg, letter3Bg,
+                                                                         letter4Bg};
+    const std::array<std::shared_ptr<platform::Label>, 5> labels{letter0Label, letter1Label, letter2Label,
+                                                                letter3Label, letter4Label};
+    const std::array<std::shared_ptr<platform::Button>, 5> taps{buttonLetter0, buttonLetter1, buttonLetter2,
+                                                               buttonLetter3, buttonLetter4};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const platform::Rect frame{{middle - fieldsWidth / 2 + static_cast<double>(i) * (kFieldWidth + kFieldGap),
+                                    kFieldsTop},
+                                   {kFieldWidth, kFieldHeight}};
+        backgrounds[i]->setFrame(frame);
+        labels[i]->setFrame(frame);
+        taps[i]->setFrame(frame);
+    }
+    // Frames are set untransformed: a view's transform turns it about its
+    // centre, which stays the wheel's centre.
+    const platform::Rect wheel{{middle - kWheelSize / 2, kWheelCentreY - kWheelSize / 2}, {kWheelSize, kWheelSize}};
+    for (const auto& disc : {disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d}) {
+        disc->setCenter({wheel.origin.x + kWheelSize / 2, kWheelCentreY});
+        disc->setBounds({{0, 0}, wheel.size});
+    }
+    decoLeft->setFrame({{middle - kWheelSize / 2 - kDecoInset - kDecoWidth, kWheelCentreY - kDecoHeight / 2},
+                        {kDecoWidth, kDecoHeight}});
+    decoRight->setFrame({{middle + kWheelSize / 2 + kDecoInset, kWheelCentreY - kDecoHeight / 2},
+                         {kDecoWidth, kDecoHeight}});
+    buttonLeft->setFrame({{middle - kWheelSize / 2 - 8, kArrowsTop}, {kArrowWidth, kArrowHeight}});
+    buttonRight->setFrame({{middle + kWheelSize / 2 + 8 - kArrowWidth, kArrowsTop}, {kArrowWidth, kArrowHeight}});
+    button->setFrame({{middle - kSubmitWidth / 2, kSubmitTop}, {kSubmitWidth, kSubmitHeight}});
+}
+
+void QLMCancelTripSheetController::setCurrentLetterIndex(int index) {
+    currentLetterIndex_ = codewheel::wrappedIndex(index, enteredCode->completeCodeLetterCount);
+    rotateWheelToCurrentLetter(true);
+}
+
+// --- Life of the sheet ------------------------------------------------------
+
+void QLMCancelTripSheetController::viewDidLoad() {
+    QLMSheet::viewDidLoad();
+    setupCodeEntry();
+}
+
+void QLMCancelTripSheetController::viewWillAppear(bool animated) {
+    QLMSheet::viewWillAppear(animated);
+    updateDisplay();
+}
+
+void QLMCancelTripSheetController::viewWillTransitionToSize(platform::Size size) {
+    decoLeft->setHidden(size.width <= 320);
+    decoRight->setHidden(size.width <= 320);
+}
+
+void QLMCancelTripSheetController::show(bool) {
+    loadViewIfNeeded();
+    auto self = sharedSelf();
+    BKFConvenience::delay(0.2, [self] {
+        self->setButtonSelected(false);
+        self->setCurrentButton(nullptr);
+    });
+    updateDisplay();
+    auto& sound = SoundManager::shared();
+    sound.stopWheelEffect();
+    sound.wheelEffectTargetVolumeFactor = 0;
+    sound.startWheelEffect();
+}
+
+void QLMCancelTripSheetController::hide(bool) {
+    setButtonSelected(false);
+    setCurrentButton(nullptr);
+    auto& sound = SoundManager::shared();
+    sound.wheelEffectTargetVolumeFactor = 0;
+    sound.stopWheelEffect();
+}
+
+// --- Setup and display ------------------------------------------------------
+
+void QLMCancelTripSheetController::setupCodeEntry() {
+    letterBGs = {letter0Bg, letter1Bg, letter2Bg, letter3Bg, letter4Bg};
+    letterLabels = {letter0Label, letter1Label, letter2Label, letter3Label, letter4Label};
+
+    button->setType(QLMButtonType::RedSmall);
+    button->button->setTag(0);
+    buttonLeft->setType(QLMButtonType::GreenArrowPointingLeft);
+    buttonLeft->button->setTag(1);
+    buttonRight->setType(QLMButtonType::GreenArrowPointingRight);
+    buttonRight->button->setTag(2);
+    // The handlers hold the sheet weakly: its views may outlive it.
+    const std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
+    const auto handler = [weak](void (QLMCancelTripSheetController::*action)(platform::Control&)) {
+        return [weak, action](platform::Control& sender, ControlEvent) {
+            if (auto self = weak.lock()) ((*self).*action)(sender);
+        };
+    };
+    for (const auto& view : {button, buttonLeft, buttonRight}) {
+        auto& inner = *view->button;
+        inner.addTarget(this, "buttonPressed:", ControlEvent::TouchUpInside,
+                        handler(&QLMCancelTripSheetController::buttonPressed));
+        inner.addTarget(this, "buttonDown:", ControlEvent::TouchDown,
+                        handler(&QLMCancelTripSheetController::buttonDown));
+        inner.addTarget(this, "buttonUp:", ControlEvent::TouchUpOutside | ControlEvent::TouchCancel,
+                        handler(&QLMCancelTripSheetController::buttonUp));
+    }
+    letterButtons = {buttonLetter0, buttonLetter1, buttonLetter2, buttonLetter3, buttonLetter4};
+    for (const auto& letterButton : letterButtons)
+        letterButton->addTarget(this, "buttonLetterPressed:", ControlEvent::TouchUpInside,
+                                handler(&QLMCancelTripSheetController::buttonLetterPressed));
+    buttons = {button, buttonLeft, buttonRight};
+
+    updateDisplay();
+    rotateWheelToCurrentLetter(false);
+    viewWillTransitionToSize(view()->bounds().size);
+}
+
+void QLMCancelTripSheetController::updateDisplay() {
+    const auto letters = enteredCode->letters();
+    const auto& pool = enteredCode->letterPool;
+    for (std::size_t i = 0; i < letterBGs.size(); ++i) {
+        const bool selected = static_cast<int>(i) == currentLetterIndex_;
+        letterBGs[i]->setImageNamed(selected || sending ? "codeFieldRed" : "codeFieldGreen");
+        std::string text;
+        if (selected) text = pool[static_cast<std::size_t>(currentWheelLetterIndex)];
+        else if (letters.size() > i) text = letters[i];
+        letterLabels[i]->setText(text);
+    }
+    updateButtons();
+    updateLetterAccessibility();
+}
+
+bool QLMCancelTripSheetController::codeIsWellFormed(const std::vector<std::string>& letters) const {
+    if (letters.size() != static_cast<std::size_t>(enteredCode->completeCodeLetterCount)) return false;
+    const auto& pool = enteredCode->letterPool;
+    return std::all_of(letters.begin(), letters.end(), [&](const std::string& letter) {
+        return letter.empty() || letter == " " || std::find(pool.begin(), pool.end(), letter) != pool.end();
+    });
+}
+
+void QLMCancelTripSheetController::updateButtons() {
+    // A stored code the wheels cannot show (wrong length, or letters no
+    // wheel has) starts over from the default code.
+    if (!codeIsWellFormed(enteredCode->letters())) enteredCode->setCode(TWNCancelTripCode::defaultCode());
+    button->setType(QLMButtonType::RedWithoutArrow);
+    button->setText(localized("Submit"));
+    for (const auto& view : {button, buttonLeft, buttonRight}) view->unhighlight();
+}
+
+void QLMCancelTripSheetController::updateLetterAccessibility() {
+    for (std::size_t i = 0; i < letterLabels.size() && i < letterButtons.size(); ++i) {
+        letterLabels[i]->setIsAccessibilityElement(false);
+        letterButtons[i]->setAccessibilityLabel(letterLabels[i]->text() + ": Code element " + std::to_string(i + 1));
+        letterButtons[i]->setAccessibilityHint("Changes letter");
+    }
+}
+
+// --- The wheel ----------------------------------------------------------------
+
+void QLMCancelTripSheetController::rotateWheelToCurrentLetter(bool animated) {
+    const auto letters = enteredCode->letters();
+    if (currentLetterIndex_ >= static_cast<int>(letters.size())) return;
+    const auto& letter = letters[static_cast<std::size_t>(currentLetterIndex_)];
+    const int old = currentWheelLetterIndex;
+    const auto& pool = enteredCode->letterPool;
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        if (pool[i] == letter) currentWheelLetterIndex = static_cast<int>(i);
+    const int now = currentWheelLetterIndex;
+    if (now == old) return;
+
+    const double angle = codewheel::angleOfLetter(now);
+    auto& sound = SoundManager::shared();
+    if (animated) {
+        const double duration = codewheel::stepsBetween(old, now) * codewheel::secondsPerStep;
+        sound.wheelEffectTargetVolumeFactor = 1.0f;
+        BKFConvenience::delay(0.6 * duration, [] { SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f; });
+        turnWheel(angle, duration);
+    } else {
+        turnWheel(angle, 0);
+        sound.wheelEffectTargetVolumeFactor = 0.0f;
+    }
+}
+
+void QLMCancelTripSheetController::setWheelAngle(double angle) {
+    const auto forward = platform::Transform::rotation(angle);
+    const auto backward = platform::Transform::rotation(-angle);
+    for (const auto& disc : {disc1a, disc2a, disc4a, disc4c}) disc->setTransform(forward);
+    for (const auto& disc : {disc1c, disc3a}) disc->setTransform(backward);
+}
+
+void QLMCancelTripSheetController::playWheelClick(bool allowRepeat) {
+    SoundManager::shared().playEffect(SoundEffect::WheelClick, allowRepeat);
+}
+
+void QLMCancelTripSheetController::turnWheel(double angle, double duration) {
+    const int target = currentWheelLetterIndex;
+    auto self = sharedSelf();
+    for (const double delay : codewheel::clickDelays(duration))
+        BKFConvenience::delay(delay, [self] { self->playWheelClick(true); });
+    platform::View::animateWithSpring(
+        duration, 0, platform::SpringParameters{1.0, 0.7}, [self, angle] { self->setWheelAngle(angle); },
+        [self, target](bool finished) {
+            if (finished && self->currentWheelLetterIndex == target)
+                SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f;
+        });
+}
+
+codewheel::Stop QLMCancelTripSheetController::snappedWheelPosition() const {
+    return codewheel::snappedPosition(currentAngle, angleDelta);
+}
+
+void QLMCancelTripSheetController::commitWheelLetter() {
+    enteredCode->setLetter(enteredCode->letterPool[static_cast<std::size_t>(currentWheelLetterIndex)],
+                           currentLetterIndex_);
+    updateDisplay();
+}
+
+// --- Dragging -----------------------------------------------------------------
+
+void QLMCancelTripSheetController::touchesBegan(const platform::Touch& touch) {
+    currentAngle = codewheel::angleOfLetter(currentWheelLetterIndex);
+    angleDelta = 0;
+    startPos = touch.locationIn(*view());
+}
+
+void QLMCancelTripSheetController::touchesMoved(const platform::Touch& touch) {
+    const auto sheetView = view();
+    const auto discParent = disc4d->superview();
+    if (!sheetView->superview() || !discParent) return;
+    // The wheel centre and the finger, both in the sheet view's coordinates,
+    // so the angle is right wherever the sheet sits in its parent.
+    const auto centre = sheetView->convertFromRoot(discParent->convertToRoot(disc4d->center()));
+    const auto point = touch.locationIn(*sheetView);
+    angleDelta = std::atan2(point.y - centre.y, point.x - centre.x) -
+                 std::atan2(startPos.y - centre.y, startPos.x - centre.x);
+    const auto stop = snappedWheelPosition();
+    if (stop.letterIndex == currentWheelLetterIndex) return;
+    currentWheelLetterIndex = stop.letterIndex;
+    updateDisplay();
+    sheetView->removeAllAnimations();
+    SoundManager::shared().wheelEffectTargetVolumeFactor = 1.0f;
+    turnWheel(stop.angle, codewheel::secondsPerStep);
+}
+
+void QLMCancelTripSheetController::touchesEnded(const platform::Touch&) {
+    const auto stop = snappedWheelPosition();
+    currentWheelLetterIndex = stop.letterIndex;
+    currentAngle = stop.angle;
+    angleDelta = 0;
+    commitWheelLetter();
+}
+
+void QLMCancelTripSheetController::touchesCancelled(const platform::Touch& touch) { touchesEnded(touch); }
+
+// --- Buttons ------------------------------------------------------------------
+
+void QLMCancelTripSheetController::buttonDown(platform::Control& sender) {
+    const int tag = sender.tag();
+    if (tag < 0 || tag >= static_cast<int>(buttons.size())) return;
+    if (tag == 0) {
+        if (buttonSelected() || currentButton()) return;
+        setButtonSelected(true);
+    }
+    buttons[static_cast<std::size_t>(tag)]->highlight();
+}
+
+void QLMCancelTripSheetController::buttonUp(platform::Control& sender) {
+    const int tag = sender.tag();
+    if (tag < 0 || tag >= static_cast<int>(buttons.size())) return;
+    if (tag == 0) {
+        if (!buttonSelected()) return;
+        setButtonSelected(false);
+    }
+    buttons[static_cast<std::size_t>(tag)]->unhighlight();
+}
+
+void QLMCancelTripSheetController::buttonPressed(platform::Control& sender) {
+    const int tag = sender.tag();
+    if (tag < 0 || tag >= static_cast<int>(buttons.size())) return;
+    if (tag == 0) {
+        if (currentButton() || !buttonSelected()) return;
+        setCurrentButton(std::static_pointer_cast<platform::Button>(sender.shared_from_this()));
+    }
+    buttons[static_cast<std::size_t>(tag)]->playTapFeedback();
+    buttonTapped(tag);
+}
+
+void QLMCancelTripSheetController::buttonTapped(int tag) {
+    auto& sound = SoundManager::shared();
+    switch (tag) {
+    case 0: {
+        sound.playEffect(SoundEffect::WheelButtonTap, true);
+        sending = true;
+        if (auto d = delegate()) d->handleCommand(plainCommand(QLMSheet::Command::Case::blockInteraction));
+        std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
+        BKFConvenience::delay(0.1, [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            const bool complete = self->enteredCode->enteredLetterCount() >= self->enteredCode->completeCodeLetterCount;
+            const std::string code = complete ? self->enteredCode->code() : std::string();
+            if (auto d = self->delegate()) d->handleCommand(Command::submittedCode(code));
+            BKFConvenience::delay(0.2, [weak] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->endSending();
+                if (auto d = self->delegate()) d->handleCommand(plainCommand(QLMSheet::Command::Case::unblockInteraction));
+            });
+        });
+        break;
+    }
+    case 1:
+        sound.playEffect(SoundEffect::ButtonTap, true);
+        commitWheelLetter();
+        setCurrentLetterIndex(currentLetterIndex_ - 1);
+        break;
+    case 2:
+        sound.playEffect(SoundEffect::ButtonTap, true);
+        commitWheelLetter();
+        setCurrentLetterIndex(currentLetterIndex_ + 1);
+        break;
+    default: break;
+    }
+    updateDisplay();
+}
+
+void QLMCancelTripSheetController::buttonLetterPressed(platform::Control& sender) {
+    const int tag = sender.tag();
+    SoundManager::shared().playEffect(SoundEffect::ButtonTap, true);
+    if (platform::Accessibility::isVoiceOverRunning()) {
+        commitWheelLetter();
+        setCurrentLetterIndex(tag);
+    }
+    if (currentLetterIndex_ == tag) {
+        const auto& pool = enteredCode->letterPool;
+        const auto next = static_cast<std::size_t>(currentWheelLetterIndex + 1) % pool.size();
+        enteredCode->setLetter(pool[next], currentLetterIndex_);
+        rotateWheelToCurrentLetter(true);
+        updateDisplay();
+    } else {
+        commitWheelLetter();
+        setCurrentLetterIndex(tag);
+        updateDisplay();
+    }
+}
+
+void QLMCancelTripSheetController::endSending() {
+    sending = false;
+    updateDisplay();
+}
