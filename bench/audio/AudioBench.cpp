@@ -1,5 +1,6 @@
 // Main-thread cost of starting an effect through the sound manager on the
-// SDL2_mixer device (sounds decoded once and kept), and the time from
+// SDL2_mixer device (sounds decoded once and kept), of decoding a mood's
+// music the first time it plays, and the time from
 // handing a 300-character message to the espeak-ng synthesizer until its
 // first samples are ready for the device.
 //
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include <unistd.h>
 
 #include "audio/AudioFileLookup.hpp"
 #include "audio/SoundManager.hpp"
@@ -50,6 +53,26 @@ void StartEffect(benchmark::State& state) {
     }
 }
 BENCHMARK(StartEffect)->Unit(benchmark::kMicrosecond);
+
+// The first use of a mood's music decodes its 64 s file (later uses take it
+// from the cache): the one sizeable cost of sound on the main thread.
+void DecodeMoodOnFirstUse(benchmark::State& state) {
+    auto engine = device();
+    if (!engine) return state.SkipWithError("no audio device");
+    const auto folder = std::filesystem::temp_directory_path() / ("qlm-audio-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    static int copy = 0;  // a new name each time, so nothing comes from the cache
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto file = folder / ("MoodGame" + std::to_string(copy++) + ".wav");
+        std::filesystem::copy_file(std::filesystem::path(QLM_BUILT_SOUNDS_DIR) / "MoodGame.wav", file);
+        state.ResumeTiming();
+        std::string error;
+        benchmark::DoNotOptimize(engine->makePlayer(file, error));
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(DecodeMoodOnFirstUse)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 void SpeechStartsForALongMessage(benchmark::State& state) {
     std::string error;

@@ -24,7 +24,9 @@ struct Wav {
 // A 16-bit mono PCM WAV file; empty samples when the file is anything else.
 Wav readWav(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    std::vector<char> bytes(std::filesystem::file_size(path, error));
+    if (error || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return {};
     Wav wav;
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return wav;
@@ -54,8 +56,9 @@ int peakOf(const std::vector<std::int16_t>& s) {
 
 // The value below which the given share of the list lies.
 int percentile(std::vector<int> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * (values.size() - 1))];
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(share * (values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
 }
 
 // How far the sound jumps, and how sharply it turns, where its end runs
@@ -63,6 +66,8 @@ int percentile(std::vector<int> values, double share) {
 void expectSeamless(const std::vector<std::int16_t>& s) {
     const std::size_t n = s.size();
     std::vector<int> steps, turns;
+    steps.reserve(n);
+    turns.reserve(n);
     for (std::size_t i = 1; i < n; ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
     for (std::size_t i = 2; i < n; ++i) turns.push_back(std::abs((s[i] - s[i - 1]) - (s[i - 1] - s[i - 2])));
     const int seamStep = std::abs(s[0] - s[n - 1]);

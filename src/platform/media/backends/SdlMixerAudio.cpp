@@ -22,14 +22,12 @@ constexpr int kSoundGroup = 1;
 constexpr int kSpeechChannel = 0;  // reserved: never picked for sounds
 
 // The engine the device's callbacks talk to. Guarded by its own mutex,
-// which is never held while calling into the mixer.
+// which is never held while calling into the mixer. The device's thread
+// never takes a strong reference: were it to hold the last one, the engine
+// would close the device from inside the device's own callback.
 std::mutex currentMutex;
-std::weak_ptr<SdlMixerAudioEngine> currentEngine;
-
-std::shared_ptr<SdlMixerAudioEngine> current() {
-    std::lock_guard lock(currentMutex);
-    return currentEngine.lock();
-}
+SdlMixerAudioEngine* currentEngine = nullptr;
+std::weak_ptr<SdlMixerAudioEngine> currentWeakEngine;
 
 // The silent stand-in: players keep the duration of their WAV file.
 double wavDuration(const std::filesystem::path& file) {
@@ -57,7 +55,8 @@ std::shared_ptr<SdlMixerAudioEngine> SdlMixerAudioEngine::openDevice(std::string
     std::shared_ptr<SdlMixerAudioEngine> engine(new SdlMixerAudioEngine(kRate, kChannels));
     {
         std::lock_guard lock(currentMutex);
-        currentEngine = engine;
+        currentEngine = engine.get();
+        currentWeakEngine = engine;
     }
     Mix_ChannelFinished(&SdlMixerAudioEngine::onChannelFinished);
     return engine;
@@ -80,6 +79,13 @@ SdlMixerAudioEngine::SdlMixerAudioEngine(int rate, int channels) : rate_(rate), 
 }
 
 SdlMixerAudioEngine::~SdlMixerAudioEngine() {
+    {
+        std::lock_guard lock(currentMutex);
+        if (currentEngine == this) {
+            currentEngine = nullptr;
+            currentWeakEngine.reset();
+        }
+    }
     Mix_ChannelFinished(nullptr);
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
@@ -140,12 +146,13 @@ void SdlMixerAudioEngine::releaseChannel(int channel) {
 
 void SdlMixerAudioEngine::onChannelFinished(int channel) {
     // The device's thread, with the device locked: note the channel's
-    // generation and leave the rest to the main loop.
-    auto engine = current();
-    if (!engine || channel < 0 || channel == kSpeechChannel) return;
-    if (channel >= kMaxChannels) return;
-    const std::uint64_t generation = engine->generations_[channel].load();
-    std::weak_ptr<SdlMixerAudioEngine> weak = engine;
+    // generation and leave the rest to the main loop. The lock keeps the
+    // engine from being torn down meanwhile (its destructor clears it first).
+    if (channel < 0 || channel == kSpeechChannel || channel >= kMaxChannels) return;
+    std::lock_guard lock(currentMutex);
+    if (!currentEngine) return;
+    const std::uint64_t generation = currentEngine->generations_[channel].load();
+    std::weak_ptr<SdlMixerAudioEngine> weak = currentWeakEngine;
     RunLoop::main().post([weak, channel, generation] {
         if (auto self = weak.lock()) self->channelFinished(channel, generation);
     });

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/RunLoop.hpp"
 #include "platform/media/backends/EspeakSpeech.hpp"
 
 using platform::media::EspeakSynthesis;
@@ -65,4 +68,56 @@ TEST(EspeakSpeech, RatesAndPitchesMapOntoTheEnginesScales) {
     EXPECT_EQ(EspeakSynthesis::pitch(1.0f), 50);
     EXPECT_EQ(EspeakSynthesis::pitch(0.7f), 35);
     EXPECT_EQ(EspeakSynthesis::pitch(3.0f), 100);
+}
+
+TEST(EspeakSpeech, ASpokenUtteranceEndsOnTheMainLoopAndAStopSilencesAtOnce) {
+    std::string error;
+    auto synthesis = EspeakSynthesis::shared(error);
+    ASSERT_TRUE(synthesis) << error;
+    auto stream = std::make_shared<platform::media::SpeechStream>(synthesis->sampleRate());
+    auto synthesizer = std::make_shared<platform::media::EspeakSpeechSynthesizer>(synthesis, stream);
+    struct Listener : platform::media::SpeechSynthesizerDelegate {
+        std::vector<std::string> texts;
+        std::thread::id thread;
+        void speechSynthesizerDidFinishSpeechUtterance(platform::media::SpeechSynthesizer&,
+                                                       const SpeechUtterance& utterance) override {
+            texts.push_back(utterance.text);
+            thread = std::this_thread::get_id();
+            platform::RunLoop::main().quit();
+        }
+    };
+    auto listener = std::make_shared<Listener>();
+    synthesizer->setDelegate(listener);
+
+    // A device that takes the samples as fast as they come.
+    std::atomic<bool> quit{false};
+    std::thread device([&] {
+        std::vector<std::int16_t> buffer(2 * 512);
+        while (!quit) {
+            stream->read(buffer.data(), 512, 2, 44100);
+            std::this_thread::yield();
+        }
+    });
+    synthesizer->speak({"Hallo.", 0.5f, 1.0f, std::nullopt, 1.0f});
+    EXPECT_TRUE(synthesizer->isSpeaking());
+    auto& loop = platform::RunLoop::main();
+    auto guard = loop.scheduleTimer(10.0, false, [&](platform::Timer&) { loop.quit(); });
+    loop.run();
+    guard->invalidate();
+    quit = true;
+    device.join();
+    EXPECT_EQ(listener->texts, std::vector<std::string>{"Hallo."});
+    EXPECT_EQ(listener->thread, std::this_thread::get_id());
+    EXPECT_FALSE(synthesizer->isSpeaking());
+
+    // Nobody reads now: a long text piles up until the stop drops it all,
+    // and nothing of it arrives afterwards.
+    synthesizer->speak({std::string(40, 'a') + ". " + std::string(40, 'b') + ".", 0.5f, 1.0f, std::nullopt, 1.0f});
+    for (int spins = 0; stream->isEmpty() && spins < 10'000'000; ++spins) std::this_thread::yield();
+    ASSERT_FALSE(stream->isEmpty());
+    EXPECT_TRUE(synthesizer->stopSpeaking(platform::media::SpeechBoundary::Immediate));
+    EXPECT_TRUE(stream->isEmpty());
+    synthesizer.reset();  // waits for the synthesis thread
+    EXPECT_TRUE(stream->isEmpty());
+    EXPECT_EQ(listener->texts.size(), 1u);
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/Console.hpp"
+#include "platform/RunLoop.hpp"
 #include "platform/media/RecordingAudio.hpp"
 #include "platform/media/backends/SdlMixerAudio.hpp"
 #include "support/TemporaryDirectory.hpp"
@@ -77,4 +80,36 @@ TEST(SdlMixerAudio, DecodesEachFileOnceAndPlaysOnTheDevice) {
     second->stop();
     EXPECT_FALSE(first->isPlaying());
     EXPECT_FALSE(second->isPlaying());
+}
+
+TEST(SdlMixerAudio, ASoundThatPlayedToItsEndSaysSoOnTheMainLoop) {
+    AudioDriver driver("dummy");
+    TemporaryDirectory folder;
+    writeWav(folder.path() / "blip.wav", 441);  // 20 ms
+    std::string error;
+    auto engine = SdlMixerAudioEngine::openDevice(error);
+    ASSERT_TRUE(engine) << error;
+    struct Listener : AudioPlayerDelegate {
+        int finished = 0;
+        std::thread::id thread;
+        void audioPlayerDidFinishPlaying(AudioPlayer&, bool successfully) override {
+            EXPECT_TRUE(successfully);
+            ++finished;
+            thread = std::this_thread::get_id();
+            platform::RunLoop::main().quit();
+        }
+    };
+    auto listener = std::make_shared<Listener>();
+    auto player = engine->makePlayer(folder.path() / "blip.wav", error);
+    ASSERT_TRUE(player);
+    player->setDelegate(listener);
+    ASSERT_TRUE(player->play());
+    // The device plays in real time; give up after a generous while.
+    auto& loop = platform::RunLoop::main();
+    auto guard = loop.scheduleTimer(10.0, false, [&](platform::Timer&) { loop.quit(); });
+    loop.run();
+    guard->invalidate();
+    EXPECT_EQ(listener->finished, 1);
+    EXPECT_EQ(listener->thread, std::this_thread::get_id());
+    EXPECT_FALSE(player->isPlaying());
 }
