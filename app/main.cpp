@@ -44,6 +44,7 @@ public:
             case WindowEvent::DidBecomeActive: application_.handle(QLMApplication::Event::focusGained); break;
             case WindowEvent::WillResignActive: application_.handle(QLMApplication::Event::focusLost); break;
             case WindowEvent::DidEnterBackground: application_.handle(QLMApplication::Event::minimised); break;
+            case WindowEvent::WillEnterForeground: application_.handle(QLMApplication::Event::restored); break;
             case WindowEvent::WillTerminate:
                 application_.handle(QLMApplication::Event::closing);
                 if (closing) closing();

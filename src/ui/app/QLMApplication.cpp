@@ -38,6 +38,12 @@ void QLMApplication::handle(Event event) {
             post(platform::Application::didBecomeActiveNotification);
             break;
         case Event::focusLost: resignActive(); break;
+        case Event::restored:
+            if (state_ != State::background) return;
+            state_ = State::inactive;
+            delegate_->willEnterForeground();
+            post(platform::Application::willEnterForegroundNotification);
+            break;
         case Event::minimised:
             resignActive();
             if (state_ == State::background) return;

@@ -9,7 +9,8 @@
 //               didBecomeActive;
 //   focus lost  willResignActive;
 //   minimised   willResignActive (when still active), didEnterBackground;
-//   focus back  willEnterForeground (after the background), didBecomeActive;
+//   restored    willEnterForeground (after the background);
+//   focus back  willEnterForeground (when still in the background), didBecomeActive;
 //   closing     willResignActive (when still active), willTerminate.
 
 #include <memory>
@@ -19,7 +20,7 @@ class AppDelegate;
 class QLMApplication {
 public:
     enum class State { inactive, active, background };
-    enum class Event { focusGained, focusLost, minimised, closing };
+    enum class Event { focusGained, focusLost, minimised, restored, closing };
 
     explicit QLMApplication(std::shared_ptr<AppDelegate> delegate) : delegate_(std::move(delegate)) {}
 

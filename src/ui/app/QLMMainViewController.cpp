@@ -16,6 +16,9 @@
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 #include "ui/app/QLMTranscriptGenerator.hpp"
+#include "ui/chat/QLMChatSheetController.hpp"
+#include "ui/sheets/QLMMenuSheetController.hpp"
+#include "ui/sheets/QLMPopupSheetController.hpp"
 #include "ui/sheets/QLMSwipeSheetController.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
@@ -495,8 +498,8 @@ void QLMMainViewController::switchToUIState(QLMUIState state, bool animated, boo
     if (!displayedPopup_) {
         setSheet(Identifier::Popup, false, animated);
     } else {
-        if (const auto popup = sheetController(Identifier::Popup); popup && applyPopupData)
-            applyPopupData(*popup, displayedPopup_);
+        if (const auto popup = std::dynamic_pointer_cast<QLMPopupSheetController>(sheetController(Identifier::Popup)))
+            popup->setPopupData(displayedPopup_);
         setSheet(Identifier::Popup, true, animated);
     }
     const double d = mainscreen::switchDuration(state, previous, animated, displayedPopup_.has_value());
@@ -747,7 +750,7 @@ void QLMMainViewController::presentPopup(const std::shared_ptr<QLMSheet>& sheet,
     if (!data.showsOnIOS) return;
     play(data.type == QLMButtonType::GreenSmall ? SoundEffect::PopupPositive : SoundEffect::PopupNegative);
     setDisplayedPopup(data);
-    if (applyPopupData) applyPopupData(*sheet, data);
+    if (const auto popup = std::dynamic_pointer_cast<QLMPopupSheetController>(sheet)) popup->setPopupData(data);
     switchToUIState(uiState, true, true);
 }
 
@@ -848,7 +851,10 @@ void QLMMainViewController::openChatForNewMessages() {
 }
 
 void QLMMainViewController::handleEnteredCode(const std::string& code) {
-    if (code == QLMGameFlowController::hiddenCode) persistence().setChatDisplayedElementCount(0);
+    if (code == QLMGameFlowController::hiddenCode) {
+        if (const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat)))
+            chat->chatShowCoordinator->setDisplayedElementCount(0);
+    }
     if (code == gameFlow().stringValue("$AUTOcheatWXWXW") && persistence().playedGames() >= 1 &&
         persistence().soundEffectsVolume() == 1.0) {
         gameFlow().switchToPassage("Ja, ja. Ich habe schon verstanden\u00A7\u00A7\u00A70");
@@ -1078,6 +1084,8 @@ void QLMMainViewController::toggleSpeedMode() {
     const bool now = persistence().speedMode();
     speedModeLabel->setHidden(!now);
     showPopupFromIOS(now ? "PopupSubmittedCheatNoWaitCode\u00A7\u00A7\u00A70" : "PopupSubmittedCheatWaitCode\u00A7\u00A7\u00A70");
+    if (const auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(sheetController(Identifier::Menu)))
+        menu->dirtyFlags.manual = true;
     storyDidUpdate();
 }
 
@@ -1222,12 +1230,16 @@ void QLMMainViewController::startAutoplay() {
 }
 
 void QLMMainViewController::autoplaytap() {
-    const auto chat = sheetController(Identifier::Chat);
-    if (!chat || chat->view()->isHidden()) return;
+    const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat));
+    if (!chat) return;
     const int slot = std::uniform_int_distribution<int>(0, 2)(random);
-    // An answer the chat does not offer now is skipped this tick.
-    if (slot >= numberOfAnswers()) return;
-    tapButton(slot);
+    if (static_cast<std::size_t>(slot) >= chat->buttons.size()) return;
+    const auto& answer = chat->buttons[static_cast<std::size_t>(slot)];
+    if (!answer || answer->isHidden() || !answer->button) return;
+    // A button on its way in, or already pressed, is left alone.
+    if (!answer->button->isEnabled() || answer->button->alpha() != 1.0) return;
+    chat->buttonDown(slot);
+    chat->buttonPressed(slot);
 }
 
 void QLMMainViewController::generateTranscript() {
@@ -1276,7 +1288,8 @@ void QLMMainViewController::showMailDeliveryFailure() { showPopupFromIOS("PopupM
 
 void QLMMainViewController::restartGame() {
     if (const auto end = sheetController(Identifier::End)) end->resetScrollPosition();
-    if (const auto menu = sheetController(Identifier::Menu)) menu->resetScrollPosition();
+    if (const auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(sheetController(Identifier::Menu)))
+        menu->scrollToTop(true);
     if (const auto chat = sheetController(Identifier::Chat)) chat->hide(false);
     later(0, [](M& screen) {
         std::weak_ptr<M> weak = screen.weakSelf();

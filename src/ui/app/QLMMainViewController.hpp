@@ -124,8 +124,6 @@ public:
     void handleEnteredCode(const std::string& code);
     void toggleMenu();
     void updateAccessibilityFocus();
-    /// What a popup sheet is given to show (the popup sheet reads it).
-    std::function<void(QLMSheet&, const std::optional<PopupData>&)> applyPopupData;
 
     // QLMSheetDelegate.
     void sheetButtonPressed(Identifier identifier, int index) override;

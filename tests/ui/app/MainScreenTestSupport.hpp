@@ -24,7 +24,6 @@ public:
         throw QLMRemoteAction::ErrorCode::notImplemented;
     }
     std::vector<std::string> actions;
-    std::optional<PopupData> popup;
 
 private:
     Identifier identifier_;
@@ -74,9 +73,6 @@ protected:
             };
         }
         screen = QLMMainViewController::create(controller, factories, services);
-        screen->applyPopupData = [](QLMSheet& sheet, const std::optional<PopupData>& data) {
-            static_cast<StubSheet&>(sheet).popup = data;
-        };
         window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
         window->setRootViewController(screen);
         settle();
