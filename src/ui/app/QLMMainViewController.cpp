@@ -116,6 +116,7 @@ void QLMMainViewController::loadView() {
     const auto addContainer = [&](Identifier identifier, double top, double height) {
         const auto box = View::make<View>(platform::Rect{0, top, 375, height});
         box->setClipsToBounds(true);
+        box->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(box);
         containers_[identifier] = box;
         LayoutConstraint::activate({
@@ -151,6 +152,7 @@ void QLMMainViewController::loadView() {
     // end screens.
     const auto bar = View::make<View>(platform::Rect{0, 0, 375, 64});
     bar->setBackgroundColor(kBackground);
+    bar->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(bar);
     // At priority 888 it holds the bar in place; at 1 the bar leaves upwards.
     frameBottomConstraint = LayoutConstraint::equal(bar, LayoutAttribute::Top, root, LayoutAttribute::Top, 0,
