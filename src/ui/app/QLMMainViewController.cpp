@@ -132,12 +132,22 @@ void QLMMainViewController::loadView() {
         return hidden;
     };
     chatConstraint = addContainer(Identifier::Chat, 64, 748);
+    // The sheets over the chat hide it while they are up.
+    const auto opaque = [&](Identifier identifier) { containers_[identifier]->setBackgroundColor(kBackground); };
     swipeContstraint = addContainer(Identifier::Swipe, 0, 812);
+    // The dimming over the chat, under the sheets that come over it.
+    fadeView = View::make<View>(platform::Rect{0, 0, 375, 812});
+    fadeView->setBackgroundColor(platform::Color::rgb(0x000000, 0.6));
+    fadeView->setHidden(true);
+    fadeView->setAlpha(0);
+    root->addSubview(fadeView);
     archiveConstraint = addContainer(Identifier::Archive, 64, 748);
     cancelTripConstraint = addContainer(Identifier::CancelTrip, 64, 748);
     creditsConstraint = addContainer(Identifier::Credits, 64, 748);
     endConstraint = addContainer(Identifier::End, 0, 812);
     buttonViewControllerHeightConstraint = addContainer(Identifier::Button, 0, 812);
+    for (const auto identifier : {Identifier::Archive, Identifier::CancelTrip, Identifier::Credits, Identifier::End})
+        opaque(identifier);
 
     scrollShadowTop = View::make<platform::ImageView>(platform::Image::named("scrollShadowTop"));
     scrollShadowTop->setFrame({0, 64, 375, 24});
@@ -177,12 +187,8 @@ void QLMMainViewController::loadView() {
     speedModeLabel->setHidden(true);
     bar->addSubview(speedModeLabel);
 
-    fadeView = View::make<View>(platform::Rect{0, 0, 375, 812});
-    fadeView->setBackgroundColor(platform::Color::rgb(0x000000, 0.6));
-    fadeView->setHidden(true);
-    fadeView->setAlpha(0);
-    root->addSubview(fadeView);
     menuShowConstraint = addContainer(Identifier::Menu, 64, 748);
+    opaque(Identifier::Menu);
 
     menuButton = View::make<platform::Button>(platform::Rect{323, 12, 44, 44});
     menuButton->setImage(platform::Image::named("menuButtonOpen"));
