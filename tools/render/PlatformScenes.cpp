@@ -65,6 +65,7 @@ desktop::SceneCatalog allScenes() {
     addChatScenes(catalog);
     addSecondarySheetScenes(catalog);
     addMenuArchiveCodeScenes(catalog);
+    addAppScenes(catalog);
     return catalog;
 }
 

@@ -42,6 +42,8 @@ ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, cons
 
 /// The chat sheet on built-in story passages.
 void addChatScenes(platform::desktop::SceneCatalog& catalog);
+/// The main screen with all its sheets, in its interface states.
+void addAppScenes(platform::desktop::SceneCatalog& catalog);
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 
