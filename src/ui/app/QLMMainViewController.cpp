@@ -608,12 +608,6 @@ void QLMMainViewController::handleSwipeLeft() {
     const auto speak = [](const char* key) {
         SpeechManager::shared().speak(localized(key), SpeechManager::VoiceType::App, true, Identifier::Swipe);
     };
-    std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    const auto later = [weak](int index) {
-        delay(0.3, [weak, index] {
-            if (const auto screen = weak.lock()) screen->tapButton(index);
-        });
-    };
     if (displayedPopup_) {
         if (const auto player = remotePlayer())
             player->apply(Action::PopupDismiss{displayedPopup_->key, 0}, Sender::IOS, [](auto) {});
@@ -628,7 +622,7 @@ void QLMMainViewController::handleSwipeLeft() {
     if (links.empty()) {
         if (gameFlow().autoSwitchLink()) {
             play(SoundEffect::ButtonTap);
-            later(0);
+            later(0.3, [](M& screen) { screen.tapButton(0); });
         } else {
             speak("noNewMessages");
             play(SoundEffect::ChatImpossibleAction);
@@ -659,27 +653,23 @@ void QLMMainViewController::handleSwipeRight() {
         play(SoundEffect::ButtonTap);
         return;
     }
-    if (gameFlow().links().size() >= 2) {
-        play(SoundEffect::ChatButtonTap);
-        std::weak_ptr<QLMMainViewController> weak = weakSelf();
-        delay(0.3, [weak] {
-            if (const auto screen = weak.lock()) screen->tapButton(1);
-        });
-    } else {
+    swipeAnswer(1);
+}
+
+void QLMMainViewController::swipeAnswer(int index) {
+    if (gameFlow().links().size() <= static_cast<std::size_t>(index)) {
         play(SoundEffect::ChatImpossibleAction);
+        return;
     }
+    play(SoundEffect::ChatButtonTap);
+    later(0.3, [index](M& screen) { screen.tapButton(index); });
 }
 
 void QLMMainViewController::handleSwipeDown() {
-    if (!displayedPopup_ && gameFlow().links().size() >= 3) {
-        play(SoundEffect::ChatButtonTap);
-        std::weak_ptr<QLMMainViewController> weak = weakSelf();
-        delay(0.3, [weak] {
-            if (const auto screen = weak.lock()) screen->tapButton(2);
-        });
-    } else {
+    if (displayedPopup_)
         play(SoundEffect::ChatImpossibleAction);
-    }
+    else
+        swipeAnswer(2);
 }
 
 void QLMMainViewController::handleSwipeUp() {

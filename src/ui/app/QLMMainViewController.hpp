@@ -182,6 +182,8 @@ private:
     std::shared_ptr<QLMMainViewController> self();
     std::weak_ptr<QLMMainViewController> weakSelf();
     void later(double seconds, std::function<void(QLMMainViewController&)> step);
+    /// Answers with that index 0.3 s later when the passage offers it.
+    void swipeAnswer(int index);
     void showPopupFromIOS(const std::string& passageKey);
     void reenter();
     void closeAndReenter();

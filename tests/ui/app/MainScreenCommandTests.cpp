@@ -147,3 +147,19 @@ TEST_F(MainScreenCommandTest, TheEndGameShowsEachCountdownPopupOnceAtItsMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainScreenCommandTest, SwipesAnswerOnlyWithWhatThePassageOffers) {
+    ASSERT_EQ(controller->links().size(), 2u) << controller->currentPassageKey();
+    const auto before = controller->linksFollowedCount();
+    run(*Command::plain(Command::Case::swipeDown));
+    wait(1);
+    EXPECT_EQ(controller->linksFollowedCount(), before) << "there is no third answer";
+    run(*Command::plain(Command::Case::swipeRight));
+    EXPECT_EQ(controller->linksFollowedCount(), before) << "the answer follows 0.3 s later";
+    wait(0.5);
+    EXPECT_EQ(controller->linksFollowedCount(), before + 1);
+}
+
+}  // namespace
