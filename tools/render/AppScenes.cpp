@@ -14,6 +14,7 @@
 #include "Scenes.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/SettingsStore.hpp"
@@ -48,6 +49,16 @@ struct AppScene {
     std::function<void(QLMMainViewController&, QLMGameFlowController&)> then;
 };
 
+/// Lets the scene's time pass: on the virtual clock for pictures, at once in
+/// a real window.
+void pass(double seconds) {
+    auto& loop = platform::RunLoop::main();
+    if (std::dynamic_pointer_cast<platform::VirtualClock>(loop.clock()))
+        loop.advance(seconds);
+    else
+        loop.runUntilIdle();
+}
+
 void buildApp(platform::Window& window, const AppScene& scene) {
     const auto folder = sceneFolder() / scene.name;
     std::filesystem::create_directories(folder);
@@ -71,9 +82,9 @@ void buildApp(platform::Window& window, const AppScene& scene) {
     auto screen = QLMMainViewController::create(controller, programSheets(), nullptr);
     sceneScreen() = screen;
     window.setRootViewController(screen);
-    platform::RunLoop::main().advance(1.0);
+    pass(1.0);
     if (scene.then) scene.then(*screen, *controller);
-    platform::RunLoop::main().advance(2.0);
+    pass(2.0);
     window.layoutIfNeeded();
 }
 
