@@ -107,3 +107,25 @@ TEST_F(ChatDisplayCoordinatorTest, RestorePositionPutsTheClockAtAnEarlierElement
     // The clock stands at 1.86: everything up to message 1 comes out at once.
     EXPECT_THAT(firstShowings(), ElementsAre("0.10 answer Yes", "0.10 message 0 Hi", "0.10 message 1 abcdefghij"));
 }
+
+TEST_F(ChatDisplayCoordinatorTest, ACommandIsPassedOnOnceWhenTheClockReachesIt) {
+    coordinator->invalidated = false;
+    coordinator->preparePassage("Passage\u00a7\u00a7\u00a71", 2, 0);
+    coordinator->addElement(IE::message(0), OutputElement::text("Hi"));
+    coordinator->addElement(IE::invisible(), OutputElement::command("Vibrate", std::nullopt));
+    coordinator->addElement(IE::invisible(), OutputElement::delaySeconds(1));
+    coordinator->addElement(IE::message(1), OutputElement::text("Again"));
+    coordinator->startDisplaying();
+    time.loop().advance(5);
+    EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "0.10 command Vibrate"), 1);
+    EXPECT_EQ(delegate->events.back(), "2.70 finished");
+
+    // Shown again after a launch: everything at once, the command not again.
+    delegate->events.clear();
+    auto launched = std::make_shared<ChatDisplayCoordinator>();
+    launched->setDelegate(delegatePtr());
+    launched->preparePassage("Passage\u00a7\u00a7\u00a71", 2, 0);
+    launched->addElement(IE::invisible(), OutputElement::command("Vibrate", std::nullopt));
+    launched->startDisplaying();
+    EXPECT_THAT(delegate->events, ElementsAre("5.00 finished"));
+}

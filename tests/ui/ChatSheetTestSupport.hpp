@@ -72,8 +72,18 @@ protected:
         controller->remotePlayer->setWatchDelegate({});
         makeSheet();
     }
-    ~ChatSheetTest() override { platform::LocalNotificationCenter::setShared(nullptr); }
+    ~ChatSheetTest() override {
+        // Animations still running keep their views until they have ended
+        // and been looked at: let them end, then look.
+        time.loop().advance(2);
+        if (window) dropEndedAnimations(*window->rootView());
+        platform::LocalNotificationCenter::setShared(nullptr);
+    }
 
+    static void dropEndedAnimations(const platform::View& view) {
+        view.hasAnimations();
+        for (const auto& subview : view.subviews()) dropEndedAnimations(*subview);
+    }
     /// A new sheet in a new window, as after a launch.
     void makeSheet() {
         window = std::make_unique<platform::Window>();

@@ -113,6 +113,15 @@ TEST_F(ChatShowCoordinatorTest, UnpacedShowingShowsEverythingWithinStart) {
     EXPECT_EQ(GeneralPersistence::shared().chatDisplayedElementCount(), 7);
 }
 
+TEST_F(ChatShowCoordinatorTest, AVeryLongPassageShownAtOnceNeedsNoDeepStack) {
+    coordinator->prepare(false, 1);
+    for (int i = 0; i < 100'000; ++i) coordinator->enqueue({IE::invisible(), OutputElement::delaySeconds(1)});
+    coordinator->enqueue({IE::button(0), textLink("A")});
+    coordinator->start(false, "P", 1);
+    EXPECT_THAT(delegate->events, ElementsAre("0.00 button 0 A (at once)"));
+    EXPECT_EQ(coordinator->displayedElementCount(), 100'002);
+}
+
 TEST_F(ChatShowCoordinatorTest, ReloadReplaysWhatWasSeenAndPacesTheRest) {
     show(*coordinator, true);
     time.loop().advance(3);  // answer, message 0 and message 1 are out

@@ -44,6 +44,9 @@ std::shared_ptr<QLMGameFlowController>& sceneController() {
 
 struct ChatScene {
     std::string passageKey;
+    /// A story of the scene's own; the built-in story when empty.
+    std::string source;
+    LocaleIdentifier locale = LocaleIdentifier::EnUS;
     /// Passages followed first, by answer index, so the answer line shows.
     std::vector<std::int64_t> answers;
     bool paced = false;
@@ -58,14 +61,16 @@ void buildChat(platform::Window& window, const ChatScene& scene) {
     auto& persistence = GeneralPersistence::shared();
     persistence.resetInMemoryState();
     GeneralPersistenceArchive::shared().resetInMemoryState();
-    persistence.setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+    persistence.setCurrentLocaleIdentifier(scene.locale);
     persistence.setUiState(QLMUIState::chat);
     persistence.setShowMessagesFast(!scene.paced);
     persistence.setChatDisplayedElementCount(0);
 
     auto controller = QLMGameFlowController::create();
     sceneController() = controller;
-    TWNStory story = TWNPrebuiltStory::story().start().switchToPassage(scene.passageKey);
+    const TWNStory base =
+        scene.source.empty() ? TWNPrebuiltStory::story() : TWNStory::fromSource(scene.source, "DE");
+    TWNStory story = base.start().switchToPassage(scene.passageKey);
     for (auto index : scene.answers) story = story.followLink(index);
     controller->setStory(story);
     controller->setChatStarted(true);
@@ -79,21 +84,42 @@ void buildChat(platform::Window& window, const ChatScene& scene) {
     window.layoutIfNeeded();
 }
 
+/// A German passage whose messages are longer than the screen, with long
+/// compound words and a picture that does not exist.
+std::string longPassageSource() {
+    std::string passage;
+    for (int i = 0; i < 3; ++i)
+        passage += "Die Donaudampfschifffahrtsgesellschaftskapitänsmütze liegt noch immer auf dem "
+                   "Fensterbrett, neben der Straßenbahnhaltestellenbeschilderung, die jemand "
+                   "abgeschraubt hat. Niemand weiß, warum.\n";
+    passage += "(image: \"noSuchPicture\"\u00a7\u00a7\u00a7\"Ein Bild, das es nicht gibt\")\n";
+    passage += "Und jetzt?\n[[Weiter-&gt;Ende]]\n[[Zurück-&gt;Ende]]";
+    return "<tw-storydata name=\"System\" startnode=\"1\"><tw-passagedata pid=\"1\" name=\"Note\" tags=\"\">-"
+           "</tw-passagedata></tw-storydata><tw-storydata name=\"Kapitel\" startnode=\"1\">"
+           "<tw-passagedata pid=\"1\" name=\"Lang\" tags=\"\">" +
+           passage + "</tw-passagedata><tw-passagedata pid=\"2\" name=\"Ende\" tags=\"\">Ende.</tw-passagedata>"
+                     "</tw-storydata>";
+}
+
 }  // namespace
 
 void addChatScenes(platform::desktop::SceneCatalog& catalog) {
     catalog.add({"chat/passage", "A built-in passage: four messages, a picture and three answers",
                  platform::Window::kPhoneSize,
-                 [](platform::Window& window) { buildChat(window, {"WAIT_Einhorn\u00a7\u00a7\u00a71", {}, false, 1}); }});
+                 [](platform::Window& window) { buildChat(window, {"WAIT_Einhorn\u00a7\u00a7\u00a71", {}, LocaleIdentifier::EnUS, {}, false, 1}); }});
     catalog.add({"chat/answered", "The passage after an answer: the answer line on the right, then the messages",
                  platform::Window::kPhoneSize,
-                 [](platform::Window& window) { buildChat(window, {"Zeig mehr\u00a7\u00a7\u00a71", {0}, false, 1}); }});
+                 [](platform::Window& window) { buildChat(window, {"Zeig mehr\u00a7\u00a7\u00a71", {}, LocaleIdentifier::EnUS, {0}, false, 1}); }});
     catalog.add({"chat/typing", "Mid-passage: two messages shown, the next one being typed",
                  platform::Window::kPhoneSize,
-                 [](platform::Window& window) { buildChat(window, {"WAIT_Einhorn\u00a7\u00a7\u00a71", {}, true, 4.0}); }});
+                 [](platform::Window& window) { buildChat(window, {"WAIT_Einhorn\u00a7\u00a7\u00a71", {}, LocaleIdentifier::EnUS, {}, true, 4.0}); }});
+    catalog.add({"chat/long", "Long German messages: wrapped, hyphenated, scrolled to the newest; a missing picture",
+                 platform::Window::kPhoneSize, [](platform::Window& window) {
+                     buildChat(window, {"Lang\u00a7\u00a7\u00a71", longPassageSource(), LocaleIdentifier::DeDE, {}, true, 30});
+                 }});
     catalog.add({"chat/clock", "The end of the game: the clock over the chat, the closing quote and the typing bubble",
                  platform::Window::kPhoneSize,
-                 [](platform::Window& window) { buildChat(window, {"EndBooked\u00a7\u00a7\u00a70", {}, true, 5.0}); }});
+                 [](platform::Window& window) { buildChat(window, {"EndBooked\u00a7\u00a7\u00a70", {}, LocaleIdentifier::EnUS, {}, true, 5.0}); }});
 }
 
 }  // namespace render_scenes

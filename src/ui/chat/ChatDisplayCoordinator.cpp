@@ -13,6 +13,10 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
+bool isCommand(const std::optional<TWNPassage::OutputElement>& element) {
+    return element && std::holds_alternative<TWNPassage::OutputElement::Command>(element->value());
+}
+
 }  // namespace
 
 ChatDisplayCoordinator::~ChatDisplayCoordinator() { stopTimer(); }
@@ -87,6 +91,7 @@ void ChatDisplayCoordinator::preparePassage(const std::string& passageKey, std::
     setFollowedLinkCountWhenFirstDisplayed(followedLinkCount);
     minutesToWait = minutes;
     displayElements.clear();
+    commandPassedOn_.clear();
     if (isNew) {
         setCurrentTimeStamp(0);
         setIsDisplaying(false);
@@ -174,18 +179,28 @@ void ChatDisplayCoordinator::newMessagesTimerFired() {
 }
 
 void ChatDisplayCoordinator::showElements(double upTo) {
-    for (auto& element : displayElements) {
+    commandPassedOn_.resize(displayElements.size(), false);
+    for (std::size_t i = 0; i < displayElements.size(); ++i) {
+        auto& element = displayElements[i];
+        bool visible = true;
+        bool animated = false;
         if (upTo < 0) {
+            // A passage seen before the launch: its commands have run.
+            commandPassedOn_[i] = true;
             element.isDisplayed = true;
-            applyElement(element, true, false);
-        } else if (element.isDisplayed) {
-            applyElement(element, true, false);
-        } else if (element.timeStamp <= upTo) {
+        } else if (!element.isDisplayed && element.timeStamp <= upTo) {
             element.isDisplayed = true;
-            applyElement(element, true, true);
-        } else {
-            applyElement(element, false, false);
+            animated = true;
+        } else if (!element.isDisplayed) {
+            visible = false;
         }
+        // Every tick applies every element again; a command is passed on
+        // once, the first time it is shown.
+        if (isCommand(element.outputElement)) {
+            if (!visible || commandPassedOn_[i]) continue;
+            commandPassedOn_[i] = true;
+        }
+        applyElement(element, visible, animated);
     }
     if (allDisplayed()) {
         isDisplaying_ = false;
@@ -221,8 +236,7 @@ void ChatDisplayCoordinator::applyElement(const DisplayElement& element, bool vi
                        if (visible && animated) d->elementProgress(true, true, false, 0);
                    },
                    [&](const IE::Invisible&) {
-                       if (visible && output && std::holds_alternative<TWNPassage::OutputElement::Command>(output->value()))
-                           d->processCommand(*output);
+                       if (visible && isCommand(output)) d->processCommand(*output);
                    },
                },
                element.interfaceElement.value);

@@ -101,5 +101,7 @@ private:
 
     std::weak_ptr<ChatDisplayCoordinatorDelegate> delegate_;
     std::weak_ptr<platform::Timer> displayTimer_;
+    /// Per element of displayElements: its command has been passed on.
+    std::vector<bool> commandPassedOn_;
     bool isDisplaying_ = false;
 };

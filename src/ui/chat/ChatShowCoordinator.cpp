@@ -196,9 +196,20 @@ void ChatShowCoordinator::scheduleNext(bool paced, bool animated, double delay) 
     if (showingPaused) return;
     if (auto timer = interfaceTimer_.lock()) timer->invalidate();
     if (!(delay > 0) || !animated) {
-        std::optional<ShowElement> first;
-        if (!elementQueue_.empty()) first = elementQueue_.front();
-        showNext(paced, animated, first);
+        // Steps that follow at once run one after another in this loop, not
+        // nested in each other, so a passage of any length shown at once
+        // needs no deeper stack than one of a single element.
+        immediateStep_ = ImmediateStep{paced, animated};
+        if (stepping_) return;
+        stepping_ = true;
+        while (immediateStep_) {
+            const ImmediateStep step = *immediateStep_;
+            immediateStep_.reset();
+            std::optional<ShowElement> first;
+            if (!elementQueue_.empty()) first = elementQueue_.front();
+            showNext(step.paced, step.animated, first);
+        }
+        stepping_ = false;
         return;
     }
     std::weak_ptr<ChatShowCoordinator> weakSelf = weak_from_this();
@@ -228,19 +239,21 @@ bool ChatShowCoordinator::isNewPassage(std::int64_t followedLinkCount) const {
 
 void ChatShowCoordinator::prepare(bool animated, std::int64_t followedLinkCount) {
     showingPaused = false;
+    // The count is held from here to the end of start(), which stores it once.
+    if (!heldElementCount_) heldElementCount_ = displayedElementCount();
     if (!animated || isNewPassage(followedLinkCount)) setDisplayedElementCount(0);
     currentDisplayingElementCount = 0;
     reset();
 }
 
 void ChatShowCoordinator::start(bool animated, const std::string& passageKey, std::int64_t followedLinkCount) {
-    // The steps that run within this call (all of them when the passage is
-    // shown at once) store the count once, at the end, instead of saving the
-    // settings file at every step.
-    const bool outermost = !heldElementCount_;
-    if (outermost) heldElementCount_ = displayedElementCount();
+    // The reset of prepare() and the steps that run within this call (all of
+    // them when the passage is shown at once) store the count once, at the
+    // end, instead of saving the settings file at every step.
+    if (!heldElementCount_) heldElementCount_ = displayedElementCount();
+    ++startDepth_;
     showNext(animated, animated, std::nullopt);
-    if (outermost) {
+    if (--startDepth_ == 0) {
         const std::int64_t count = *heldElementCount_;
         heldElementCount_.reset();
         setDisplayedElementCount(count);

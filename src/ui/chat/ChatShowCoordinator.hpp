@@ -135,6 +135,14 @@ private:
     std::weak_ptr<ChatShowCoordinatorDelegate> delegate_;
     std::weak_ptr<platform::Timer> interfaceTimer_;
     std::deque<ShowElement> elementQueue_;
-    /// The displayed-element count while start() runs its steps.
+    struct ImmediateStep {
+        bool paced = false;
+        bool animated = false;
+    };
+    /// The step to take at once, and whether the loop that takes them runs.
+    std::optional<ImmediateStep> immediateStep_;
+    bool stepping_ = false;
+    /// The displayed-element count from prepare() to the end of start().
     std::optional<std::int64_t> heldElementCount_;
+    int startDepth_ = 0;
 };

@@ -152,8 +152,11 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
     slot->setUserInteractionEnabled(look.enabled);
 
     std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
-    const auto scrollIfNewMessages = [weakSelf, slot] {
-        if (slot->text() != localized("newMessages")) return;
+    // The fade's completion is kept by the button until it runs: it holds the
+    // button weakly.
+    std::weak_ptr<QLMButtonView> weakSlot = slot;
+    const auto scrollIfNewMessages = [weakSelf](const QLMButtonView& button) {
+        if (button.text() != localized("newMessages")) return;
         BKFConvenience::delay(scrollAfterNewMessagesDelay, [weakSelf] {
             if (auto self = weakSelf.lock()) self->scrollChatToBottom(true);
         });
@@ -176,13 +179,14 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
         }
         const QLMButtonType type = look.type;
         platform::View::animate(
-            buttonFadeDuration, [slot, visible] { slot->setAlpha(visible ? 1 : 0); },
-            [slot, caption, type, visible, scrollIfNewMessages](bool finished) {
-                if (!finished) return;
-                slot->setText(caption);
-                slot->setType(type);
-                slot->setHidden(!visible);
-                scrollIfNewMessages();
+            buttonFadeDuration, [&slot, visible] { slot->setAlpha(visible ? 1 : 0); },
+            [weakSlot, caption, type, visible, scrollIfNewMessages](bool finished) {
+                auto button = weakSlot.lock();
+                if (!finished || !button) return;
+                button->setText(caption);
+                button->setType(type);
+                button->setHidden(!visible);
+                scrollIfNewMessages(*button);
             });
         speakButton();
         if (completion) completion();
@@ -191,7 +195,7 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
         slot->setAlpha(1);
         slot->setText(caption);
         slot->setType(look.type);
-        scrollIfNewMessages();
+        scrollIfNewMessages(*slot);
         speakButton();
     }
 }
