@@ -16,6 +16,13 @@ if(QLM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzzing build instruments every library, not only the fuzz targets,
+# so that the fuzzer sees (and is guided by) what the readers do.
+if(QLM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # qlm_layer(<target> DIR <folder> [DEPS <targets...>] [EXTRA_SOURCES <files...>])
 # A static library from every .cpp below DIR (not recursing into folders that
 # hold their own layer). Headers are included relative to src/.

@@ -6,3 +6,9 @@
 qlm_fuzzer(remote_action_fuzzer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game/RemoteActionFuzzer.cpp
   DEPS quillmere_game)
+# A saved game's settings file on any bytes: launch, continue the saved
+# story, and take a few steps in it (the first four bytes choose them).
+#   build-fuzz/fuzz/saved_game_step_fuzzer fuzz/corpus/saved_game_step -dict=fuzz/property_list.dict
+qlm_fuzzer(saved_game_step_fuzzer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/game/SavedGameStepFuzzer.cpp
+  DEPS quillmere_game)

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libpugixml-dev libcurl4-openssl-dev
   libhyphen-dev hyphen-de hyphen-en-us
+  libhunspell-dev hunspell-de-de hunspell-en-us
   libespeak-ng-dev espeak-ng-data sox
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev
   librsvg2-bin fonts-noto-core libpng-dev

@@ -6,6 +6,7 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
+#include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
 #include "utilities/BKFSerializable.hpp"
 
@@ -165,6 +166,19 @@ void GeneralPersistenceArchive::saveArchive(const Archive& archive) {
 
 GeneralPersistenceArchive::Archive GeneralPersistenceArchive::loadArchive() {
     std::lock_guard lock(mutex_);
+    // The settings of the old game could not be read and the game starts
+    // again: its messages go aside with its settings.
+    if (const auto suffix = platform::SettingsStore::standard().takeSetAsideSuffix()) {
+        for (const auto& code : TWNStory::languageCodes()) {
+            const auto path = archiveFilePath(code);
+            std::error_code ec;
+            if (path.empty() || !std::filesystem::exists(path, ec)) continue;
+            const std::string aside = path.string() + *suffix;
+            std::filesystem::rename(path, aside, ec);
+            platform::console(ec ? "WARNING: archive file " + path.string() + " of the unreadable settings could not be moved aside"
+                                 : "Archive file " + path.string() + " belongs to the unreadable settings; kept as " + aside);
+        }
+    }
     Archive archive;
     for (const auto& code : TWNStory::languageCodes()) {
         const auto path = archiveFilePath(code);

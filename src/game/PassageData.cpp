@@ -19,10 +19,10 @@ std::string textOr(const platform::PlistDictionary& dictionary, PassageData::Key
     return value && value->isString() ? *value->string() : std::string();
 }
 
+/// A whole number; anything else (2.5, a text, a boolean) reads as absent.
 std::int64_t integerOr(const platform::PlistDictionary& dictionary, PassageData::Key key) {
     const auto* value = entry(dictionary, key);
-    if (!value || !value->isNumber()) return 0;
-    return value->integer().value_or(0);
+    return value ? value->wholeInteger().value_or(0) : 0;
 }
 
 /// The list when every element of it is a dictionary; nothing otherwise.

@@ -157,7 +157,7 @@ void QLMGameFlowController::handleButtonStartUploadPhase(std::int64_t index, Pha
     if (phase == Phase::BeforeInterface) {
         // The index picks a line of the reservation text: one that names no
         // line is malformed, whatever the state.
-        if (index < 0 || index + 1 >= static_cast<std::int64_t>(processingReservationLines().size()))
+        if (index < 0 || index >= static_cast<std::int64_t>(processingReservationLines().size()) - 1)
             throw ErrorCode::malformedCommand;
         if (persistence().hexagonState() < index + 1) {
             checkStartScreen({Screen::buttonScreenPush, Screen::uploadScreen});

@@ -38,15 +38,7 @@ std::optional<std::string> textAt(const PlistArray& payload, std::size_t index) 
 /// numbers here.
 std::optional<std::int64_t> integerAt(const PlistArray& payload, std::size_t index) {
     if (index >= payload.size()) return std::nullopt;
-    const auto& value = payload[index];
-    if (value.isInteger()) return value.integer();
-    if (!value.isReal()) return std::nullopt;
-    const double real = *value.real();
-    // 2^63 itself does not fit; every double below it that is whole does.
-    if (!std::isfinite(real) || std::trunc(real) != real || real < -9223372036854775808.0 ||
-        real >= 9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(real);
+    return payload[index].wholeInteger();
 }
 
 /// An integer that counts or indexes something: never negative.

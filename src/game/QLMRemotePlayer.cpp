@@ -1,5 +1,7 @@
 #include "game/QLMRemotePlayer.hpp"
 
+#include "platform/Console.hpp"
+
 #include <exception>
 #include <string>
 
@@ -128,11 +130,16 @@ void QLMRemotePlayer::apply(const QLMRemoteAction& action, QLMRemoteAction::Send
         }
     }
 
-    // 5. After the interface; its failures are of no further consequence.
+    // 5. After the interface; its failures change nothing for the caller,
+    // but they are said on the console.
     if (const auto gameFlow = gameFlowControllerDelegate()) {
         try {
             gameFlow->performRemoteAction(current, sender, Phase::AfterInterface);
+        } catch (ErrorCode code) {
+            if (code != ErrorCode::notImplemented)
+                platform::console("After the interface, " + current.description() + " failed: " + name(code));
         } catch (...) {
+            platform::console("After the interface, " + current.description() + " failed: " + currentErrorText());
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/RunLoop.hpp"
+
 namespace platform {
 namespace {
 
@@ -15,6 +17,13 @@ struct Item {
     DispatchQueue::Work work;
     bool serial;
 };
+
+// Wraps queued work so that an exception is reported, not fatal.
+DispatchQueue::Work guarded(DispatchQueue::Work work, const std::string& label, Origin origin) {
+    return [work = std::move(work), where = "Work on the queue " + label, origin] {
+        runGuarded(work, where, origin);
+    };
+}
 
 // The threads and queues behind every DispatchQueue. Never destroyed: its
 // threads wait for work for the life of the process.
@@ -155,7 +164,9 @@ Executor& executor() {
 
 }  // namespace
 
-void DispatchQueue::async(Work work) { executor().submit(Item{std::move(work), serial_}); }
+void DispatchQueue::async(Work work, Origin origin) {
+    executor().submit(Item{guarded(std::move(work), label_, origin), serial_});
+}
 
 DispatchQueue& globalQueue(QualityOfService qos) {
     static DispatchQueue* queues[] = {

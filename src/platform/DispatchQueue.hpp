@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/Origin.hpp"
+
 namespace platform {
 
 enum class QualityOfService { UserInteractive, UserInitiated, Default, Utility, Background };
@@ -20,8 +22,10 @@ enum class QualityOfService { UserInteractive, UserInitiated, Default, Utility, 
 class DispatchQueue {
 public:
     using Work = std::function<void()>;
-    /// Queues the work and returns at once. Any thread.
-    void async(Work work);
+    /// Queues the work and returns at once. Any thread. Work that throws is
+    /// caught on the queue's thread and reported on the console with the
+    /// place it was queued from; the queue goes on.
+    void async(Work work, Origin origin = {});
     bool isSerial() const { return serial_; }
     const std::string& label() const { return label_; }
 

@@ -27,6 +27,16 @@ std::optional<std::int64_t> PlistValue::integer() const {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> PlistValue::wholeInteger() const {
+    if (auto i = std::get_if<std::int64_t>(&storage_)) return *i;
+    if (auto r = std::get_if<double>(&storage_)) {
+        // 2^63 itself does not fit; every double below it that is whole does.
+        if (std::isfinite(*r) && std::trunc(*r) == *r && *r >= -9223372036854775808.0 && *r < 9223372036854775808.0)
+            return static_cast<std::int64_t>(*r);
+    }
+    return std::nullopt;
+}
+
 std::optional<double> PlistValue::real() const {
     if (auto r = std::get_if<double>(&storage_)) return *r;
     if (auto i = std::get_if<std::int64_t>(&storage_)) return static_cast<double>(*i);

@@ -56,6 +56,10 @@ public:
     /// The value as a 64-bit integer: integers as they are, reals truncated
     /// toward zero when they fit, booleans as 0 or 1; nothing otherwise.
     std::optional<std::int64_t> integer() const;
+    /// An integer, or a real that is a whole number within the 64-bit range;
+    /// nothing for anything else (booleans included). For stored and received
+    /// counts and indices, where 2.5 is not a count.
+    std::optional<std::int64_t> wholeInteger() const;
     /// The value as a double: reals and integers (and booleans as 0 or 1).
     std::optional<double> real() const;
 

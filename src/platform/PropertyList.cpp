@@ -6,12 +6,16 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <set>
+#include <string>
 #include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <pugixml.hpp>
+
+#include "platform/Console.hpp"
 
 namespace platform {
 namespace {
@@ -66,13 +70,13 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
     return v;
 }
 
+// As standard property-list writers write dates: UTC, whole seconds (the
+// fraction is dropped), years 0001 to 9999 of the proleptic Gregorian
+// calendar. Other readers refuse fractions and year 0000.
 std::optional<std::string> dateText(Date date) {
     const double seconds = date.secondsSince1970;
-    // Years 0000 to 9999 only: the text has four digits for the year.
-    if (!std::isfinite(seconds) || seconds < -62167219200.0 || seconds >= 253402300800.0) return std::nullopt;
-    const double whole = std::floor(seconds);
-    const double fraction = seconds - whole;  // exact
-    const auto total = static_cast<std::int64_t>(whole);
+    if (!std::isfinite(seconds) || seconds < -62135596800.0 || seconds >= 253402300800.0) return std::nullopt;
+    const auto total = static_cast<std::int64_t>(std::floor(seconds));
     std::int64_t days = total / 86400;
     std::int64_t rest = total % 86400;
     if (rest < 0) {
@@ -83,19 +87,10 @@ std::optional<std::string> dateText(Date date) {
     unsigned m, d;
     civilFromDays(days, y, m, d);
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y), m, d,
                   static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
                   static_cast<long long>(rest % 60));
-    std::string text = buffer;
-    if (fraction > 0) {
-        // The shortest decimal that reads back as the same fraction, so that
-        // whole + fraction gives the stored date exactly.
-        char f[64];
-        auto result = std::to_chars(f, f + sizeof f, fraction, std::chars_format::fixed);
-        std::string digits(f, result.ptr);  // "0.xxx"
-        text += digits.substr(1);
-    }
-    return text + "Z";
+    return std::string(buffer);
 }
 
 std::optional<Date> parseDate(std::string_view text) {
@@ -131,63 +126,116 @@ std::optional<Date> parseDate(std::string_view text) {
     return Date{whole + fraction};
 }
 
-void escapeInto(std::string& out, std::string_view text) {
+// Characters XML 1.0 cannot hold: the C0 controls but tab, line feed and
+// carriage return. A reader refuses them (or, for NUL, cuts the text there),
+// so they are written as U+FFFD instead.
+bool isForbiddenInXml(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+// Returns false when a character had to be replaced.
+bool escapeInto(std::string& out, std::string_view text) {
+    bool intact = true;
     for (char c : text) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '\r': out += "&#13;"; break;
-            default: out += c;
+            default:
+                if (isForbiddenInXml(static_cast<unsigned char>(c))) {
+                    out += "\xEF\xBF\xBD";
+                    intact = false;
+                } else {
+                    out += c;
+                }
         }
     }
+    return intact;
 }
 
-void writeValue(std::string& out, const PlistValue& value, int depth) {
-    std::string indent(static_cast<std::size_t>(depth), '\t');
-    out += indent;
-    std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                out += "<string>";
-                escapeInto(out, v);
-                out += "</string>";
-            } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                out += "<integer>" + std::to_string(v) + "</integer>";
-            } else if constexpr (std::is_same_v<T, double>) {
-                out += "<real>" + realText(v) + "</real>";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out += v ? "<true/>" : "<false/>";
-            } else if constexpr (std::is_same_v<T, Date>) {
-                // Dates beyond any calendar text are kept as their seconds.
-                auto text = dateText(v);
-                out += text ? "<date>" + *text + "</date>" : "<real>" + realText(v.secondsSince1970) + "</real>";
-            } else if constexpr (std::is_same_v<T, PlistArray>) {
-                if (v.empty()) {
-                    out += "<array/>";
-                } else {
-                    out += "<array>\n";
-                    for (const auto& element : v) writeValue(out, element, depth + 1);
-                    out += indent + "</array>";
-                }
-            } else {
-                if (v.empty()) {
-                    out += "<dict/>";
-                } else {
-                    out += "<dict>\n";
-                    for (const auto& [key, element] : v) {
-                        out += indent + "\t<key>";
-                        escapeInto(out, key);
-                        out += "</key>\n";
-                        writeValue(out, element, depth + 1);
+struct Writer {
+    std::string out;
+    // The dictionary keys under which a text had characters replaced.
+    std::set<std::string> replacedUnder;
+
+    void text(std::string_view value, const std::string& key) {
+        if (!escapeInto(out, value)) replacedUnder.insert(key);
+    }
+
+    void value(const PlistValue& value, int depth, const std::string& key) {
+        std::string indent(static_cast<std::size_t>(depth), '\t');
+        out += indent;
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    out += "<string>";
+                    text(v, key);
+                    out += "</string>";
+                } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                    out += "<integer>" + std::to_string(v) + "</integer>";
+                } else if constexpr (std::is_same_v<T, double>) {
+                    out += "<real>" + realText(v) + "</real>";
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    out += v ? "<true/>" : "<false/>";
+                } else if constexpr (std::is_same_v<T, Date>) {
+                    // Dates beyond any calendar text are kept as their seconds.
+                    auto dateString = dateText(v);
+                    out += dateString ? "<date>" + *dateString + "</date>"
+                                      : "<real>" + realText(v.secondsSince1970) + "</real>";
+                } else if constexpr (std::is_same_v<T, PlistArray>) {
+                    if (v.empty()) {
+                        out += "<array/>";
+                    } else {
+                        out += "<array>\n";
+                        for (const auto& element : v) this->value(element, depth + 1, key);
+                        out += indent + "</array>";
                     }
-                    out += indent + "</dict>";
+                } else {
+                    if (v.empty()) {
+                        out += "<dict/>";
+                    } else {
+                        out += "<dict>\n";
+                        for (const auto& [entryKey, element] : v) {
+                            out += indent + "\t<key>";
+                            text(entryKey, entryKey);
+                            out += "</key>\n";
+                            this->value(element, depth + 1, entryKey);
+                        }
+                        out += indent + "</dict>";
+                    }
                 }
-            }
-        },
-        value.storage());
-    out += '\n';
+            },
+            value.storage());
+        out += '\n';
+    }
+
+    std::string finish() {
+        for (const auto& key : replacedUnder)
+            console("CAUTION: characters a property list cannot hold were written as U+FFFD under the key \"" +
+                    (key.empty() ? std::string("(top level)") : key) + "\"");
+        return std::move(out);
+    }
+};
+
+// "&#0;" and its hexadecimal forms stand for NUL, which no text here can
+// hold (the parser would end the text there): read them as U+FFFD.
+std::string withoutNulReferences(std::string_view xml) {
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        const bool hex = i < xml.size() && (xml[i] == 'x' || xml[i] == 'X');
+        if (hex) ++i;
+        const std::size_t digits = i;
+        while (i < xml.size() && xml[i] == '0') ++i;
+        if (i == digits || i >= xml.size() || xml[i] != ';') continue;
+        result.append(xml.substr(copied, at - copied));
+        result += "&#xFFFD;";
+        copied = i + 1;
+    }
+    if (copied == 0) return std::string(xml);
+    result.append(xml.substr(copied));
+    return result;
 }
 
 std::string textOf(const pugi::xml_node& node) {
@@ -290,8 +338,9 @@ std::optional<PlistValue> parsePropertyList(std::string_view xml, std::string* e
         return std::nullopt;
     };
     pugi::xml_document document;
+    const std::string source = withoutNulReferences(xml);
     // Whitespace-only text is kept: a string of blanks is a value.
-    auto parsed = document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+    auto parsed = document.load_buffer(source.data(), source.size(), pugi::parse_default | pugi::parse_ws_pcdata,
                                        pugi::encoding_utf8);
     if (!parsed) return fail(std::string("not XML: ") + parsed.description());
     pugi::xml_node root = document.document_element();
@@ -324,18 +373,19 @@ std::optional<PlistValue> readPropertyListFile(const std::filesystem::path& path
 }
 
 std::string propertyListXml(const PlistValue& value) {
-    std::string out =
+    Writer writer;
+    writer.out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<plist version=\"1.0\">\n";
-    writeValue(out, value, 0);
-    out += "</plist>\n";
-    return out;
+    writer.value(value, 0, "");
+    writer.out += "</plist>\n";
+    return writer.finish();
 }
 
 std::string propertyListArrayElementXml(const PlistValue& element) {
-    std::string out;
-    writeValue(out, element, 1);
-    return out;
+    Writer writer;
+    writer.value(element, 1, "");
+    return writer.finish();
 }
 
 std::string propertyListArrayXml(std::string_view elementsXml) {

@@ -1,6 +1,10 @@
 #include "platform/RunLoop.hpp"
 
 #include <condition_variable>
+#include <exception>
+#include <string>
+
+#include "platform/Console.hpp"
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -12,10 +16,33 @@ namespace {
 constexpr Nanoseconds kMinimumRepeatInterval{100'000};  // 0.1 ms
 }
 
+bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin) {
+    std::string what;
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        what = error.what();
+    } catch (...) {
+        what = "an exception of unknown type";
+    }
+    std::string line(where);
+    line += " failed: ";
+    line += what;
+    line += " (scheduled at ";
+    line += origin.file;
+    line += ":";
+    line += std::to_string(origin.line);
+    line += ")";
+    console(line);
+    return false;
+}
+
 struct RunLoop::State {
     struct Entry {
         Task task;
         std::shared_ptr<Timer> timer;
+        Origin origin;
     };
     mutable std::mutex mutex;
     std::condition_variable wakeUp;
@@ -46,8 +73,9 @@ struct RunLoop::State {
     }
 };
 
-Timer::Timer(std::weak_ptr<void> loop, Nanoseconds interval, bool repeats, std::function<void(Timer&)> action)
-    : loop_(std::move(loop)), interval_(interval), repeats_(repeats), action_(std::move(action)) {}
+Timer::Timer(std::weak_ptr<void> loop, Nanoseconds interval, bool repeats, std::function<void(Timer&)> action,
+             Origin origin)
+    : loop_(std::move(loop)), interval_(interval), repeats_(repeats), action_(std::move(action)), origin_(origin) {}
 
 void Timer::invalidate() {
     auto loop = std::static_pointer_cast<RunLoop::State>(loop_.lock());
@@ -90,29 +118,30 @@ std::shared_ptr<Clock> RunLoop::clock() const {
     return state_->clock;
 }
 
-void RunLoop::post(Task task) {
+void RunLoop::post(Task task, Origin origin) {
     std::lock_guard lock(state_->mutex);
-    state_->insert(state_->clock->monotonicNow(), State::Entry{std::move(task), nullptr});
+    state_->insert(state_->clock->monotonicNow(), State::Entry{std::move(task), nullptr, origin});
 }
 
-void RunLoop::postDelayed(double seconds, Task task) {
+void RunLoop::postDelayed(double seconds, Task task, Origin origin) {
     const Nanoseconds delay = durationFromSeconds(seconds);
     std::lock_guard lock(state_->mutex);
-    state_->insert(saturatingAdd(state_->clock->monotonicNow(), delay), State::Entry{std::move(task), nullptr});
+    state_->insert(saturatingAdd(state_->clock->monotonicNow(), delay), State::Entry{std::move(task), nullptr, origin});
 }
 
-void RunLoop::postAt(Nanoseconds deadline, Task task) {
+void RunLoop::postAt(Nanoseconds deadline, Task task, Origin origin) {
     std::lock_guard lock(state_->mutex);
-    state_->insert(deadline, State::Entry{std::move(task), nullptr});
+    state_->insert(deadline, State::Entry{std::move(task), nullptr, origin});
 }
 
-std::shared_ptr<Timer> RunLoop::scheduleTimer(double seconds, bool repeats, std::function<void(Timer&)> action) {
+std::shared_ptr<Timer> RunLoop::scheduleTimer(double seconds, bool repeats, std::function<void(Timer&)> action,
+                                              Origin origin) {
     Nanoseconds interval = durationFromSeconds(seconds);
     if (repeats && interval < kMinimumRepeatInterval) interval = kMinimumRepeatInterval;
-    std::shared_ptr<Timer> timer(new Timer(state_, interval, repeats, std::move(action)));
+    std::shared_ptr<Timer> timer(new Timer(state_, interval, repeats, std::move(action), origin));
     std::lock_guard lock(state_->mutex);
     timer->deadline_ = saturatingAdd(state_->clock->monotonicNow(), interval);
-    timer->key_ = state_->insert(timer->deadline_, State::Entry{nullptr, timer});
+    timer->key_ = state_->insert(timer->deadline_, State::Entry{nullptr, timer, origin});
     return timer;
 }
 
@@ -140,18 +169,19 @@ bool RunLoop::runOne() {
                     next = saturatingAdd(next, Nanoseconds(steps * timer.interval_.count()));
                 }
                 timer.deadline_ = next;
-                timer.key_ = state_->insert(next, State::Entry{nullptr, entry.timer});
+                timer.key_ = state_->insert(next, State::Entry{nullptr, entry.timer, entry.origin});
             }
         }
     }
     if (entry.timer) {
-        entry.timer->action_(*entry.timer);
-        if (!entry.timer->repeats_) {
+        Timer& timer = *entry.timer;
+        runGuarded([&] { timer.action_(timer); }, "A timer on the main loop", timer.origin_);
+        if (!timer.repeats_) {
             std::lock_guard lock(state_->mutex);
-            entry.timer->valid_ = false;
+            timer.valid_ = false;
         }
     } else if (entry.task) {
-        entry.task();
+        runGuarded(entry.task, "A task on the main loop", entry.origin);
     }
     return true;
 }

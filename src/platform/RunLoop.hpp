@@ -16,14 +16,20 @@
 //
 // `post`, `postDelayed` and `Timer::invalidate` are safe from any thread;
 // the tasks themselves run on the thread that drives the loop.
+//
+// A task or timer that throws does not take the loop down: the loop catches
+// the exception, prints one console line naming where the work was
+// scheduled, and goes on with the next task.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/Clock.hpp"
+#include "platform/Origin.hpp"
 
 namespace platform {
 
@@ -42,11 +48,13 @@ public:
 
 private:
     friend class RunLoop;
-    Timer(std::weak_ptr<void> loop, Nanoseconds interval, bool repeats, std::function<void(Timer&)> action);
+    Timer(std::weak_ptr<void> loop, Nanoseconds interval, bool repeats, std::function<void(Timer&)> action,
+          Origin origin);
     std::weak_ptr<void> loop_;
     Nanoseconds interval_;
     bool repeats_;
     std::function<void(Timer&)> action_;
+    Origin origin_;
     bool valid_ = true;                 // guarded by the loop's mutex
     std::uint64_t key_ = 0;             // the loop entry of the next firing
     Nanoseconds deadline_{0};
@@ -70,17 +78,18 @@ public:
     void setClock(std::shared_ptr<Clock> clock);
     std::shared_ptr<Clock> clock() const;
 
-    void post(Task task);
+    void post(Task task, Origin origin = {});
     /// Runs the task once, `seconds` from now (see durationFromSeconds for
     /// what happens to NaN, negative or huge values).
-    void postDelayed(double seconds, Task task);
+    void postDelayed(double seconds, Task task, Origin origin = {});
     /// Runs the task once at the given monotonic deadline of the clock.
-    void postAt(Nanoseconds deadline, Task task);
+    void postAt(Nanoseconds deadline, Task task, Origin origin = {});
 
     /// Schedules a timer that first fires `seconds` from now; a repeating
     /// timer then fires every `seconds` (at least every 0.1 ms) until it is
     /// invalidated. A one-shot timer is invalid after it has fired.
-    std::shared_ptr<Timer> scheduleTimer(double seconds, bool repeats, std::function<void(Timer&)> action);
+    std::shared_ptr<Timer> scheduleTimer(double seconds, bool repeats, std::function<void(Timer&)> action,
+                                         Origin origin = {});
 
     /// Runs everything that is due now; returns how many tasks ran.
     std::size_t runUntilIdle();
@@ -116,5 +125,11 @@ private:
     bool runOne();
     friend class Timer;
 };
+
+/// Runs `work`, catching whatever it throws: a caught exception becomes one
+/// console line "<where> failed: <what> (scheduled at <file>:<line>)". Returns
+/// false when the work threw. The run loop and every background queue run
+/// their work through this, so one failing task never ends the program.
+bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.hpp"
 
+#include <utility>
+
 #include <cmath>
 #include <limits>
 
@@ -42,6 +44,11 @@ void SettingsStore::reopen(std::filesystem::path file) {
     loadLocked();
 }
 
+std::optional<std::string> SettingsStore::takeSetAsideSuffix() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(setAsideSuffix_, std::nullopt);
+}
+
 std::filesystem::path SettingsStore::filePath() const {
     std::lock_guard lock(mutex_);
     return file_;
@@ -56,6 +63,7 @@ SettingsStore::FileStamp SettingsStore::stampLocked() const {
 
 void SettingsStore::loadLocked() {
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
+    setAsideSuffix_.reset();
     values_.clear();
     stamp_ = stampLocked();
     if (!stamp_.exists) return;
@@ -72,6 +80,7 @@ void SettingsStore::loadLocked() {
     for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n)
         aside = file_.string() + ".unreadable-" + std::to_string(n);
     std::filesystem::rename(file_, aside, ec);
+    if (!ec) setAsideSuffix_ = aside.string().substr(file_.string().size());
     if (ec) {
         console("Settings: the settings file " + file_.string() + " cannot be read (" + error +
                 ") nor moved aside (" + ec.message() + "); the defaults are used");

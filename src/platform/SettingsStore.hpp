@@ -82,6 +82,13 @@ public:
     /// keep it while the count stays the same.
     std::uint64_t changeCount() const { return changeCount_.load(std::memory_order_acquire); }
 
+    /// When the last load found the file unreadable and kept it aside, the
+    /// ending its name was given (".unreadable", ".unreadable-2", ...), once:
+    /// the files that belong with the settings (the message archive) are kept
+    /// aside under the same ending, so a new game starts clean and nothing is
+    /// deleted. Later calls give nothing until another file is kept aside.
+    std::optional<std::string> takeSetAsideSuffix();
+
 private:
     struct FileStamp {
         std::uintmax_t inode = 0, size = 0;
@@ -100,6 +107,7 @@ private:
     PlistDictionary defaults_;
     FileStamp stamp_;
     bool lastWriteFailed_ = false;
+    std::optional<std::string> setAsideSuffix_;
     std::atomic<std::uint64_t> changeCount_{0};
 };
 

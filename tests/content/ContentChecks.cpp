@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -499,6 +500,64 @@ Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories
                 problems.push_back("story " + std::to_string(outline.story) + " " + exported.language + ": " +
                                    where(outline, census.line) + ": " + word + "=" + std::to_string(total) +
                                    ", the export has " + std::to_string(actual));
+            }
+        }
+    }
+    return problems;
+}
+
+bool hasDraftLines(const std::vector<TWNPassage>& passages) {
+    for (const auto& passage : passages) {
+        for (const auto& element : passage.logicElements) {
+            const auto* text = std::get_if<Element::Text>(&element.value());
+            if (text && text->text.find_first_not_of(' ') != std::string::npos &&
+                text->text.compare(text->text.find_first_not_of(' '), 7, "DRAFT: ") == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Problems checkTextSizes(const outline::StoryOutline& outline, const ExportedStories& exported) {
+    const auto& passages = exported.story(outline.story);
+    if (hasDraftLines(passages)) {
+        return {};
+    }
+    std::map<std::string, std::int64_t> measured;
+    bool first = true;
+    for (const auto& passage : passages) {
+        for (const auto& element : passage.logicElements) {
+            const auto* text = std::get_if<Element::Text>(&element.value());
+            if (!text) {
+                continue;
+            }
+            const auto bytes = static_cast<std::int64_t>(text->text.size());
+            // Code points: every byte that does not continue a UTF-8 sequence.
+            const auto chars = static_cast<std::int64_t>(std::count_if(
+                text->text.begin(), text->text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            measured["textbytes"] += bytes;
+            measured["textchars"] += chars;
+            measured["textmin"] = first ? bytes : std::min(measured["textmin"], bytes);
+            measured["textmax"] = std::max(measured["textmax"], bytes);
+            measured["textcharsmin"] = first ? chars : std::min(measured["textcharsmin"], chars);
+            measured["textcharsmax"] = std::max(measured["textcharsmax"], chars);
+            first = false;
+        }
+    }
+    Problems problems;
+    for (const auto& census : outline.census) {
+        if (census.language != exported.language) {
+            continue;
+        }
+        for (const auto& [word, stated] : census.sizes) {
+            const auto actual = measured[word];
+            const bool total = word == "textbytes" || word == "textchars";
+            const bool fits = total ? std::abs(actual - stated) * 10 <= stated : actual == stated;
+            if (!fits) {
+                problems.push_back("story " + std::to_string(outline.story) + " " + exported.language + ": " +
+                                   where(outline, census.line) + ": " + word + "=" + std::to_string(stated) +
+                                   (total ? " (within 10 %)" : "") + ", the texts have " + std::to_string(actual));
             }
         }
     }

@@ -46,6 +46,15 @@ Problems compareWithOutline(const outline::StoryOutline& outline, const Exported
 // The census lines of the export's language.
 Problems checkCensus(const outline::StoryOutline& outline, const ExportedStories& exported);
 
+// The size facts of the census lines (textbytes, textchars: totals within
+// 10 %; textmin, textmax, textcharsmin, textcharsmax: exactly), for a story
+// whose texts in the export's language hold no "DRAFT: " line any more.
+Problems checkTextSizes(const outline::StoryOutline& outline, const ExportedStories& exported);
+
+// Whether some text element of the passages is still a "DRAFT: " line
+// (blanks before it aside).
+bool hasDraftLines(const std::vector<TWNPassage>& passages);
+
 // Every link and automatic switch of the story leads to a passage that the
 // built-in search order finds, or to a name the outline lists as unresolved.
 // While a story of the export holds no passages yet, a target found nowhere

@@ -49,7 +49,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-enum class Check { outline, census, links, languages, spacing };
+enum class Check { outline, census, links, languages, spacing, sizes };
 
 struct Case {
     std::string name;
@@ -99,6 +99,22 @@ TEST(ContentChecks, FindEachKindOfFaultOnAFixture) {
         {"languages differ where marked",
          replaced(outlineText, "  if $x is true\n", "  DE: if $x is false\n  EN: if $x is true\n"),
          replaced(story1, "$x is true", "$x is false"), Check::languages, ""},
+        // The texts are "Hello" and "Yes": 8 bytes, the shortest 3, the longest 5.
+        {"right sizes", outlineText + "census DE textbytes=8 textchars=8 textmin=3 textmax=5\n", story1, Check::sizes,
+         ""},
+        {"total within a tenth", outlineText + "census DE textbytes=80\n", replaced(story1, "Hello", std::string(69, 'a')),
+         Check::sizes, ""},
+        {"total beyond a tenth", outlineText + "census DE textbytes=10\n", story1, Check::sizes,
+         "textbytes=10 (within 10 %), the texts have 8"},
+        {"longest text is exact", outlineText + "census DE textmax=6\n", story1, Check::sizes,
+         "textmax=6, the texts have 5"},
+        {"characters are not bytes", outlineText + "census DE textmax=7 textcharsmax=5\n",
+         replaced(story1, "Hello", "Grüße"), Check::sizes, ""},
+        {"a story with a draft line is not measured yet", outlineText + "census DE textmax=6\n",
+         replaced(story1, "Hello", "DRAFT: Hello"), Check::sizes, ""},
+        {"a draft line after a blank", outlineText + "census DE textmax=6\n",
+         replaced(story1, "Hello", " DRAFT: Hello"), Check::sizes, ""},
+        {"the other language's sizes", outlineText + "census EN textmax=6\n", story1, Check::sizes, ""},
         {"variable with doubled blanks", outlineText, replaced(story1, "Hello", "In  $year  we met"), Check::spacing, ""},
         {"variable between punctuation", outlineText, replaced(story1, "Hello", "Code: „ $code “."), Check::spacing,
          ""},
@@ -130,6 +146,9 @@ TEST(ContentChecks, FindEachKindOfFaultOnAFixture) {
                 break;
             case Check::spacing:
                 problems = checkInlineVariableSpacing(story, german);
+                break;
+            case Check::sizes:
+                problems = checkTextSizes(story, german);
                 break;
         }
         if (c.expected.empty()) {

@@ -2,10 +2,14 @@
 // held to it in both exports.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "content/ContentChecks.hpp"
+#include "content/SpellingCheck.hpp"
 #include "content/StoryOutline.hpp"
 
 namespace {
@@ -92,6 +96,23 @@ TEST(ContentExports, HoldTheirCensusLines) {
     forEveryStoryAndLanguage(content_check::checkCensus);
 }
 
+TEST(ContentExports, WrittenStoriesKeepTheSizesOfTheirTexts) {
+    forEveryStoryAndLanguage(content_check::checkTextSizes);
+}
+
+// Every story whose texts hold no draft line any more, in each language.
+TEST(ContentExports, WrittenStoriesAreSpeltRight) {
+    Problems problems;
+    for (const auto& [language, exported] : content().exports) {
+        const content_check::SpellChecker checker(language, "/usr/share/hunspell", contentDir() / "wordlist");
+        for (const auto& [story, passages] : exported.byStory) {
+            const auto found = content_check::checkSpelling(story, exported, checker);
+            problems.insert(problems.end(), found.begin(), found.end());
+        }
+    }
+    expectNoProblems(problems);
+}
+
 TEST(ContentExports, InlineVariablesKeepTheirBlanks) {
     forEveryStoryAndLanguage(content_check::checkInlineVariableSpacing);
 }
@@ -175,6 +196,41 @@ TEST(ContentExports, EveryInterfaceTextKeyOfTheProgramResolvesInBothLanguages) {
     // Both languages answer the same keys; only English has "lend".
     namesByLanguage["EN"].erase(content_check::interfaceStringName("lend"));
     EXPECT_EQ(namesByLanguage["DE"], namesByLanguage["EN"]);
+}
+
+}  // namespace
+
+namespace {
+
+// Twine tools know a story by its ifid: every story element of both exports
+// carries its own, fixed in the file, so an import never invents one.
+TEST(ContentExport, EveryStoryElementHasItsOwnIfid) {
+    // Upper-case hexadecimal in groups of 8-4-4-4-12.
+    const auto isUuid = [](const std::string& id) {
+        if (id.size() != 36) return false;
+        for (std::size_t i = 0; i < id.size(); ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            const char c = id[i];
+            if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+        }
+        return true;
+    };
+    std::set<std::string> seen;
+    for (const auto& language : outline::languages()) {
+        std::ifstream in(contentDir() / ("export-" + language + ".html"), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        int stories = 0;
+        for (auto at = text.find("<tw-storydata "); at != std::string::npos; at = text.find("<tw-storydata ", at + 1)) {
+            ++stories;
+            const std::string tag = text.substr(at, text.find('>', at) - at);
+            const auto attribute = tag.find(" ifid=\"");
+            ASSERT_NE(attribute, std::string::npos) << language << ": " << tag;
+            const std::string id = tag.substr(attribute + 7, 36);
+            EXPECT_TRUE(isUuid(id) && tag[attribute + 7 + 36] == '"') << language << ": " << tag;
+            EXPECT_TRUE(seen.insert(id).second) << "ifid used twice: " << id;
+        }
+        EXPECT_EQ(stories, 15) << language;
+    }
 }
 
 }  // namespace

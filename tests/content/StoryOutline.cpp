@@ -142,13 +142,14 @@ private:
         if (std::find(languages().begin(), languages().end(), language) == languages().end()) {
             fail("'census' needs the language DE or EN");
         }
-        Census census{language, {}, lineNumber_};
+        Census census{language, {}, {}, lineNumber_};
         std::istringstream in(totals);
         std::string item;
         while (in >> item) {
             const auto equals = item.find('=');
             const auto name = item.substr(0, equals);
-            const bool known = name == "passages" ||
+            const bool size = std::find(textSizeWords().begin(), textSizeWords().end(), name) != textSizeWords().end();
+            const bool known = size || name == "passages" ||
                                std::any_of(kindWords().begin(), kindWords().end(),
                                            [&](const auto& entry) { return entry.second == name; });
             std::int64_t total = -1;
@@ -158,9 +159,9 @@ private:
             if (!known || total < 0) {
                 fail("census item '" + item + "' is not <element word>=<total>");
             }
-            census.totals[name] = total;
+            (size ? census.sizes : census.totals)[name] = total;
         }
-        if (census.totals.empty()) {
+        if (census.totals.empty() && census.sizes.empty()) {
             fail("'census' without totals");
         }
         result_.census.push_back(std::move(census));
@@ -319,6 +320,12 @@ private:
 };
 
 }  // namespace
+
+const std::vector<std::string>& textSizeWords() {
+    static const std::vector<std::string> words{"textbytes", "textmin",      "textmax",
+                                                "textchars", "textcharsmin", "textcharsmax"};
+    return words;
+}
 
 std::string word(Element::Kind kind) {
     for (const auto& [k, w] : kindWords()) {

@@ -74,9 +74,15 @@ struct Passage {
     std::vector<Element> elementsIn(const std::string& language) const;
 };
 
+// The words of a census line that state the size of the texts rather than a
+// count of elements: the totals of all texts in UTF-8 bytes and in
+// characters (code points), and the shortest and longest text in each unit.
+const std::vector<std::string>& textSizeWords();
+
 struct Census {
     std::string language;
     std::map<std::string, std::int64_t> totals;  // element word or "passages" -> total
+    std::map<std::string, std::int64_t> sizes;   // a text size word -> its value
     int line = 0;
 };
 

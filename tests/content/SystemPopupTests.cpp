@@ -76,7 +76,7 @@ const std::vector<ExpectedPopup>& englishPopups() {
          true, true, B::GreenSmall},
         {"PopupSubmittedCheatKmkm", "Ha ha!", {"Yes, very funny."}, "Okay", true, true, B::RedSmall},
         {"PopupSubmittedCorrectCode", "Caution!",
-         {"You have successfully canceled your trip.", "We regret you decided against travelling with Quillmere."},
+         {"You have successfully canceled your trip.", "We regret you decided against traveling with Quillmere."},
          "Okay", true, true, B::GreenSmall},
         {"ProcessingReservationWatch", "Reservation",
          {"Establishing connection", "Validating input data", "Generating cancellation code", "Transmitting data",

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +54,9 @@ TEST_F(GameFlowActionTest, RefusedActionsChangeNothingAndReachNoScreen) {
          Action::ButtonStartUploadPhase{2, ""}, ErrorCode::malformedCommand},
         {"negative upload phase", hello, [&] { setStartScreen(QLMUIState::button, Screen::buttonScreenPush); },
          Action::ButtonStartUploadPhase{-1, ""}, ErrorCode::malformedCommand},
+        {"upload phase at the integer limit", hello,
+         [&] { setStartScreen(QLMUIState::button, Screen::buttonScreenPush); },
+         Action::ButtonStartUploadPhase{std::numeric_limits<std::int64_t>::max(), ""}, ErrorCode::malformedCommand},
         {"stop before the push", hello, [&] { setStartScreen(QLMUIState::button, Screen::buttonScreen); },
          Action::ButtonStopUploadPhase{""}, ErrorCode::wrongState},
         {"leave to the chat too early", hello, [&] { setStartScreen(QLMUIState::button, Screen::uploadScreenWelcome); },

@@ -19,32 +19,9 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/LocalNotifications.hpp"
 #include "support/IsolatedSettings.hpp"
+#include "support/play/StoryPlayer.hpp"
 #include "support/VirtualTime.hpp"
 #include "utilities/GeneralPersistence.hpp"
-
-/// The screens: records every action of the interface phase.
-class RecordingScreens : public QLMRemotePlayerDelegate {
-public:
-    std::vector<QLMRemoteAction> seen;
-    QLMRemoteAction performRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender,
-                                        QLMRemoteAction::Phase) override {
-        seen.push_back(action);
-        return action;
-    }
-    /// The case names, a popup with its passage key ("popupShow:PopupNote§§§0").
-    std::vector<std::string> labels() const {
-        std::vector<std::string> result;
-        for (const auto& action : seen) {
-            if (const auto* popup = action.as<QLMRemoteAction::PopupShow>())
-                result.push_back("popupShow:" + popup->passageKey);
-            else
-                result.push_back(action.description().substr(0, action.description().find('(')));
-        }
-        return result;
-    }
-};
-
-inline std::string passageKey(const std::string& name, int story) { return name + "\u00a7\u00a7\u00a7" + std::to_string(story); }
 
 class GameFlowTest : public ::testing::Test {
 protected:
@@ -53,14 +30,7 @@ protected:
     using Action = QLMRemoteAction;
     using Screen = QLMButtonSheetScreen;
 
-    GameFlowTest() {
-        platform::LocalNotificationCenter::setShared(notifications);
-        GeneralPersistence::shared().resetInMemoryState();
-        GeneralPersistenceArchive::shared().resetInMemoryState();
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-        controller->remotePlayer->setIosDelegate(screens);
-        controller->remotePlayer->setWatchDelegate({});
-    }
+    GameFlowTest() { prepareHeadlessGame(*controller, screens, notifications); }
     ~GameFlowTest() override { platform::LocalNotificationCenter::setShared(nullptr); }
 
     static TWNStory fixtureStory() {

@@ -210,3 +210,30 @@ TEST_F(ArchiveTest, QueuedAppendsAndResetsRunInTheOrderAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArchiveTest, TheArchiveGoesAsideWithUnreadableSettings) {
+    GeneralPersistenceArchive writer;
+    writer.appendStoryToArchive(hotelStep());
+    const std::string oldEN = readRaw(file("EN"));
+    // An older unreadable settings file is in the way: the numbering goes on.
+    std::ofstream(settings.settingsFile().string() + ".unreadable") << "older";
+    std::ofstream(settings.settingsFile(), std::ios::trunc) << "this is no property list";
+
+    platform::ConsoleCapture console;
+    settings.relaunch();
+    GeneralPersistenceArchive nextRun;
+    EXPECT_TRUE(nextRun.archiveForLanguage().empty());  // the new game starts clean
+    EXPECT_TRUE(fs::exists(settings.settingsFile().string() + ".unreadable-2"));
+    EXPECT_EQ(readRaw(file("EN").string() + ".unreadable-2"), oldEN);  // nothing is deleted
+    EXPECT_TRUE(fs::exists(file("DE").string() + ".unreadable-2"));
+    EXPECT_TRUE(console.contains("storyArchive_EN"));
+
+    // Only once: the new game's archive stays where it is on the next load.
+    nextRun.appendStoryToArchive(hotelStep());
+    GeneralPersistenceArchive later;
+    EXPECT_EQ(later.archiveForLanguage().at("EN").size(), 3u);
+}
+
+}  // namespace

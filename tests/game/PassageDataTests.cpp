@@ -76,6 +76,14 @@ TEST(PassageData, IllTypedEntriesTakeTheirDefaults) {
     EXPECT_EQ(read.waitMinutes, 0);
     EXPECT_EQ(read.referenceDate, std::nullopt);
 
+    // Counts are whole numbers: a fraction or a boolean is no count, while a
+    // whole real (as another writer may store it) is.
+    read = PassageData::fromDictionary(
+        {{"FollowedLinksCount", 2.5}, {"DisplayedElementsCount", true}, {"CurrentTimeStamp", 1700000000.0}});
+    EXPECT_EQ(read.followedLinksCount, 0);
+    EXPECT_EQ(read.displayedElementsCount, 0);
+    EXPECT_EQ(read.currentTimeStamp, 1700000000);
+
     // One element that is no dictionary spoils the whole list.
     read = PassageData::fromDictionary({{"Links", PlistArray{goodLink, "Yes"}}, {"Messages", PlistArray{goodText, 1}}});
     EXPECT_TRUE(read.links.empty());

@@ -140,6 +140,33 @@ TEST(QLMRemotePlayer, OutcomeOfEachFailure) {
     }
 }
 
+TEST(QLMRemotePlayer, AFailureAfterTheInterfaceIsSaidOnTheConsole) {
+    struct Case {
+        Behaviour behaviour;
+        const char* expectedFragment;  // nullptr: nothing is said
+    };
+    const std::vector<Case> cases = {
+        {Behaviour::fails(Code::storyMissing), "storyMissing"},
+        {Behaviour::throwsOther(), "disk on fire"},
+        {Behaviour::fails(Code::notImplemented), nullptr},
+        {Behaviour{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expectedFragment ? c.expectedFragment : "(silent)");
+        platform::ConsoleCapture capture;
+        Harness h;
+        h.flow->behaviour[Phase::AfterInterface] = c.behaviour;
+        h.apply(kTap, Sender::IOS);
+        if (c.expectedFragment) {
+            ASSERT_EQ(capture.lines().size(), 1u);
+            EXPECT_TRUE(capture.contains("After the interface"));
+            EXPECT_TRUE(capture.contains(c.expectedFragment));
+        } else {
+            EXPECT_TRUE(capture.lines().empty());
+        }
+    }
+}
+
 TEST(QLMRemotePlayer, LaterPhasesSeeTheActionReturnedBeforeTheInterface) {
     Harness h;
     h.flow->behaviour[Phase::BeforeInterface] = Behaviour::returns(Action::ButtonPushButton{"Connecting"});

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "platform/RunLoop.hpp"
 #include "support/VirtualTime.hpp"
@@ -49,6 +51,24 @@ TEST(DispatchQueue, TheSerialQueueKeepsSubmissionOrderOnItsThread) {
     ASSERT_EQ(order.size(), 200u);
     for (int i = 0; i < 200; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     EXPECT_EQ(concurrent.load(), 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DispatchQueue, ThrowingWorkIsReportedAndTheQueuesGoOn) {
+    platform::ConsoleCapture capture;
+    std::atomic<int> ran{0};
+    platform::serialQueue().async([] { throw std::runtime_error("serial failure"); });
+    platform::serialQueue().async([&] { ++ran; });
+    platform::globalQueue().async([] { throw std::logic_error("pool failure"); });
+    platform::globalQueue().async([&] { ++ran; });
+    platform::waitUntilBackgroundIdle();
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_TRUE(capture.contains("serial failure"));
+    EXPECT_TRUE(capture.contains("pool failure"));
+    EXPECT_TRUE(capture.contains("DispatchQueueTests.cpp:"));
 }
 
 }  // namespace

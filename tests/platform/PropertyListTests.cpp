@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/Console.hpp"
 #include "platform/PropertyList.hpp"
 #include "support/TemporaryDirectory.hpp"
 
@@ -35,8 +36,8 @@ TEST(PropertyList, EveryKindSurvivesTheRoundTrip) {
         {"infinite", std::numeric_limits<double>::infinity()},
         {"yes", true},
         {"no", false},
-        {"date", Date{1'786'543'210.123456}},
-        {"before1970", Date{-12'345.5}},
+        {"date", Date{1'786'543'210.0}},
+        {"before1970", Date{-12'345.0}},
         {"list", PlistArray{1, "two", PlistArray{}, PlistDictionary{}}},
         {"nested", PlistDictionary{{"DataFormatVersion", 0.1}, {"<key & more>", PlistArray{Date{0}}}}},
     };
@@ -49,6 +50,63 @@ TEST(PropertyList, EveryKindSurvivesTheRoundTrip) {
     auto nan = parsePropertyList(propertyListXml(PlistValue(std::nan(""))));
     ASSERT_TRUE(nan && nan->isReal());
     EXPECT_TRUE(std::isnan(*nan->real()));
+}
+
+TEST(PropertyList, DatesAreWrittenInWholeSecondsWithinYearsOneTo9999) {
+    struct Case {
+        double seconds;
+        const char* written;  // nullptr: no date text; kept as its seconds
+    };
+    const Case cases[] = {
+        {1'786'543'210.999, "<date>2026-08-12T14:00:10Z</date>"},
+        {-0.5, "<date>1969-12-31T23:59:59Z</date>"},
+        {-62135596800.0, "<date>0001-01-01T00:00:00Z</date>"},
+        {253402300799.9, "<date>9999-12-31T23:59:59Z</date>"},
+        {-62135596800.5, nullptr},
+        {253402300800.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::string xml = propertyListXml(PlistValue(Date{c.seconds}));
+        if (c.written) {
+            EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+            auto back = parsePropertyList(xml);
+            ASSERT_TRUE(back && back->date());
+            EXPECT_EQ(back->date()->secondsSince1970, std::floor(c.seconds));
+        } else {
+            EXPECT_EQ(xml.find("<date>"), std::string::npos) << xml;
+        }
+    }
+    // Fractions written by others are still read.
+    auto read = parsePropertyList(plist("<date>2001-01-01T00:00:00.25Z</date>"));
+    ASSERT_TRUE(read && read->date());
+    EXPECT_EQ(read->date()->secondsSince1970, 978307200.25);
+}
+
+TEST(PropertyList, CharactersXmlCannotHoldAreWrittenAsReplacementCharacters) {
+    ConsoleCapture capture;
+    const std::string control(std::string("a") + '\0' + "b\x01" "c\x1f" "\td\ne\rf");
+    const PlistDictionary value{{"clean", "ok"}, {"dirty", control}, {std::string("k\x02y"), PlistArray{"\x0b"}}};
+    const std::string xml = propertyListXml(value);
+    auto back = parsePropertyList(xml);
+    ASSERT_TRUE(back);
+    const auto& dict = *back->dictionary();
+    EXPECT_EQ(*lookup(dict, "dirty")->string(), "a\uFFFDb\uFFFDc\uFFFD\td\ne\rf");
+    EXPECT_EQ(*lookup(dict, "clean")->string(), "ok");
+    EXPECT_EQ(*lookup(dict, "k\uFFFDy")->array()->front().string(), "\uFFFD");
+    EXPECT_TRUE(capture.contains("\"dirty\""));
+    EXPECT_FALSE(capture.contains("\"clean\""));
+    EXPECT_EQ(capture.lines().size(), 2u);
+
+    // A reference to NUL read from a file no longer ends the text there.
+    for (const char* reference : {"&#0;", "&#x0;", "&#X00;", "&#000;"}) {
+        auto text = parsePropertyList(plist(std::string("<string>before") + reference + "after</string>"));
+        ASSERT_TRUE(text) << reference;
+        EXPECT_EQ(*text->string(), "before\uFFFDafter") << reference;
+    }
+    auto other = parsePropertyList(plist("<string>&#10;&amp;#0;&#48;</string>"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(*other->string(), "\n&#0;0");
 }
 
 TEST(PropertyList, ReadsTheCommonWrittenForms) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,35 @@ TEST(RunLoop, AnOutsideWaiterSeesTheNextDeadlineAndIsWokenByNewWorkAndQuit) {
     loop.setWakeHandler(nullptr);
     loop.post([] {});
     EXPECT_EQ(wakes, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunLoop, AThrowingTaskOrTimerIsReportedWithItsOriginAndTheLoopGoesOn) {
+    VirtualTime time;
+    platform::ConsoleCapture capture;
+    std::vector<int> order;
+    const int throwLine = __LINE__ + 1;
+    time.loop().post([] { throw std::runtime_error("broken task"); });
+    time.loop().post([&] { order.push_back(1); });
+    int firings = 0;
+    auto timer = time.loop().scheduleTimer(1.0, true, [&](platform::Timer&) {
+        ++firings;
+        throw 42;
+    });
+    time.loop().postDelayed(1.5, [&] { order.push_back(2); });
+
+    EXPECT_NO_THROW(time.loop().advance(2.0));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(firings, 2);  // a repeating timer that threw keeps its schedule
+    EXPECT_TRUE(timer->isValid());
+    ASSERT_EQ(capture.lines().size(), 3u);
+    EXPECT_TRUE(capture.contains("broken task"));
+    EXPECT_TRUE(capture.contains("RunLoopTests.cpp:" + std::to_string(throwLine)));
+    EXPECT_TRUE(capture.contains("unknown type"));
+    timer->invalidate();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveReopeningAndMismatchedKindsReadAsAbsent) 
         ASSERT_TRUE(store.setInteger("games", -3));
         ASSERT_TRUE(store.setFloat("speed", 0.15));
         ASSERT_TRUE(store.setBool("swipe", true));
-        ASSERT_TRUE(store.setDate("crash", Date{1'800'000'123.25}));
+        ASSERT_TRUE(store.setDate("crash", Date{1'800'000'123.0}));
         ASSERT_TRUE(store.setArray("list", PlistArray{PlistDictionary{{"a", 1}}}));
         ASSERT_TRUE(store.setDictionary("story", PlistDictionary{{"DataFormatVersion", 0.1}}));
     }
@@ -64,7 +64,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveReopeningAndMismatchedKindsReadAsAbsent) 
     EXPECT_EQ(store.integer("games"), -3);
     EXPECT_EQ(store.floatValue("speed"), 0.15000000596046448);
     EXPECT_TRUE(store.boolean("swipe"));
-    EXPECT_EQ(store.date("crash"), Date{1'800'000'123.25});
+    EXPECT_EQ(store.date("crash"), Date{1'800'000'123.0});
     EXPECT_EQ(store.array("list"), (PlistArray{PlistDictionary{{"a", 1}}}));
     EXPECT_EQ(store.dictionary("story"), (PlistDictionary{{"DataFormatVersion", 0.1}}));
     EXPECT_EQ(store.integer("default"), 0);

@@ -41,7 +41,7 @@ protected:
         bool operator==(const Look&) const = default;
     };
     Look look() const {
-        return {!cell->line->isHidden(),       cell->messageBg->imageName(),  cell->messageBg->contentMode(),
+        return {!cell->line->isHidden(),       cell->messageBg->imageName(),    cell->messageBg->contentMode(),
                 cell->messageLabel->text(),    cell->messageLabel->textColor(), cell->messageLabel->textAlignment(),
                 !cell->imageGroup->isHidden(), cell->imageImage->imageName()};
     }
@@ -57,15 +57,20 @@ TEST_F(ArchiveCellTest, EachRowKindHasItsLook) {
         Look look;
     };
     const std::vector<Case> cases{
-        {"text", [](auto& c) { c.configureAsText("Hi"); },
+        {"text",
+         [](auto& c) { c.configureAsText("Hi"); },
          {true, "messageBg", ContentMode::ScaleToFill, "Hi", black, TextAlignment::Left, false, ""}},
-        {"end", [](auto& c) { c.configureAsSeparator(true); },
+        {"end",
+         [](auto& c) { c.configureAsSeparator(true); },
          {true, "textSeparator", ContentMode::Center, "", white, TextAlignment::Center, false, ""}},
-        {"start", [](auto& c) { c.configureAsSeparator(false); },
+        {"start",
+         [](auto& c) { c.configureAsSeparator(false); },
          {false, "textSeparator", ContentMode::Center, "", white, TextAlignment::Center, false, ""}},
-        {"answer", [](auto& c) { c.configureAsLinkText("Yes"); },
+        {"answer",
+         [](auto& c) { c.configureAsLinkText("Yes"); },
          {true, "", ContentMode::ScaleToFill, "Yes", white, TextAlignment::Center, false, ""}},
-        {"waiting answer", [](auto& c) { c.configureAsLinkText(""); },
+        {"waiting answer",
+         [](auto& c) { c.configureAsLinkText(""); },
          {true, "chatNewMessageIcon", ContentMode::Center, "", white, TextAlignment::Center, false, ""}},
     };
     for (const auto& c : cases) {

@@ -61,12 +61,11 @@ TEST(ButtonSheetProgress, HexagonIndexTruncatesInSinglePrecision) {
         std::int64_t index;
     };
     const std::vector<Case> cases{
-        {&five, 0.0f, 0}, {&five, 0.2499f, 0}, {&five, 0.25f, 1}, {&five, 0.6f, 2}, {&five, 0.9999f, 3},
+        {&five, 0.0f, 0}, {&five, 0.2499f, 0}, {&five, 0.25f, 1},   {&five, 0.6f, 2}, {&five, 0.9999f, 3},
         {&five, 1.0f, 4}, {&four, 0.3243f, 0}, {&four, 0.3343f, 1}, {&four, 1.0f, 3},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.manager->hexagonIndex(c.progress), c.index)
-            << c.progress << " of " << c.manager->hexagonCount();
+        EXPECT_EQ(c.manager->hexagonIndex(c.progress), c.index) << c.progress << " of " << c.manager->hexagonCount();
     }
 }
 

@@ -91,13 +91,11 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
         int lit;
     };
     const std::vector<Check> checks{
-        {1.0, Screen::uploadScreen, 0.0f, 0.0f, 0},      // waiting for the first phase
-        {4.3, Screen::uploadScreen, 0.0f, 0.01f, 1},     // phase 0: the fill starts
-        {8.0, Screen::uploadScreen, 0.25f, 0.5f, 2},
-        {13.5, Screen::uploadScreen, 0.75f, 1.0f, 4},
+        {1.0, Screen::uploadScreen, 0.0f, 0.0f, 0},   // waiting for the first phase
+        {4.3, Screen::uploadScreen, 0.0f, 0.01f, 1},  // phase 0: the fill starts
+        {8.0, Screen::uploadScreen, 0.25f, 0.5f, 2},        {13.5, Screen::uploadScreen, 0.75f, 1.0f, 4},
         {16.5, Screen::uploadScreenDone, 1.0f, 1.0f, 5},  // full bar, every hexagon lit
-        {18.0, Screen::uploadScreenWelcome, 1.0f, 1.0f, 5},
-        {20.0, Screen::uploadScreenPopup, 1.0f, 1.0f, 5},
+        {18.0, Screen::uploadScreenWelcome, 1.0f, 1.0f, 5}, {20.0, Screen::uploadScreenPopup, 1.0f, 1.0f, 5},
     };
     double now = 0;
     for (const auto& check : checks) {
@@ -132,10 +130,18 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
 
     // The actions, as one timeline (seconds after the push).
     const std::vector<std::pair<double, std::string>> expectedActions{
-        {0, "buttonShowButton"},         {0, "buttonPushButton"},         {4.2, "buttonStartUploadPhase"},
-        {7.15, "buttonStartUploadPhase"}, {10.05, "buttonStartUploadPhase"}, {12.95, "buttonStartUploadPhase"},
-        {15.85, "buttonStopUploadPhase"}, {17.05, "buttonShowWelcome"},      {19.0, "buttonShowPopup"},
-        {19.0, "popupShow"},             {20.0, "popupDismiss"},           {20.0, "buttonLeaveToChat"},
+        {0, "buttonShowButton"},
+        {0, "buttonPushButton"},
+        {4.2, "buttonStartUploadPhase"},
+        {7.15, "buttonStartUploadPhase"},
+        {10.05, "buttonStartUploadPhase"},
+        {12.95, "buttonStartUploadPhase"},
+        {15.85, "buttonStopUploadPhase"},
+        {17.05, "buttonShowWelcome"},
+        {19.0, "buttonShowPopup"},
+        {19.0, "popupShow"},
+        {20.0, "popupDismiss"},
+        {20.0, "buttonLeaveToChat"},
     };
     ASSERT_GE(screens->seen.size(), expectedActions.size());
     for (std::size_t i = 0; i < expectedActions.size(); ++i) {
@@ -168,8 +174,8 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
 
     // The status lines and the welcome were read aloud.
     const auto texts = spoken();
-    for (const std::string& line : std::vector<std::string>{"Establishing connection…", caption, "CONGRATULATIONS!",
-                                   "Reservation successful"}) {
+    for (const std::string& line :
+         std::vector<std::string>{"Establishing connection…", caption, "CONGRATULATIONS!", "Reservation successful"}) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
     }
 }
@@ -260,8 +266,8 @@ TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
     controller->remotePlayer->setGameFlowControllerDelegate(accepting);
     screens->sheets.clear();
     const std::vector<std::pair<std::int64_t, std::string>> cases{
-        {0, "buttonShowButton"},  {1, "buttonPushButton"},  {2, "buttonPushButton"},  {3, "buttonShowWelcome"},
-        {4, "buttonShowWelcome"}, {5, "buttonShowWelcome"}, {6, "buttonLeaveToChat"}, {-1, "buttonShowButton"},
+        {0, "buttonShowButton"},  {1, "buttonPushButton"},   {2, "buttonPushButton"},  {3, "buttonShowWelcome"},
+        {4, "buttonShowWelcome"}, {5, "buttonShowWelcome"},  {6, "buttonLeaveToChat"}, {-1, "buttonShowButton"},
         {7, "buttonShowButton"},  {100, "buttonShowButton"},
     };
     for (const auto& [stored, action] : cases) {
@@ -288,11 +294,9 @@ TEST_F(ButtonSheetTest, HexagonsLightUpToTheCurrentOneWithItsSound) {
         bool sound;
     };
     const std::vector<Case> cases{
-        {0.0f, {0, 0, 0, 0, 0}, false},
-        {0.6f, {1, 1, 1, 0, 0}, true},   // the third comes up with its sound
-        {0.7f, {1, 1, 1, 0, 0}, false},  // already lit: no sound
-        {1.0f, {1, 1, 1, 1, 1}, true},
-        {0.0f, {0, 0, 0, 0, 0}, false},
+        {0.0f, {0, 0, 0, 0, 0}, false}, {0.6f, {1, 1, 1, 0, 0}, true},  // the third comes up with its sound
+        {0.7f, {1, 1, 1, 0, 0}, false},                                 // already lit: no sound
+        {1.0f, {1, 1, 1, 1, 1}, true},  {0.0f, {0, 0, 0, 0, 0}, false},
     };
     for (const auto& c : cases) {
         time.loop().advance(5);  // earlier sounds are over
@@ -324,7 +328,7 @@ TEST_F(ButtonSheetTest, WheelsTurnUntilAStopAndStartAgainAfterAReset) {
     time.loop().advance(3);  // every wheel ends its quarter turn
     EXPECT_EQ(turning(), 0);
     EXPECT_FALSE(manager.wheelsRunning);
-    manager.rotateWheel(0);  // after a stop: nothing
+    manager.rotateWheel(0);   // after a stop: nothing
     manager.rotateWheel(13);  // past the wheels: nothing
     EXPECT_EQ(turning(), 0);
 

@@ -1,76 +1,49 @@
 #pragma once
-// A bench for the menu, archive and code-entry sheets: isolated settings,
-// the main loop on virtual time, sounds recorded by a silent engine, the
-// sheet's view in a phone-sized window that takes simulated touches, and
-// a delegate that records the commands it gets.
-
-#include <gtest/gtest.h>
+// A bench for the menu, archive and code-entry sheets, on the interface
+// layer's test ground (virtual time, own settings, every image known,
+// effects recorded): the sheet's view in a phone-sized window that takes
+// simulated touches, a game flow on the small fixture story, and the main
+// screen's delegate recording the commands it gets.
 
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <vector>
 
-#include "audio/AudioFileLookup.hpp"
-#include "audio/SoundEffect.hpp"
-#include "audio/SoundManager.hpp"
 #include "game/GameFlowTestSupport.hpp"
-#include "platform/media/RecordingAudio.hpp"
+#include "game/LocalizationManager.hpp"
+#include "platform/LocalNotifications.hpp"
 #include "platform/ui/Accessibility.hpp"
-#include "platform/ui/Image.hpp"
 #include "platform/ui/Window.hpp"
-#include "support/IsolatedSettings.hpp"
-#include "support/TemporaryDirectory.hpp"
-#include "support/VirtualTime.hpp"
-#include "ui/sheets/QLMSheet.hpp"
-#include "ui/sheets/QLMSheetDelegate.hpp"
-#include "utilities/GeneralPersistence.hpp"
+#include "ui/SheetTestSupport.hpp"
+#include "ui/UiFixture.hpp"
 
-/// Records every command as its printed form.
-class RecordingSheetDelegate : public QLMSheetDelegate {
+/// The main screen's delegate, which can also act on a command.
+class RecordingSheetDelegate : public SheetOwner {
 public:
-    std::vector<std::string> commands;
     std::function<void(const QLMSheet::Command&)> onCommand;
-
-    void sheetButtonPressed(QLMSheet::Identifier, int) override {}
     void handleCommand(const QLMSheet::Command& command) override {
-        commands.push_back(command.printedForm());
+        SheetOwner::handleCommand(command);
         if (onCommand) onCommand(command);
     }
-    bool scheduleNewMessagesNotification() override { return false; }
-    int numberOfAnswers() override { return 0; }
 };
 
-class SheetBench : public ::testing::Test {
+class SheetBench : public UiFixture {
 protected:
     SheetBench() {
         GeneralPersistence::shared().resetInMemoryState();
-        for (auto effect : allCases<SoundEffect>())
-            std::ofstream(sounds.path() / (std::string(soundEffectFileName(effect)) + ".wav")) << "";
-        setAudioFileDirectory(sounds.path());
-        platform::media::setAudioEngine(engine);
-        SoundManager::shared().preventEffects = false;
+        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        // The interface texts come from the built-in stories from the start,
+        // so that a test's expected captions are the ones the sheet shows.
+        LocalizationManager::shared();
         platform::Accessibility::setVoiceOverRunning(false);
-        auto images = std::make_shared<platform::ImageTable>();
-        for (const char* name : {"codeFieldRed", "codeFieldGreen", "codeDisc1a", "codeDisc1b", "codeDisc1c",
-                                 "codeDisc2a", "codeDisc3a", "codeDisc4a", "codeDisc4b", "codeDisc4c", "codeDisc4d",
-                                 "codeDecoLeft", "codeDecoRight", "messageBg", "textSeparator", "chatNewMessageIcon",
-                                 "interfaceButton", "answerButton", "frame", "photoStation", "buttonDecoLeft",
-                                 "buttonDecoRight", "buttonArrow", "codeCircleArrowLeftGreen",
-                                 "codeCircleArrowRightGreen", "codeCircleArrowLeftRed", "codeCircleArrowRightRed",
-                                 "sliderSliderWhite", "sliderSliderGreen", "sliderButton"})
-            images->add(name, {40, 40});
-        platform::setImageLookup(images);
+        platform::LocalNotificationCenter::setShared(notifications);
     }
     ~SheetBench() override {
         SoundManager::shared().stopWheelEffect();
         SoundManager::shared().wheelEffectTargetVolumeFactor = 0;
-        SoundManager::shared().preventEffects = true;
-        platform::media::setAudioEngine(nullptr);
-        setAudioFileDirectory(std::nullopt);
         platform::Accessibility::setVoiceOverRunning(false);
-        platform::setImageLookup(nullptr);
         platform::LocalNotificationCenter::setShared(nullptr);
     }
 
@@ -107,29 +80,11 @@ protected:
 
     /// Moves virtual time on, running what falls due.
     void run(double seconds) { time.loop().advance(seconds); }
+    std::size_t count(SoundEffect effect) const { return static_cast<std::size_t>(played(effect)); }
 
-    /// The effects started so far, by file name without extension.
-    std::vector<std::string> effects() const {
-        std::vector<std::string> names;
-        for (const auto& player : engine->players()) names.push_back(player->url().stem().string());
-        return names;
-    }
-    std::size_t count(SoundEffect effect) const {
-        const auto all = effects();
-        return static_cast<std::size_t>(std::count(all.begin(), all.end(), soundEffectFileName(effect)));
-    }
-
-    VirtualTime time;
-    IsolatedSettings settings;
-    TemporaryDirectory sounds;
-    std::shared_ptr<platform::media::RecordingAudioEngine> engine =
-        std::make_shared<platform::media::RecordingAudioEngine>();
     platform::Window window;
     std::shared_ptr<RecordingSheetDelegate> delegate = std::make_shared<RecordingSheetDelegate>();
-    std::shared_ptr<platform::RecordingLocalNotifications> notifications = [] {
-        auto recording = std::make_shared<platform::RecordingLocalNotifications>();
-        platform::LocalNotificationCenter::setShared(recording);
-        return recording;
-    }();
+    std::shared_ptr<platform::RecordingLocalNotifications> notifications =
+        std::make_shared<platform::RecordingLocalNotifications>();
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
 };

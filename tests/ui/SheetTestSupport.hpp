@@ -113,8 +113,8 @@ protected:
         std::vector<std::string> texts;
         for (const auto& synthesizer : speechEngine()->synthesizers())
             for (const auto& utterance : synthesizer->utterances()) texts.push_back(utterance.text);
-        return std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(std::min(spokenBefore_, texts.size())),
-                                        texts.end());
+        return std::vector<std::string>(
+            texts.begin() + static_cast<std::ptrdiff_t>(std::min(spokenBefore_, texts.size())), texts.end());
     }
     /// The base names of the sound files played, in order.
     std::vector<std::string> played() const {

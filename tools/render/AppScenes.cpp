@@ -2,11 +2,9 @@
 // states: the start screen, the chat, a popup, the menu, the code wheels,
 // the archive and the end screen.
 //
-// Each scene plays in a folder of its own under the system's temporary
-// folder, so rendering never touches the player's settings or saved story.
+// The scenes play in the scenes' own settings (useSceneSettings), never the
+// player's.
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,9 +13,7 @@
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Clock.hpp"
-#include "platform/Files.hpp"
 #include "platform/RunLoop.hpp"
-#include "platform/SettingsStore.hpp"
 #include "platform/ui/Window.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/QLMMainViewController.hpp"
@@ -27,21 +23,6 @@
 namespace render_scenes {
 
 namespace {
-
-std::filesystem::path sceneFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qlm-render-app-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        return std::filesystem::path(made ? made : std::filesystem::temp_directory_path().string());
-    }();
-    return folder;
-}
-
-/// What a scene keeps alive while it is drawn.
-std::shared_ptr<QLMMainViewController>& sceneScreen() {
-    static std::shared_ptr<QLMMainViewController> screen;
-    return screen;
-}
 
 struct AppScene {
     std::string name;
@@ -60,11 +41,9 @@ void pass(double seconds) {
 }
 
 void buildApp(platform::Window& window, const AppScene& scene) {
-    const auto folder = sceneFolder() / scene.name;
-    std::filesystem::create_directories(folder);
-    platform::Files::setDataDirectoryOverride(folder);
-    platform::SettingsStore::standard().reopen(folder / "settings.plist");
+    useSceneSettings();
     auto& persistence = GeneralPersistence::shared();
+    persistence.setMenuActive(false);
     persistence.resetInMemoryState();
     GeneralPersistenceArchive::shared().resetInMemoryState();
     persistence.setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
@@ -80,7 +59,7 @@ void buildApp(platform::Window& window, const AppScene& scene) {
     controller->setStory(story);
     controller->saveStory();
     auto screen = QLMMainViewController::create(controller, programSheets(), nullptr);
-    sceneScreen() = screen;
+    kept().push_back(screen);
     window.setRootViewController(screen);
     pass(1.0);
     if (scene.then) scene.then(*screen, *controller);

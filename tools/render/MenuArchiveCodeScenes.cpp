@@ -1,9 +1,6 @@
 // Scenes of the menu, the archive and the code entry, each as the main
-// screen would show it: the sheet's view over the app's background. They
-// use a settings store and documents folder of their own in the temporary
-// folder, never the player's.
-
-#include <unistd.h>
+// screen would show it: the sheet's view over the app's background, with
+// the scenes' own settings (useSceneSettings), never the player's.
 
 #include <filesystem>
 #include <memory>
@@ -13,8 +10,6 @@
 #include "Scenes.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
-#include "platform/Files.hpp"
-#include "platform/SettingsStore.hpp"
 #include "ui/sheets/QLMArchiveSheetController.hpp"
 #include "ui/sheets/QLMCancelTripSheetController.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
@@ -27,45 +22,25 @@ namespace {
 using namespace platform;
 using Element = TWNPassage::OutputElement;
 
-/// Points the settings and the documents at a fresh folder of this run.
-void useScratchSettings() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("qlm-render-" + std::to_string(static_cast<long long>(::getpid())));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    Files::setDataDirectoryOverride(folder);
-    SettingsStore::standard().reopen(folder / "settings.plist");
-    GeneralPersistence::shared().resetInMemoryState();
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-}
-
-/// The controllers behind the scenes' views live as long as the tool.
-std::vector<std::shared_ptr<void>>& keptAlive() {
-    static std::vector<std::shared_ptr<void>> kept;
-    return kept;
-}
-
 void putOnBackground(Window& window, const std::shared_ptr<ViewController>& sheet) {
     window.rootView()->setBackgroundColor(Color::rgb(0x0E1220));
     sheet->view()->setFrame(window.rootView()->bounds());
     window.rootView()->addSubview(sheet->view());
     sheet->beginAppearanceTransition(true, false);
     sheet->endAppearanceTransition(true, false);
-    keptAlive().push_back(sheet);
+    kept().push_back(sheet);
 }
 
 std::shared_ptr<QLMGameFlowController> gameFlow(const std::string& storySource) {
     auto flow = QLMGameFlowController::create();
     if (!storySource.empty()) flow->setStory(TWNStory::fromSource(storySource, "EN").start());
-    keptAlive().push_back(flow);
+    kept().push_back(flow);
     return flow;
 }
 
 void addMenu(desktop::SceneCatalog& catalog, const std::string& name, const std::string& summary, bool debug) {
     catalog.add({name, summary, Window::kPhoneSize, [debug](Window& window) {
-                     useScratchSettings();
+                     useSceneSettings();
                      auto& store = GeneralPersistence::shared();
                      store.setDebugMode(debug);
                      store.setAskedForNotifications(debug);
@@ -97,7 +72,7 @@ void addMenuArchiveCodeScenes(desktop::SceneCatalog& catalog) {
 
     catalog.add({"sheets/archive", "The archive: bubbles, answers, a picture, a sat-out wait and separators",
                  Window::kPhoneSize, [](Window& window) {
-                     useScratchSettings();
+                     useSceneSettings();
                      const auto answer = [](const std::string& text) {
                          return Element::linkAnswer(TWNLink(TWNLink::Content::text(text), "Next\u00a7\u00a7\u00a71"));
                      };
@@ -121,7 +96,7 @@ void addMenuArchiveCodeScenes(desktop::SceneCatalog& catalog) {
 
     catalog.add({"sheets/cancelTrip", "The code wheels: the third position selected, the wheel on its letter",
                  Window::kPhoneSize, [](Window& window) {
-                     useScratchSettings();
+                     useSceneSettings();
                      GeneralPersistence::shared().setEnteredCode("C\u2013A\u2013F\u2013E\u2013B");
                      auto sheet = std::make_shared<QLMCancelTripSheetController>();
                      putOnBackground(window, sheet);

@@ -44,6 +44,13 @@ ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, cons
 void addChatScenes(platform::desktop::SceneCatalog& catalog);
 /// The main screen with all its sheets, in its interface states.
 void addAppScenes(platform::desktop::SceneCatalog& catalog);
+/// What the scenes keep alive while they are drawn (controllers behind
+/// their views).
+std::vector<std::shared_ptr<void>>& kept();
+/// Points the settings and files of the scenes at a temporary folder of
+/// this run, removed at exit; never the player's.
+void useSceneSettings();
+
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 

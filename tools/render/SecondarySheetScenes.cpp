@@ -29,17 +29,11 @@ namespace render_scenes {
 
 using namespace platform;
 
-namespace {
-
-using Action = QLMRemoteAction;
-
-// What the scenes keep alive while they are drawn.
 std::vector<std::shared_ptr<void>>& kept() {
     static std::vector<std::shared_ptr<void>> objects;
     return objects;
 }
 
-// Settings and files of the scenes: a temporary folder, removed at exit.
 void useSceneSettings() {
     static const bool done = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "qlm-scenes-XXXXXX").string();
@@ -58,11 +52,16 @@ void useSceneSettings() {
     (void)done;
 }
 
+namespace {
+
+using Action = QLMRemoteAction;
+
 std::shared_ptr<QLMGameFlowController> gameAt(const std::string& passageName) {
     useSceneSettings();
     auto controller = QLMGameFlowController::create();
     auto story = TWNPrebuiltStory::story().start();
-    if (auto passage = TWNPrebuiltStory::passageForKeyInAnyStory(passageName, 0)) story = story.switchToPassage(passage->key);
+    if (auto passage = TWNPrebuiltStory::passageForKeyInAnyStory(passageName, 0))
+        story = story.switchToPassage(passage->key);
     controller->setStory(story);
     kept().push_back(controller);
     return controller;
@@ -132,7 +131,8 @@ void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
                      handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
                      handle(*sheet, Action::ButtonStartUploadPhase{2, "Generating cancellation code\u2026"});
                  }});
-    catalog.add({"sheets/start/welcome", "The welcome after the upload (render --at 5)", Window::kPhoneSize, [](Window& window) {
+    catalog.add({"sheets/start/welcome", "The welcome after the upload (render --at 5)", Window::kPhoneSize,
+                 [](Window& window) {
                      auto sheet = startSheet(window);
                      handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
                      handle(*sheet, Action::ButtonStopUploadPhase{"Sending confirmation\u2026"});
@@ -142,8 +142,7 @@ void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
                  [](Window& window) { popupScene(window, "View messages", QLMButtonType::GreenSmall); }});
     catalog.add({"sheets/popup/two", "A popup with two red buttons", Window::kPhoneSize,
                  [](Window& window) { popupScene(window, "Yes, cancel\u00a7No, keep it", QLMButtonType::RedSmall); }});
-    catalog.add({"sheets/swipe", "The swipe captions with two answers offered", Window::kPhoneSize,
-                 [](Window& window) {
+    catalog.add({"sheets/swipe", "The swipe captions with two answers offered", Window::kPhoneSize, [](Window& window) {
                      useSceneSettings();
                      auto owner = std::make_shared<SceneOwner>(2);
                      kept().push_back(owner);

@@ -56,11 +56,11 @@ std::int64_t counter(const TWNVariables& variables, const std::string& key) {
 
 // 100 × up / (up + down) without overflow, saturating at the limits.
 std::int64_t percentageOf(__int128 up, __int128 down) {
-    if (up == 0 && down == 0) return 50;
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
     const __int128 sum = up + down;
-    if (sum == 0) return up > 0 ? max : min;
+    // Counters that cancel out say as little as two zero counters.
+    if (sum == 0) return 50;
     const __int128 result = 100 * up / sum;
     if (result > max) return max;
     if (result < min) return min;

@@ -88,9 +88,9 @@ public:
     static TWNVariables resetCharacterTraits(TWNVariables variables);
     /// "$AUTOWitty", "$AUTORisky" and "$AUTOCurious" from their counters.
     static void updateCharacterTraits(TWNVariables& variables);
-    /// 100 × up / (up + down), 50 when both are 0. Computed without overflow;
-    /// a result beyond the 64-bit range, or a zero sum with a non-zero up
-    /// counter, saturates at the limit on the side of its sign.
+    /// 100 × up / (up + down), 50 when the counters sum to 0. Computed
+    /// without overflow; a result beyond the 64-bit range saturates at the
+    /// limit on the side of its sign.
     static std::int64_t traitPercentage(std::string_view prefix, const TWNVariables& variables);
 
     /// The hour (0-23), year and month (1-12) of a date in the environment's

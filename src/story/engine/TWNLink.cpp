@@ -10,12 +10,10 @@ namespace {
 
 constexpr std::string_view kContentTypes[] = {".text", ".waitMinutes", ".unparsed", ".invalid", ".readMore"};
 
-// A wait read from markup or a stored form: only finite amounts up to the
-// maximum; anything else is an unreadable amount.
-double saneWaitMinutes(double minutes) {
-    if (!std::isfinite(minutes) || minutes > TWNLink::maximumWaitMinutes) return -1;
-    return minutes;
-}
+// A wait read from a stored form: every finite amount as it is; one that is
+// not a number has no readable amount. How long a wait may really last is
+// decided where it is scheduled (platform::durationFromSeconds).
+double readableWaitMinutes(double minutes) { return std::isfinite(minutes) ? minutes : -1; }
 
 }  // namespace
 
@@ -42,7 +40,7 @@ std::optional<TWNLink::Content> TWNLink::Content::fromDictionary(const platform:
     }
     if (name == kContentTypes[1]) {
         const auto* minutes = platform::lookup(*dictionary, SerializeKey::WaitMinutes);
-        return Content::waitMinutes(minutes && minutes->isNumber() ? saneWaitMinutes(*minutes->real()) : 0);
+        return Content::waitMinutes(minutes && minutes->isNumber() ? readableWaitMinutes(*minutes->real()) : 0);
     }
     if (name == kContentTypes[2]) return Content::unparsed();
     if (name == kContentTypes[3]) return Content::invalid();
@@ -91,13 +89,10 @@ std::optional<TWNLink> TWNLink::fromMarkup(const std::string& markup, std::int64
         const auto waitParts = TWNMarkup::split(upper, ":");
         if (waitParts.size() != 2) return std::nullopt;
         const auto amount = BKFText::readDouble(waitParts[1]);
-        // No amount, or one that is not a finite number up to the maximum:
-        // unreadable (-1). A negative amount waits nothing.
+        // No amount, or one that is not a finite number: unreadable (-1). A
+        // negative amount waits nothing.
         double minutes = -1;
-        if (amount && std::isfinite(*amount)) {
-            if (*amount < 0) minutes = 0;
-            else if (*amount <= maximumWaitMinutes) minutes = *amount;
-        }
+        if (amount && std::isfinite(*amount)) minutes = *amount < 0 ? 0 : *amount;
         content = Content::waitMinutes(minutes);
     } else {
         content = Content::text(std::move(text));

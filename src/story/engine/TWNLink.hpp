@@ -53,10 +53,6 @@ public:
         Case case_;
     };
 
-    /// The largest wait a link accepts from markup or stored forms, in
-    /// minutes (a year); larger or non-finite amounts read as unreadable (-1).
-    static constexpr double maximumWaitMinutes = 525600.0;
-
     struct SerializeKey {
         static constexpr const char* Content = "Content";
         static constexpr const char* LinkedPassageKey = "LinkedPassageKey";

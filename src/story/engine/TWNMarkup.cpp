@@ -71,9 +71,6 @@ std::string argument(std::string_view text) {
     return std::string(text);
 }
 
-double saneDelaySeconds(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0 || seconds > TWNPassage::maximumDelaySeconds) return -1;
-    return seconds;
-}
+double readableDelaySeconds(double seconds) { return std::isfinite(seconds) ? seconds : -1; }
 
 }  // namespace TWNMarkup

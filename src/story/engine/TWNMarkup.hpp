@@ -39,8 +39,9 @@ std::optional<std::string_view> firstParenthesised(std::string_view text);
 /// when there is one, else the argument as written.
 std::string argument(std::string_view text);
 
-/// A delay read from markup or a stored form: finite and between 0 and the
-/// maximum, else -1 (no readable delay).
-double saneDelaySeconds(double seconds);
+/// A delay read from markup or a stored form: every finite number as it is;
+/// one that is not a number is -1 (no readable delay). How long a delay may
+/// really last is decided where it is scheduled (platform::durationFromSeconds).
+double readableDelaySeconds(double seconds);
 
 }  // namespace TWNMarkup

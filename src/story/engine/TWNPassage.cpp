@@ -250,7 +250,7 @@ std::optional<TWNPassage::OutputElement> TWNPassage::OutputElement::fromDictiona
         case RawValue::delaySeconds: {
             const auto* minutes = platform::lookup(*dictionary, SerializeKey::Minutes);
             if (!minutes || !minutes->isNumber()) return std::nullopt;
-            return OutputElement::delaySeconds(TWNMarkup::saneDelaySeconds(*minutes->real()));
+            return OutputElement::delaySeconds(TWNMarkup::readableDelaySeconds(*minutes->real()));
         }
         case RawValue::autoSwitchIf: {
             auto l = TWNLink::fromDictionary(nested(SerializeKey::Link));

@@ -183,9 +183,6 @@ public:
         std::int64_t storyId = 0;
     };
 
-    /// The largest delay the markup accepts, in seconds (a day); larger or
-    /// non-finite delays read as unreadable (-1).
-    static constexpr double maximumDelaySeconds = 86400.0;
     /// Conditional blocks nested deeper than this are kept as a start and an
     /// end without their contents.
     static constexpr int maximumBlockDepth = 32;

@@ -248,7 +248,7 @@ std::optional<double> delayArgument(std::string_view source) {
     const auto parts = TWNMarkup::split(*inside, ":");
     if (parts.size() != 2) return std::nullopt;
     const auto seconds = BKFText::readDouble(parts[1]);
-    return seconds ? TWNMarkup::saneDelaySeconds(*seconds) : -1.0;
+    return seconds ? TWNMarkup::readableDelaySeconds(*seconds) : -1.0;
 }
 
 std::string_view startOfKey(const std::string& key, std::string_view prefix) {

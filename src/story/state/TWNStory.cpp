@@ -237,7 +237,8 @@ TWNStory TWNStory::followResolvedLink(TWNStory story, const TWNLink& link) {
     addGameTime(story, link);
     story.currentPassageKey = link.linkedPassageKey;
     story.evaluateCurrentPassage();
-    story.linksFollowedCount += 1;
+    // A count read from a stored story may already stand at the limit.
+    if (story.linksFollowedCount < std::numeric_limits<std::int64_t>::max()) story.linksFollowedCount += 1;
     story.recordHistoryEntry(story.currentPassageKey);
     return story;
 }
@@ -288,7 +289,8 @@ TWNStory TWNStory::reloadCurrentPassage() const {
 
 platform::Date TWNStory::initialGameTime() {
     // Only the time of day matters: 23:00 in the device's time zone, on the
-    // first day of the calendar's era as a date without a day would give.
+    // first day of the calendar's era as a date without a day would give
+    // (1 January of year 1).
     const auto& zoneName = TWNAutoVariables::environment().timeZone;
     std::unique_ptr<icu::TimeZone> zone(zoneName.empty()
                                             ? icu::TimeZone::createDefault()
@@ -296,6 +298,10 @@ platform::Date TWNStory::initialGameTime() {
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar calendar(zone.release(), status);
     if (U_FAILURE(status)) return now();
+    // Proleptic Gregorian: with the calendar's default switch from the Julian
+    // calendar, year 1 would begin in year 0 of the Gregorian count, a date
+    // no property-list reader accepts.
+    calendar.setGregorianChange(-std::numeric_limits<double>::max(), status);
     calendar.clear();
     calendar.set(1, UCAL_JANUARY, 1, 23, 0, 0);
     const UDate milliseconds = calendar.getTime(status);

@@ -4,6 +4,11 @@
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "story/state/TWNStory.hpp"
 
+#include <limits>
+#include <string>
+
+#include "platform/Console.hpp"
+
 namespace {
 
 const std::string outputElementsPrefix = "OutputElements_";
@@ -74,13 +79,24 @@ TWNStory::OutputElements TWNStory::deserializeOutputElements(const platform::Pli
                                                              const std::string& language) {
     OutputElements elements;
     if (!dictionary) return elements;
-    const auto* stored = platform::lookup(*dictionary, outputElementsPrefix + language);
-    const auto* array = stored ? stored->array() : nullptr;
-    if (!array) return elements;
+    const std::string key = outputElementsPrefix + language;
+    const auto* stored = platform::lookup(*dictionary, key);
+    if (!stored) return elements;
+    const auto* array = stored->array();
+    if (!array) {
+        platform::console("CAUTION: the saved story's " + key + " is not a list; its messages are dropped");
+        return elements;
+    }
+    std::size_t dropped = 0;
     for (const auto& entry : *array) {
         if (auto element = TWNPassage::OutputElement::fromDictionary(entry.dictionary()))
             elements.push_back(std::move(*element));
+        else
+            ++dropped;
     }
+    if (dropped > 0)
+        platform::console("CAUTION: " + std::to_string(dropped) + " of " + std::to_string(array->size()) +
+                          " messages in the saved story's " + key + " could not be read and are dropped");
     return elements;
 }
 
@@ -100,8 +116,15 @@ std::optional<TWNStory> TWNStory::fromDictionary(const platform::PlistDictionary
 
     if (const auto* key = entry(SerializeKey::CurrentPassageKey); key && key->string())
         story.currentPassageKey = *key->string();
-    if (const auto* count = entry(SerializeKey::LinksFollowedCount); count && count->isInteger())
+    if (const auto* count = entry(SerializeKey::LinksFollowedCount); count && count->isInteger()) {
+        // A count is never negative; a stored one that is starts again from 0.
         story.linksFollowedCount = *count->integer();
+        if (story.linksFollowedCount < 0) {
+            platform::console("CAUTION: the saved story's LinksFollowedCount " + std::to_string(story.linksFollowedCount) +
+                              " is negative; it starts again from 0");
+            story.linksFollowedCount = 0;
+        }
+    }
     story.dict = restoredVariables(entry(SerializeKey::ValueDict));
     story.previousDict = restoredVariables(entry(SerializeKey::PreviousDict));
 

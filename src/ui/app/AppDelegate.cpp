@@ -128,7 +128,7 @@ void AppDelegate::didRegisterUserNotificationSettings() {
 void AppDelegate::languageDidChange(LocaleIdentifier identifier) { accessibilityLanguage = rawString(identifier); }
 
 void AppDelegate::addNotificationObservers() {
-    if (settingsObserver_) return;
+    if (settingsObserver_.isRegistered()) return;
     settingsObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         rawString(NotificationIdentifier::DidRegisterUserNotificationSettings), notificationObject(),
         [](const platform::Notification& notification) {
@@ -137,7 +137,5 @@ void AppDelegate::addNotificationObservers() {
 }
 
 void AppDelegate::removeNotificationObservers() {
-    if (!settingsObserver_) return;
-    platform::NotificationCenter::defaultCenter().removeObserver(*settingsObserver_);
     settingsObserver_.reset();
 }

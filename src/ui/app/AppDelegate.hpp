@@ -80,7 +80,7 @@ protected:
 
 private:
     void runCrashWatchdog();
-    std::optional<platform::NotificationCenter::ObserverId> settingsObserver_;
+    platform::ObserverToken settingsObserver_;
 };
 
 template <>

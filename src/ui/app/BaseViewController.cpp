@@ -56,7 +56,6 @@ void BaseViewController::addApplicationObservers() {
 }
 
 void BaseViewController::removeApplicationObservers() {
-    for (const auto id : observers_) platform::NotificationCenter::defaultCenter().removeObserver(id);
     observers_.clear();
     applicationObserversAdded_ = false;
 }

@@ -73,6 +73,6 @@ protected:
 private:
     std::shared_ptr<QLMGameFlowController> gameFlowController_;
     std::shared_ptr<ScreenStackDelegate> screenStackDelegate_;
-    std::vector<platform::NotificationCenter::ObserverId> observers_;
+    std::vector<platform::ObserverToken> observers_;
     bool applicationObserversAdded_ = false;
 };

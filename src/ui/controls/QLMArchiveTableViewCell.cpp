@@ -97,8 +97,7 @@ void QLMArchiveTableViewCell::configureAsImage(const std::string& fileName, cons
 
 double QLMArchiveTableViewCell::heightForWidth(double width) const {
     const double textWidth = std::max(width - 2 * (sideMargin + bubblePadding), 1.0);
-    const double textHeight =
-        messageLabel->text().empty() ? 0 : messageLabel->sizeThatFits({textWidth, 1e9}).height;
+    const double textHeight = messageLabel->text().empty() ? 0 : messageLabel->sizeThatFits({textWidth, 1e9}).height;
     double height = std::max(textHeight + 2 * bubblePadding, separatorHeight);
     if (!imageGroup->isHidden()) height += pictureHeight + rowSpacing;
     return height + 2 * rowSpacing + lineHeight;

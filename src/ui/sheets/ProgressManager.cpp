@@ -36,14 +36,7 @@ ProgressManager::~ProgressManager() { stopProgressTimer(); }
 
 float ProgressManager::progress() const { return progressBar->progress(); }
 
-void ProgressManager::setProgress(float value) {
-    progressBar->setProgress(value);
-    // A fill view inside the bar, when the layout gives it one, shows the value.
-    if (!progressBar->subviews().empty()) {
-        const auto track = progressBar->bounds();
-        progressBar->subviews().front()->setFrame({0, 0, track.width() * progressBar->progress(), track.height()});
-    }
-}
+void ProgressManager::setProgress(float value) { progressBar->setProgress(value); }
 
 std::int64_t ProgressManager::hexagonCount() const { return static_cast<std::int64_t>(hexagons.size()); }
 

@@ -56,6 +56,9 @@ void QLMArchiveSheetController::viewDidLoad() {
     auto self = std::static_pointer_cast<QLMArchiveSheetController>(shared_from_this());
     tableView->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
     tableView->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
+    tableView->setScrollIndicatorInsets({0, 0, 0, 10});
+    // Each row is as tall as its content (heightForRow measures it).
+    tableView->setEstimatedRowHeight(44);
 }
 
 std::vector<TWNArchiveContent> QLMArchiveSheetController::rows() const {

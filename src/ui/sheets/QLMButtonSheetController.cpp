@@ -40,7 +40,6 @@ constexpr double buttonSize = 180;
 const Color background = Color::rgb(0x0E1220);
 const Color panelColour = Color::rgb(0x151A2B);
 const Color captionColour = Color::rgb(0xC9CFDB);
-const Color brass = Color::rgb(0xC8A45A);
 
 std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
     auto view = View::make<ImageView>();
@@ -96,15 +95,23 @@ void QLMButtonSheetController::loadView() {
     // status line below them.
     uploadView = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     const std::array<std::pair<const char*, Rect>, 13> wheelPlaces{{
-        {"wheelLarge", {28, 96, 132, 132}},   {"wheelMedium", {142, 80, 96, 96}},  {"wheelLarge", {218, 102, 130, 130}},
-        {"wheelSmall", {118, 184, 56, 56}},   {"wheelMedium", {40, 226, 90, 90}},  {"wheelSmall", {164, 226, 60, 60}},
-        {"wheelMedium", {240, 222, 92, 92}},  {"wheelSmall", {112, 300, 54, 54}},  {"wheelLarge", {150, 290, 118, 118}},
-        {"wheelSmall", {262, 318, 58, 58}},   {"wheelMedium", {30, 330, 84, 84}},  {"wheelSmall", {214, 176, 44, 44}},
+        {"wheelLarge", {28, 96, 132, 132}},
+        {"wheelMedium", {142, 80, 96, 96}},
+        {"wheelLarge", {218, 102, 130, 130}},
+        {"wheelSmall", {118, 184, 56, 56}},
+        {"wheelMedium", {40, 226, 90, 90}},
+        {"wheelSmall", {164, 226, 60, 60}},
+        {"wheelMedium", {240, 222, 92, 92}},
+        {"wheelSmall", {112, 300, 54, 54}},
+        {"wheelLarge", {150, 290, 118, 118}},
+        {"wheelSmall", {262, 318, 58, 58}},
+        {"wheelMedium", {30, 330, 84, 84}},
+        {"wheelSmall", {214, 176, 44, 44}},
         {"wheelSmall", {304, 190, 46, 46}},
     }};
-    std::array<std::shared_ptr<ImageView>*, 13> wheelOutlets{&wheel1, &wheel2, &wheel3,  &wheel4,   &wheel5,
-                                                               &wheel6, &wheel7, &wheel8,  &wheel9,   &wheel10,
-                                                               &wheel11, &wheel11b, &wheel12};
+    std::array<std::shared_ptr<ImageView>*, 13> wheelOutlets{&wheel1,  &wheel2,   &wheel3, &wheel4, &wheel5,
+                                                             &wheel6,  &wheel7,   &wheel8, &wheel9, &wheel10,
+                                                             &wheel11, &wheel11b, &wheel12};
     for (std::size_t i = 0; i < wheelOutlets.size(); ++i) {
         *wheelOutlets[i] = imageView(wheelPlaces[i].first, wheelPlaces[i].second);
         uploadView->addSubview(*wheelOutlets[i]);
@@ -123,13 +130,7 @@ void QLMButtonSheetController::loadView() {
     progressBar = View::make<platform::ProgressView>();
     progressBar->setFrame({40, 530, screenWidth - 80, 10});
     progressBar->setCornerRadius(5);
-    progressBar->setBackgroundColor(Color::rgb(0x2A3148));
     progressBar->setClipsToBounds(true);
-    // The drawn fill: the progress manager keeps its width at the progress.
-    auto fill = View::make<View>(Rect{0, 0, 0, 10});
-    fill->setBackgroundColor(brass);
-    fill->setCornerRadius(5);
-    progressBar->addSubview(fill);
     uploadView->addSubview(progressBar);
     statusLabel = label({24, 556, screenWidth - 48, 72}, 15, captionColour, true);
     uploadView->addSubview(statusLabel);
@@ -167,10 +168,10 @@ void QLMButtonSheetController::loadView() {
     bigRedButton->setFrame({buttonLeft, buttonTop, buttonSize, buttonSize});
     bigRedButton->setAdjustsImageWhenHighlighted(false);
     for (const auto& view : std::vector<std::shared_ptr<View>>{button3, button1, button2, buttonCord, button0, button,
-                                                                shine, buttonLabel, bigRedButton})
+                                                               shine, buttonLabel, bigRedButton})
         panel->addSubview(view);
-    bottomConstraint = LayoutConstraint::equal(panel, LayoutAttribute::Bottom, root, LayoutAttribute::Bottom,
-                                               -panelBottomMargin, 888);
+    bottomConstraint =
+        LayoutConstraint::equal(panel, LayoutAttribute::Bottom, root, LayoutAttribute::Bottom, -panelBottomMargin, 888);
     LayoutConstraint::activate({
         bottomConstraint,
         LayoutConstraint::equal(panel, LayoutAttribute::Bottom, root, LayoutAttribute::Bottom,
@@ -190,7 +191,8 @@ void QLMButtonSheetController::loadView() {
 }
 
 void QLMButtonSheetController::setupSheet() {
-    wheels = {wheel1, wheel2, wheel3, wheel4, wheel5, wheel6, wheel7, wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
+    wheels = {wheel1, wheel2, wheel3,  wheel4,  wheel5,   wheel6, wheel7,
+              wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
     hexagons = {hexagon1, hexagon2, hexagon3, hexagon4, hexagon5};
     progressManager = std::make_unique<ProgressManager>(progressBar, hexagons, statusLabel, wheels, *this);
     const std::weak_ptr<QLMButtonSheetController> weak = self();
@@ -201,7 +203,8 @@ void QLMButtonSheetController::setupSheet() {
     };
     bigRedButton->addTarget(this, "buttonDown", platform::ControlEvent::TouchDown,
                             on(&QLMButtonSheetController::buttonDown));
-    bigRedButton->addTarget(this, "buttonUp", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
+    bigRedButton->addTarget(this, "buttonUp",
+                            platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
                             on(&QLMButtonSheetController::buttonUp));
     bigRedButton->addTarget(this, "buttonPushed", platform::ControlEvent::TouchUpInside,
                             on(&QLMButtonSheetController::buttonPushed));
@@ -249,7 +252,8 @@ void QLMButtonSheetController::showWelcomeText(const std::string& text) {
 void QLMButtonSheetController::send(const QLMRemoteAction& action, QLMRemotePlayer::Completion completion) {
     auto player = remotePlayer();
     if (!player) return;
-    player->apply(action, Sender::IOS, completion ? completion : [](std::optional<QLMRemoteAction::ErrorCode>) {});
+    player->apply(
+        action, Sender::IOS, completion ? completion : [](std::optional<QLMRemoteAction::ErrorCode>) {});
 }
 
 void QLMButtonSheetController::resendScreenAction() {
@@ -322,7 +326,8 @@ void QLMButtonSheetController::handleRemoteAction(const QLMRemoteAction& action,
             } else if constexpr (std::is_same_v<T, Action::ButtonShowWelcome>) {
                 switchToScreen(Screen::uploadScreenWelcome, 0, std::nullopt);
                 showWelcomeText(a.text);
-            } else if constexpr (std::is_same_v<T, Action::RestartGame> || std::is_same_v<T, Action::ButtonShowButton>) {
+            } else if constexpr (std::is_same_v<T, Action::RestartGame> ||
+                                 std::is_same_v<T, Action::ButtonShowButton>) {
                 switchToScreen(Screen::buttonScreen, 0, std::nullopt);
             } else if constexpr (std::is_same_v<T, Action::ButtonShowPopup>) {
                 switchToScreen(Screen::uploadScreenPopup, 0, std::nullopt);

@@ -59,7 +59,9 @@ void QLMCreditsSheetController::loadView() {
 
     const Color heading = Color::rgb(0xC8A45A);
     const Color names = Color::rgb(0xC9CFDB);
-    const auto gap = [this](double height) { stackView->addArrangedSubview(View::make<Block>(Size{pageWidth, height})); };
+    const auto gap = [this](double height) {
+        stackView->addArrangedSubview(View::make<Block>(Size{pageWidth, height}));
+    };
     const auto credit = [&](std::shared_ptr<platform::Label>& outlet, const char* who) {
         outlet = line(13, true, heading);
         stackView->addArrangedSubview(outlet);
@@ -158,20 +160,16 @@ void QLMCreditsSheetController::updateTexts() {
     for (const auto& [label, key] : headings) label->setText(BKFText::uppercased(localized(key)));
 }
 
-std::shared_ptr<QLMInterfaceButtonView> QLMCreditsSheetController::buttonAt(const platform::Control& sender) const {
-    return sheetbuttons::at(buttons, sender);
-}
-
 void QLMCreditsSheetController::buttonDown(platform::Control& sender) {
-    if (auto view = buttonAt(sender)) view->highlight();
+    sheetbuttons::setHighlighted(buttons, sender, true);
 }
 
 void QLMCreditsSheetController::buttonUp(platform::Control& sender) {
-    if (auto view = buttonAt(sender)) view->unhighlight();
+    sheetbuttons::setHighlighted(buttons, sender, false);
 }
 
 void QLMCreditsSheetController::buttonPressed(platform::Control& sender) {
-    auto view = buttonAt(sender);
+    auto view = sheetbuttons::at(buttons, sender);
     if (!view) return;
     const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
     const std::weak_ptr<QLMCreditsSheetController> weak =

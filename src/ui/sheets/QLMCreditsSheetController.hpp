@@ -53,5 +53,4 @@ protected:
     void loadView() override;
 
 private:
-    std::shared_ptr<QLMInterfaceButtonView> buttonAt(const platform::Control& sender) const;
 };

@@ -94,10 +94,9 @@ void QLMEndSheetController::loadView() {
     epilogue->addArrangedSubview(View::make<Block>(Size{pageWidth, 48}));
     epilogue->addArrangedSubview(epilogueEpilogue);
     std::array<std::shared_ptr<platform::Label>*, 6> bodies{&epilogueBody0, &epilogueBody1, &epilogueBody2,
-                                                             &epilogueBody3, &epilogueBody4, &epilogueBody5};
-    std::array<std::shared_ptr<platform::Label>*, 5> headlines{&epilogueHeadline0, &epilogueHeadline1,
-                                                                &epilogueHeadline2, &epilogueHeadline3,
-                                                                &epilogueHeadline4};
+                                                            &epilogueBody3, &epilogueBody4, &epilogueBody5};
+    std::array<std::shared_ptr<platform::Label>*, 5> headlines{
+        &epilogueHeadline0, &epilogueHeadline1, &epilogueHeadline2, &epilogueHeadline3, &epilogueHeadline4};
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         *bodies[i] = text(15, false, caption);
         epilogue->addArrangedSubview(*bodies[i]);
@@ -117,15 +116,23 @@ void QLMEndSheetController::loadView() {
     result->addArrangedSubview(View::make<Block>(Size{pageWidth, 36}));
     auto works = View::make<Block>(Size{pageWidth, 300});
     const std::array<std::pair<const char*, Rect>, 13> wheelPlaces{{
-        {"wheelLarge", {-6, 20, 110, 110}},  {"wheelSmall", {92, 6, 50, 50}},    {"wheelMedium", {226, 10, 84, 84}},
-        {"wheelSmall", {296, 80, 44, 44}},   {"wheelMedium", {4, 150, 80, 80}},  {"wheelSmall", {70, 226, 52, 52}},
-        {"wheelLarge", {236, 150, 104, 104}}, {"wheelSmall", {200, 252, 44, 44}}, {"wheelSmall", {130, 262, 36, 36}},
-        {"wheelMedium", {64, 90, 56, 56}},   {"wheelSmall", {170, 0, 40, 40}},   {"wheelSmall", {282, 250, 40, 40}},
+        {"wheelLarge", {-6, 20, 110, 110}},
+        {"wheelSmall", {92, 6, 50, 50}},
+        {"wheelMedium", {226, 10, 84, 84}},
+        {"wheelSmall", {296, 80, 44, 44}},
+        {"wheelMedium", {4, 150, 80, 80}},
+        {"wheelSmall", {70, 226, 52, 52}},
+        {"wheelLarge", {236, 150, 104, 104}},
+        {"wheelSmall", {200, 252, 44, 44}},
+        {"wheelSmall", {130, 262, 36, 36}},
+        {"wheelMedium", {64, 90, 56, 56}},
+        {"wheelSmall", {170, 0, 40, 40}},
+        {"wheelSmall", {282, 250, 40, 40}},
         {"wheelMedium", {-10, 238, 62, 62}},
     }};
-    std::array<std::shared_ptr<platform::ImageView>*, 13> wheelOutlets{
-        &wheel1, &wheel2, &wheel3, &wheel4, &wheel5, &wheel6, &wheel7, &wheel8, &wheel9, &wheel10, &wheel11, &wheel11b,
-        &wheel12};
+    std::array<std::shared_ptr<platform::ImageView>*, 13> wheelOutlets{&wheel1,  &wheel2,   &wheel3, &wheel4, &wheel5,
+                                                                       &wheel6,  &wheel7,   &wheel8, &wheel9, &wheel10,
+                                                                       &wheel11, &wheel11b, &wheel12};
     for (std::size_t i = 0; i < wheelOutlets.size(); ++i) {
         auto wheel = View::make<platform::ImageView>();
         wheel->setImageNamed(wheelPlaces[i].first);
@@ -178,7 +185,8 @@ void QLMEndSheetController::setupSheet() {
         button->setType(QLMButtonType::GreenWithArrow);
         button->setDecorationVisible(false);
     }
-    wheels = {wheel1, wheel2, wheel3, wheel4, wheel5, wheel6, wheel7, wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
+    wheels = {wheel1, wheel2, wheel3,  wheel4,  wheel5,   wheel6, wheel7,
+              wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
     epilogueBodies = {epilogueBody0, epilogueBody1, epilogueBody2, epilogueBody3, epilogueBody4, epilogueBody5};
     epilogueHeadlines = {epilogueHeadline0, epilogueHeadline1, epilogueHeadline2, epilogueHeadline3, epilogueHeadline4};
 }
@@ -197,11 +205,12 @@ void QLMEndSheetController::show(bool animated) {
     } else {
         stopWheels = true;
         stackView->setAlpha(0);
-        View::animate(fadeInSeconds, 0, platform::AnimationCurve::EaseInOut, [this] { stackView->setAlpha(1); },
-                      [](bool) {
-                          SoundManager::shared().playMood(Mood::MoodEnd);
-                          GeneralPersistence::shared().setEndscreenState(epilogueSection);
-                      });
+        View::animate(
+            fadeInSeconds, 0, platform::AnimationCurve::EaseInOut, [this] { stackView->setAlpha(1); },
+            [](bool) {
+                SoundManager::shared().playMood(Mood::MoodEnd);
+                GeneralPersistence::shared().setEndscreenState(epilogueSection);
+            });
     }
 
     if (!persistence.menuActive()) {
@@ -212,7 +221,8 @@ void QLMEndSheetController::show(bool animated) {
             shake();
             View::animate(0, [this] { view()->setAlpha(1); });
             if (source) {
-                if (auto owner = delegate()) owner->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::activateEndScreen));
+                if (auto owner = delegate())
+                    owner->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::activateEndScreen));
             }
             const auto sheet = std::static_pointer_cast<QLMEndSheetController>(shared_from_this());
             BKFConvenience::delay(eyeDelay, [sheet] {
@@ -238,8 +248,8 @@ void QLMEndSheetController::show(bool animated) {
 }
 
 void QLMEndSheetController::fillResultLabels() {
-    const std::array<std::shared_ptr<platform::Label>, 6> labels{headline,       body,           subheadline,
-                                                                 tippsHeadlineLabel, tippsBodyLabel, recommendationLabel};
+    const std::array<std::shared_ptr<platform::Label>, 6> labels{
+        headline, body, subheadline, tippsHeadlineLabel, tippsBodyLabel, recommendationLabel};
     const auto source = dataSource();
     if (!source) {
         for (const auto& label : labels) label->setText("");
@@ -326,20 +336,16 @@ void QLMEndSheetController::rotateWheel(const std::shared_ptr<platform::ImageVie
 
 // --- Buttons and scrolling -----------------------------------------------------
 
-std::shared_ptr<QLMInterfaceButtonView> QLMEndSheetController::buttonAt(const platform::Control& sender) const {
-    return sheetbuttons::at(buttons, sender);
-}
-
 void QLMEndSheetController::buttonDown(platform::Control& sender) {
-    if (auto view = buttonAt(sender)) view->highlight();
+    sheetbuttons::setHighlighted(buttons, sender, true);
 }
 
 void QLMEndSheetController::buttonUp(platform::Control& sender) {
-    if (auto view = buttonAt(sender)) view->unhighlight();
+    sheetbuttons::setHighlighted(buttons, sender, false);
 }
 
 void QLMEndSheetController::buttonPressed(platform::Control& sender) {
-    auto view = buttonAt(sender);
+    auto view = sheetbuttons::at(buttons, sender);
     if (!view) return;
     const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
     const std::weak_ptr<QLMEndSheetController> weak =

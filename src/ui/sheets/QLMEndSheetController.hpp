@@ -43,9 +43,10 @@ public:
     std::shared_ptr<platform::ImageView> twitterImage;
     std::shared_ptr<QLMInterfaceButtonView> button0, button1, button2;
     std::vector<std::shared_ptr<QLMInterfaceButtonView>> buttons;
-    const std::vector<QLMSheet::Command> buttonActions{*QLMSheet::Command::plain(QLMSheet::Command::Case::sendTweet),
-                                                       *QLMSheet::Command::plain(QLMSheet::Command::Case::switchToEpilogue),
-                                                       *QLMSheet::Command::plain(QLMSheet::Command::Case::switchToQLMMessage)};
+    const std::vector<QLMSheet::Command> buttonActions{
+        *QLMSheet::Command::plain(QLMSheet::Command::Case::sendTweet),
+        *QLMSheet::Command::plain(QLMSheet::Command::Case::switchToEpilogue),
+        *QLMSheet::Command::plain(QLMSheet::Command::Case::switchToQLMMessage)};
     std::shared_ptr<platform::ScrollView> scrollView;
     std::shared_ptr<platform::ImageView> wheel1, wheel2, wheel3, wheel4, wheel5, wheel6, wheel7, wheel8, wheel9,
         wheel10, wheel11, wheel11b, wheel12;
@@ -77,6 +78,5 @@ protected:
 private:
     void fillResultLabels();
     void layoutPage();
-    std::shared_ptr<QLMInterfaceButtonView> buttonAt(const platform::Control& sender) const;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

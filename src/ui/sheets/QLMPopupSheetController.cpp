@@ -132,15 +132,11 @@ void QLMPopupSheetController::layoutCard() {
     messageBg->setFrame({0, 0, width, height});
 }
 
-std::shared_ptr<QLMButtonView> QLMPopupSheetController::buttonAt(const platform::Control& sender) const {
-    return sheetbuttons::at(buttons, sender);
-}
-
 void QLMPopupSheetController::dismissPopup(std::int64_t index) {
     auto player = remotePlayer();
     if (!player) return;
-    const QLMRemoteAction action = popupData_ ? QLMRemoteAction::PopupDismiss{popupData_->key, index}
-                                              : QLMRemoteAction::PopupDismiss{"", 0};
+    const QLMRemoteAction action =
+        popupData_ ? QLMRemoteAction::PopupDismiss{popupData_->key, index} : QLMRemoteAction::PopupDismiss{"", 0};
     player->apply(action, QLMRemoteAction::Sender::IOS, [](std::optional<QLMRemoteAction::ErrorCode>) {});
 }
 
@@ -152,15 +148,15 @@ void QLMPopupSheetController::pressButton(std::int64_t index) {
 }
 
 void QLMPopupSheetController::buttonDown(platform::Control& sender) {
-    if (auto view = buttonAt(sender)) view->highlight();
+    sheetbuttons::setHighlighted(buttons, sender, true);
 }
 
 void QLMPopupSheetController::buttonUp(platform::Control& sender) {
-    if (auto view = buttonAt(sender)) view->unhighlight();
+    sheetbuttons::setHighlighted(buttons, sender, false);
 }
 
 void QLMPopupSheetController::buttonPressed(platform::Control& sender) {
-    auto view = buttonAt(sender);
+    auto view = sheetbuttons::at(buttons, sender);
     if (!view) return;
     view->playTapFeedback();
     pressButton(sender.tag());

@@ -81,7 +81,6 @@ protected:
 private:
     void rebuildVoiceOverText();
     void layoutCard();
-    std::shared_ptr<QLMButtonView> buttonAt(const platform::Control& sender) const;
 
     std::optional<PopupData> popupData_;
     platform::Size screenSize_;

@@ -91,8 +91,7 @@ void QLMSheet::activateDeferred(bool animated) { deferred(animated, &QLMSheet::a
 
 void QLMSheet::addApplicationObservers() {
     auto& center = NotificationCenter::defaultCenter();
-    // The observers die with the sheet (see the destructor), so a plain
-    // pointer to it is safe here.
+    // The tokens die with the sheet, so a plain pointer to it is safe here.
     observers_.push_back(center.addObserver(platform::Application::willResignActiveNotification,
                                             platform::Application::shared(),
                                             [this](const platform::Notification& n) { sheetWillResignActive(n); }));
@@ -101,11 +100,7 @@ void QLMSheet::addApplicationObservers() {
                                             [this](const platform::Notification& n) { sheetDidBecomeActive(n); }));
 }
 
-void QLMSheet::removeApplicationObservers() {
-    auto& center = NotificationCenter::defaultCenter();
-    for (const auto id : observers_) center.removeObserver(id);
-    observers_.clear();
-}
+void QLMSheet::removeApplicationObservers() { observers_.clear(); }
 
 void QLMSheet::handleRemoteAction(const QLMRemoteAction&, QLMRemoteAction::Sender) {
     throw QLMRemoteAction::ErrorCode::notImplemented;

@@ -140,7 +140,7 @@ private:
     bool didLoad_ = false;
     std::string asVoiceOverText_;
     bool firstLaunch_ = true;
-    std::vector<platform::NotificationCenter::ObserverId> observers_;
+    std::vector<platform::ObserverToken> observers_;
 };
 
 /// What a sheet asks the main screen to do. Five cases carry a payload;

@@ -55,11 +55,11 @@ void QLMSwipeSheetController::loadView() {
     arrowRight = arrow({screenWidth - 32 - arrowSize, arrowTop, arrowSize, arrowSize});
     arrowDown = arrow({(screenWidth - arrowSize) / 2, arrowTop + 12, arrowSize, arrowSize});
     labelLeft = caption({32 + arrowSize / 2 - captionWidth / 2 + 20, captionTop, captionWidth, captionHeight});
-    labelRight = caption({screenWidth - 32 - arrowSize / 2 - captionWidth / 2 - 20, captionTop, captionWidth,
-                          captionHeight});
+    labelRight =
+        caption({screenWidth - 32 - arrowSize / 2 - captionWidth / 2 - 20, captionTop, captionWidth, captionHeight});
     labelDown = caption({(screenWidth - captionWidth) / 2, captionTop + 12, captionWidth, captionHeight});
-    for (const auto& view : std::vector<std::shared_ptr<View>>{arrowLeft, arrowRight, arrowDown, labelLeft, labelRight,
-                                                                labelDown})
+    for (const auto& view :
+         std::vector<std::shared_ptr<View>>{arrowLeft, arrowRight, arrowDown, labelLeft, labelRight, labelDown})
         root->addSubview(view);
     setView(root);
 }

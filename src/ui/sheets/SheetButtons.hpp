@@ -30,17 +30,31 @@ void wire(Sheet& sheet, const std::vector<std::shared_ptr<ButtonView>>& buttons,
         inner->setTag(static_cast<int>(i));
         inner->addTarget(&sheet, "buttonPressed:", platform::ControlEvent::TouchUpInside, on(pressed));
         inner->addTarget(&sheet, "buttonDown:", platform::ControlEvent::TouchDown, on(down));
-        inner->addTarget(&sheet, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
-                         on(up));
+        inner->addTarget(
+            &sheet, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel, on(up));
     }
 }
 
 /// The button view the sender's tag names, or null for a tag out of range.
 template <class ButtonView>
-std::shared_ptr<ButtonView> at(const std::vector<std::shared_ptr<ButtonView>>& buttons, const platform::Control& sender) {
+std::shared_ptr<ButtonView> at(const std::vector<std::shared_ptr<ButtonView>>& buttons,
+                               const platform::Control& sender) {
     const int tag = sender.tag();
     if (tag < 0 || static_cast<std::size_t>(tag) >= buttons.size()) return nullptr;
     return buttons[static_cast<std::size_t>(tag)];
+}
+
+/// Finger down (half opacity) or up on the button the sender's tag names.
+template <class ButtonView>
+void setHighlighted(const std::vector<std::shared_ptr<ButtonView>>& buttons, const platform::Control& sender,
+                    bool highlighted) {
+    auto view = at(buttons, sender);
+    if (!view) return;
+    if (highlighted) {
+        view->highlight();
+    } else {
+        view->unhighlight();
+    }
 }
 
 }  // namespace sheetbuttons

@@ -12,8 +12,8 @@ namespace turningwheels {
 
 /// Seconds of one quarter turn per wheel; the sign is the direction
 /// (negative: counter-clockwise).
-inline constexpr std::array<double, 13> quarterTurnSeconds{-2.0, 1.0,  2.5, -1.3, -2.0, -1.1, 1.0,
-                                                           -1.2, -2.1, -1.0, 2.2, -1.3, 1.0};
+inline constexpr std::array<double, 13> quarterTurnSeconds{-2.0, 1.0,  2.5,  -1.3, -2.0, -1.1, 1.0,
+                                                           -1.2, -2.1, -1.0, 2.2,  -1.3, 1.0};
 
 /// One quarter turn of the wheel at index `index` of the table, linear,
 /// from its current transform; `completion` runs when the turn ends

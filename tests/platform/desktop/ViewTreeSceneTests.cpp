@@ -219,7 +219,7 @@ TEST_F(ViewTreeSceneTest, ThePointerBecomesTouchesAndSwipes) {
 TEST_F(ViewTreeSceneTest, WindowEventsBecomeTheApplicationsNotifications) {
     std::vector<std::string> posted;
     auto& centre = NotificationCenter::defaultCenter();
-    std::vector<NotificationCenter::ObserverId> observers;
+    std::vector<platform::ObserverToken> observers;
     for (const char* name : {Application::didBecomeActiveNotification, Application::willResignActiveNotification,
                              Application::didEnterBackgroundNotification, Application::willEnterForegroundNotification,
                              Application::willTerminateNotification})
@@ -229,7 +229,7 @@ TEST_F(ViewTreeSceneTest, WindowEventsBecomeTheApplicationsNotifications) {
     for (WindowEvent event : {WindowEvent::WillResignActive, WindowEvent::DidEnterBackground,
                               WindowEvent::WillEnterForeground, WindowEvent::DidBecomeActive, WindowEvent::WillTerminate})
         scene.windowEvent(event);
-    for (auto id : observers) centre.removeObserver(id);
+    observers.clear();
     EXPECT_EQ(posted, (std::vector<std::string>{Application::willResignActiveNotification,
                                                 Application::didEnterBackgroundNotification,
                                                 Application::willEnterForegroundNotification,

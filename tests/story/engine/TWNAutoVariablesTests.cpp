@@ -170,9 +170,11 @@ TEST(TWNAutoVariables, TraitPercentages) {
         {V::stringValue("5"), V::intValue(5), 0},
         {V::intValue(std::nullopt), V::intValue(1), 0},
         {V::intValue(-1), V::intValue(3), -50},
+        // Counters that cancel out read as even, like two zero counters.
+        {V::intValue(3), V::intValue(-3), 50},
+        {V::intValue(-3), V::intValue(3), 50},
+        {V::intValue(INT64_MIN + 1), V::intValue(INT64_MAX), 50},
         // No division by zero, no overflow: results saturate.
-        {V::intValue(3), V::intValue(-3), INT64_MAX},
-        {V::intValue(-3), V::intValue(3), INT64_MIN},
         {V::intValue(INT64_MAX), V::intValue(0), 100},
         {V::intValue(INT64_MAX), V::intValue(INT64_MAX), 50},
         {V::intValue(INT64_MAX), V::intValue(INT64_MIN), INT64_MIN},

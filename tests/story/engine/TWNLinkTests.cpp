@@ -24,12 +24,13 @@ TEST(TWNLink, ReadsMarkup) {
         {"[[wait:->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
         {"[[wait:soon->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
         {"[[wait: 5->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
-        // Amounts that are not finite, or beyond a year, are unreadable.
+        // Amounts that are not finite are unreadable; every finite one stays
+        // (scheduling bounds it).
         {"[[wait:inf->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
         {"[[wait:-inf->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
         {"[[wait:nan->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
-        {"[[wait:1e300->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
-        {"[[wait:525601->Next]]", TWNLink(C::waitMinutes(-1), "Next§§§3")},
+        {"[[wait:1e300->Next]]", TWNLink(C::waitMinutes(1e300), "Next§§§3")},
+        {"[[wait:525601->Next]]", TWNLink(C::waitMinutes(525601), "Next§§§3")},
         {"[[wait:525600->Next]]", TWNLink(C::waitMinutes(525600), "Next§§§3")},
         {"[[WAIT:5:3->Next]]", std::nullopt},
         {"[[WAIT:30]]", TWNLink(C::waitMinutes(30), "WAIT:30§§§3")},
@@ -66,6 +67,11 @@ TEST(TWNLink, DictionaryForm) {
     EXPECT_EQ(C::fromDictionary(&waitWithoutMinutes)->asCode(*C::fromDictionary(&waitWithoutMinutes)->waitMinutesValue()),
               "TWNLink::Content::waitMinutes(0.0)");
     EXPECT_EQ(C::fromDictionary(&infiniteWait)->waitMinutesValue(), -1.0);
+    // Every finite stored amount reads back as it was stored.
+    for (const double minutes : {600000.0, -30.0, 1e300, 0.25}) {
+        const D stored{{"ContentType", ".waitMinutes"}, {"WaitMinutes", minutes}};
+        EXPECT_EQ(C::fromDictionary(&stored)->waitMinutesValue(), minutes);
+    }
     const D unknownKind{{"ContentType", ".other"}};
     EXPECT_FALSE(C::fromDictionary(&unknownKind).has_value());
     const D missingKey{{"Content", BKFSerializable::serialize(C::readMore())}};

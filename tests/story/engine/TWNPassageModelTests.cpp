@@ -52,6 +52,11 @@ TEST(TWNPassageOutputElement, ReadsWithDefaultsAndRejectsTheUnreadable) {
     // A delay stored as a non-finite number reads as no readable delay.
     const D infiniteDelay{{"ContentType", "delaySeconds"}, {"Minutes", std::numeric_limits<double>::infinity()}};
     EXPECT_EQ(O::fromDictionary(&infiniteDelay)->asCode(), "TWNPassage::OutputElement::delaySeconds(-1.0)");
+    // Every finite stored delay reads back as it was stored.
+    for (const double seconds : {-5.0, 100000.0, 1e300}) {
+        const D stored{{"ContentType", "delaySeconds"}, {"Minutes", seconds}};
+        EXPECT_EQ(O::fromDictionary(&stored)->asCode(), O::delaySeconds(seconds).asCode()) << seconds;
+    }
 
     const D unreadable[] = {
         D{},

@@ -95,12 +95,13 @@ TEST(TWNPassageParser, MacrosAndLinks) {
         {"(delay:)", {L::delaySeconds(-1)}},
         {"(delay:x)", {L::delaySeconds(-1)}},
         {"(delay:1:2)", {}},
-        // Non-finite or unreasonably long delays are unreadable.
+        // Only delays that are not numbers are unreadable; every finite one
+        // stays as written (scheduling bounds it).
         {"(delay:inf)", {L::delaySeconds(-1)}},
         {"(delay:nan)", {L::delaySeconds(-1)}},
-        {"(delay:1e300)", {L::delaySeconds(-1)}},
-        {"(delay:-2)", {L::delaySeconds(-1)}},
-        {"(delay:86400)", {L::delaySeconds(86400)}},
+        {"(delay:1e300)", {L::delaySeconds(1e300)}},
+        {"(delay:-2)", {L::delaySeconds(-2)}},
+        {"(delay:86401)", {L::delaySeconds(86401)}},
         {"(image: \"a.png\"§§§\"Sub\")", {L::image("a.png", "Sub")}},
         {"(image: \"a.png\")", {L::image("a.png", "")}},
         {"(image: a.png)", {L::image(" a.png", "")}},

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/Console.hpp"
+#include "platform/PropertyList.hpp"
 #include "story/state/StateTestSupport.hpp"
 #include "story/state/TWNStory.hpp"
 #include "utilities/BKFSerializableFromUserDefaults.hpp"
@@ -60,7 +66,10 @@ TEST(TWNStorySerialization, SavedUnderDefaultStoryAndRestoredFromTheStore) {
     platform::SettingsStore reopened(file);
     const auto restored = BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>(&reopened);
     ASSERT_TRUE(restored.has_value());
-    EXPECT_EQ(BKFSerializable::serialize(*restored), BKFSerializable::serialize(story));
+    // Files keep dates in whole seconds, as every property-list reader expects.
+    const auto asWritten = platform::parsePropertyList(platform::propertyListXml(BKFSerializable::serialize(story)));
+    ASSERT_TRUE(asWritten.has_value());
+    EXPECT_EQ(PlistValue(BKFSerializable::serialize(*restored)), *asWritten);
 
     reopened.setString("DefaultStory", "not a story");
     EXPECT_FALSE(BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>(&reopened).has_value());
@@ -159,6 +168,60 @@ TEST(TWNStorySerialization, MissingOrMistypedEntriesRestoreWhatCanBeRead) {
         ASSERT_TRUE(story.has_value());
         c.check(*story);
     }
+}
+
+TEST(TWNStorySerialization, DroppedMessagesAreNamedOnTheConsole) {
+    const PlistDictionary good = BKFSerializable::serialize(playedStory());
+    struct Case {
+        std::string name;
+        std::function<void(PlistDictionary&)> change;
+        std::vector<std::string> expectedFragments;  // empty: nothing is said
+    };
+    const Case cases[] = {
+        {"list is a text", [](PlistDictionary& d) { d["OutputElements_DE"] = "lost"; },
+         {"OutputElements_DE is not a list"}},
+        {"two unreadable elements",
+         [](PlistDictionary& d) {
+             auto& list = *d["OutputElements_EN"].array();
+             list.push_back(PlistDictionary{{"ContentType", "Empty"}});
+             list.push_back(3);
+         },
+         {"2 of", "OutputElements_EN could not be read"}},
+        {"list missing (nothing to drop)", [](PlistDictionary& d) { d.erase("OutputElements_EN"); }, {}},
+        {"all readable", [](PlistDictionary&) {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlistDictionary changed = good;
+        c.change(changed);
+        platform::ConsoleCapture capture;
+        ASSERT_TRUE(TWNStory::fromDictionary(&changed).has_value());
+        if (c.expectedFragments.empty()) {
+            EXPECT_TRUE(capture.lines().empty());
+        } else {
+            EXPECT_EQ(capture.lines().size(), 1u);
+            for (const auto& fragment : c.expectedFragments) EXPECT_TRUE(capture.contains(fragment)) << fragment;
+        }
+    }
+}
+
+TEST(TWNStorySerialization, AStoredCountAtTheLimitSaturatesAndANegativeOneStartsAgain) {
+    const TWNStory played = playedStory();
+    PlistDictionary stored = BKFSerializable::serialize(played);
+    stored["LinksFollowedCount"] = std::numeric_limits<std::int64_t>::max();
+    TWNStory atLimit = *TWNStory::fromDictionary(&stored);
+    atLimit.passages = played.passages;
+    EXPECT_EQ(atLimit.linksFollowedCount, std::numeric_limits<std::int64_t>::max());
+    TWNStory next = TWNStory::fromSource(fixture("two-stories.html"), "EN").start();
+    next.linksFollowedCount = atLimit.linksFollowedCount;
+    const TWNStory after = next.followLink(1);
+    EXPECT_NE(after.currentPassageKey, next.currentPassageKey);  // the answer was taken
+    EXPECT_EQ(after.linksFollowedCount, std::numeric_limits<std::int64_t>::max());
+
+    stored["LinksFollowedCount"] = -5;
+    platform::ConsoleCapture capture;
+    EXPECT_EQ(TWNStory::fromDictionary(&stored)->linksFollowedCount, 0);
+    EXPECT_TRUE(capture.contains("LinksFollowedCount"));
 }
 
 TEST(TWNStorySerialization, OutputElementsFallBackToTheCurrentLanguageThenEnglish) {

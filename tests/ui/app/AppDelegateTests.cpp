@@ -21,12 +21,9 @@ protected:
             "CheckPopupToSchedule", nullptr,
             [this](const platform::Notification& notification) { posts.push_back(notification); });
     }
-    ~AppDelegateTest() override {
-        if (observer) platform::NotificationCenter::defaultCenter().removeObserver(*observer);
-    }
     std::shared_ptr<AppDelegate> delegate = AppDelegate::create();
     std::vector<platform::Notification> posts;
-    std::optional<platform::NotificationCenter::ObserverId> observer;
+    platform::ObserverToken observer;
 };
 
 TEST_F(AppDelegateTest, CrashWatchdogCountsOnlyARunThatDidNotEndCleanly) {
@@ -168,13 +165,13 @@ TEST_F(AppDelegateTest, ChosenNotificationActionIsKeptAndANotificationWithoutOne
 
 TEST_F(AppDelegateTest, RegisteredSettingsAreRememberedAndAnnouncedToTheNotificationManagerOnce) {
     int seen = 0;
-    const auto id = platform::NotificationCenter::defaultCenter().addObserver(
+    auto id = platform::NotificationCenter::defaultCenter().addObserver(
         "DidRegisterUserNotificationSettings", delegate->notificationObject(),
         [&](const platform::Notification&) { ++seen; });
     delegate->addNotificationObservers();
     delegate->addNotificationObservers();
     delegate->didRegisterUserNotificationSettings();
-    platform::NotificationCenter::defaultCenter().removeObserver(id);
+    id.reset();
     EXPECT_TRUE(persistence().askedForNotifications());
     EXPECT_EQ(seen, 1);
 }

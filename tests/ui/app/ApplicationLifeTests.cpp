@@ -23,13 +23,10 @@ protected:
                 name, nullptr, [this](const platform::Notification& n) { posted.push_back(n.name); }));
         }
     }
-    ~ApplicationLifeTest() override {
-        for (const auto id : observers) platform::NotificationCenter::defaultCenter().removeObserver(id);
-    }
     std::vector<std::string> take() { return std::exchange(posted, {}); }
 
     std::vector<std::string> posted;
-    std::vector<platform::NotificationCenter::ObserverId> observers;
+    std::vector<platform::ObserverToken> observers;
     std::shared_ptr<AppDelegate> delegate = AppDelegate::create();
     QLMApplication application{delegate};
 };
