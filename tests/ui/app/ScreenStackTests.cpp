@@ -60,3 +60,20 @@ TEST(ScreenStack, RegisteringAScreenRunsTheHandlerOfTheOutcome) {
 }
 
 }  // namespace
+
+#include "support/VirtualTime.hpp"
+#include "ui/app/QLMStartScreenController.hpp"
+
+namespace {
+
+TEST(StartScreen, MovesOnToTheMainScreenOnTheNextTurnOfTheLoop) {
+    VirtualTime time;
+    int performed = 0;
+    auto start = std::make_shared<QLMStartScreenController>([&] { ++performed; });
+    start->loadViewIfNeeded();
+    EXPECT_EQ(performed, 0);
+    time.loop().runUntilIdle();
+    EXPECT_EQ(performed, 1);
+}
+
+}  // namespace
