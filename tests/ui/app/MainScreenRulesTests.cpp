@@ -157,3 +157,20 @@ TEST(SettingsFeedback, PercentIsTruncatedTowardZero) {
 }
 
 }  // namespace
+
+#include "ui/app/QLMDesktopServices.hpp"
+
+namespace {
+
+TEST(DesktopServices, OnlyPlainMailAddressesAndWebLinksReachTheDesktopsPrograms) {
+    for (const auto& [address, plain] : std::vector<std::pair<std::string, bool>>{
+             {"help@example.org", true}, {"--help@x", false}, {"a b@example.org", false},
+             {"a@b@c", false}, {"noat.example.org", false}, {"x@example.org?cc=y@z", false}, {"", false}}) {
+        EXPECT_EQ(QLMDesktopServices::isPlainMailAddress(address), plain) << address;
+    }
+    QLMDesktopServices services;
+    EXPECT_FALSE(services.openURL("file:///etc/passwd"));
+    EXPECT_FALSE(services.composeMail({{"--option"}, "subject", "body"}));
+}
+
+}  // namespace
