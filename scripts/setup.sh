@@ -16,6 +16,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-noto-color-emoji
   xvfb xauth imagemagick
   python3
+  libnotify-bin xdg-utils
 )
 
 missing=()

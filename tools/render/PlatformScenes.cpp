@@ -62,9 +62,10 @@ desktop::SceneCatalog allScenes() {
     addPlatformScenes(catalog);
     addLoadScenes(catalog);
     addControlScenes(catalog);
+    addChatScenes(catalog);
     addSecondarySheetScenes(catalog);
     addMenuArchiveCodeScenes(catalog);
-    addChatScenes(catalog);
+    addAppScenes(catalog);
     return catalog;
 }
 

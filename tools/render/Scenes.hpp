@@ -25,8 +25,6 @@ void addControlScenes(platform::desktop::SceneCatalog& catalog);
 void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);
 /// The menu, the archive and the code wheels.
 void addMenuArchiveCodeScenes(platform::desktop::SceneCatalog& catalog);
-/// The chat sheet on built-in story passages.
-void addChatScenes(platform::desktop::SceneCatalog& catalog);
 
 /// The controls that show a caption in one of the button looks.
 struct ControlKind {
@@ -42,6 +40,10 @@ struct ControlWithCaption {
 /// (20, 20) with a size of 335 × 60 points.
 ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, const std::string& caption);
 
+/// The chat sheet on built-in story passages.
+void addChatScenes(platform::desktop::SceneCatalog& catalog);
+/// The main screen with all its sheets, in its interface states.
+void addAppScenes(platform::desktop::SceneCatalog& catalog);
 /// What the scenes keep alive while they are drawn (controllers behind
 /// their views).
 std::vector<std::shared_ptr<void>>& kept();

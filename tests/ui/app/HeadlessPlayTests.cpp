@@ -1,0 +1,93 @@
+// A whole session without a window: launch, the start sequence, answers up
+// to a wait, quitting, and a new launch that finds the game where it was and
+// delivers the wait's notification.
+#include <gtest/gtest.h>
+
+#include "ui/app/AppDelegate.hpp"
+#include "ui/app/MainScreenTestSupport.hpp"
+#include "ui/app/QLMApplication.hpp"
+
+namespace {
+
+class HeadlessPlayTest : public MainScreenTest {
+protected:
+    void launchProgram() {
+        delegate = AppDelegate::create();
+        application = std::make_unique<QLMApplication>(delegate);
+        application->launch();
+        launch();
+        application->handle(QLMApplication::Event::focusGained);
+        settle();
+    }
+    void quitProgram() {
+        application->handle(QLMApplication::Event::closing);
+        settle();
+        window.reset();
+        screen.reset();
+        application.reset();
+        delegate.reset();
+        NotificationManager::shared().delegate.reset();
+        GeneralPersistence::shared().resetInMemoryState();
+        GeneralPersistenceArchive::shared().resetInMemoryState();
+        settings.relaunch();
+    }
+    bool waitingForMessages() {
+        const auto links = controller->links();
+        return links.size() == 1 && links[0].content.waitMinutesValue().has_value() && controller->fireDate();
+    }
+
+    std::shared_ptr<AppDelegate> delegate;
+    std::unique_ptr<QLMApplication> application;
+};
+
+TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
+    launchProgram();
+    ASSERT_EQ(screen->uiState, QLMUIState::button);
+
+    // The start sequence, as the start sheet sends it.
+    ASSERT_EQ(apply(Action::ButtonPushButton{""}), std::nullopt);
+    for (std::int64_t phase = 0; phase < 3; ++phase) apply(Action::ButtonStartUploadPhase{phase, ""});
+    apply(Action::ButtonStopUploadPhase{""});
+    apply(Action::ButtonStartUploadPhase{0, ""});
+    apply(Action::ButtonShowPopup{});
+    ASSERT_EQ(popupKey(), "PopupFirstMessageArrived");
+    apply(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
+    wait(2);
+    ASSERT_EQ(screen->uiState, QLMUIState::chat);
+    ASSERT_TRUE(controller->chatStarted());
+
+    // Answers, as the chat sheet gives them, until the story makes us wait.
+    int answers = 0;
+    for (; answers < 60 && !waitingForMessages(); ++answers) {
+        ASSERT_GT(screen->numberOfAnswers() + (controller->autoSwitchLink() ? 1 : 0), 0) << controller->currentPassageKey();
+        screen->tapButton(0);
+        screen->scheduleNewMessagesNotification();
+        wait(1);
+    }
+    ASSERT_TRUE(waitingForMessages()) << "no wait within " << answers << " answers";
+    EXPECT_GT(answers, 3);
+    const auto waitingAt = controller->currentPassageKey();
+    const auto fireDate = *controller->fireDate();
+    const auto pending = notifications->pending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].category, "NewMessages");
+    EXPECT_NEAR(pending[0].fireDate.secondsSince1970, fireDate.secondsSince1970, 60);
+
+    quitProgram();
+    EXPECT_TRUE(persistence().didntCrash()) << "a closed program ended cleanly";
+
+    launchProgram();
+    EXPECT_EQ(controller->currentPassageKey(), waitingAt);
+    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_EQ(persistence().crashCount(), 0);
+
+    // The launch withdrew the notification; the chat asks for it again
+    // when its answers appear, for the same moment.
+    EXPECT_TRUE(notifications->pending().empty());
+    screen->scheduleNewMessagesNotification();
+    ASSERT_EQ(notifications->pending().size(), 1u);
+    EXPECT_EQ(notifications->pending()[0].category, "NewMessages");
+    EXPECT_NEAR(notifications->pending()[0].fireDate.secondsSince1970, pending[0].fireDate.secondsSince1970, 1);
+}
+
+}  // namespace
