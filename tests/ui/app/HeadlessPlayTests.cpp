@@ -1,7 +1,12 @@
 // A whole session without a window: launch, the start sequence, answers up
 // to a wait, quitting, and a new launch that finds the game where it was and
-// delivers the wait's notification.
+// delivers the wait's notification when the wait runs out.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/LocalNotifications.hpp"
 
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
@@ -76,6 +81,16 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
     quitProgram();
     EXPECT_TRUE(persistence().didntCrash()) << "a closed program ended cleanly";
 
+    // The second run delivers notifications on the loop's clock, as the
+    // program does while it runs, and hands each to the program.
+    auto inApp = std::make_shared<platform::InAppLocalNotifications>();
+    std::vector<platform::LocalNotification> delivered;
+    inApp->setDeliveryHandler([&](const platform::LocalNotification& notification) {
+        delivered.push_back(notification);
+        if (delegate) delegate->didReceiveLocalNotification(notification.userInfo);
+    });
+    platform::LocalNotificationCenter::setShared(inApp);
+
     launchProgram();
     EXPECT_EQ(controller->currentPassageKey(), waitingAt);
     EXPECT_EQ(screen->uiState, QLMUIState::chat);
@@ -83,11 +98,28 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
 
     // The launch withdrew the notification; the chat asks for it again
     // when its answers appear, for the same moment.
-    EXPECT_TRUE(notifications->pending().empty());
+    EXPECT_TRUE(inApp->pending().empty());
     screen->scheduleNewMessagesNotification();
-    ASSERT_EQ(notifications->pending().size(), 1u);
-    EXPECT_EQ(notifications->pending()[0].category, "NewMessages");
-    EXPECT_NEAR(notifications->pending()[0].fireDate.secondsSince1970, pending[0].fireDate.secondsSince1970, 1);
+    ASSERT_EQ(inApp->pending().size(), 1u);
+    EXPECT_EQ(inApp->pending()[0].category, "NewMessages");
+    EXPECT_NEAR(inApp->pending()[0].fireDate.secondsSince1970, pending[0].fireDate.secondsSince1970, 1);
+
+    // The wait starts when the chat shows its answer button; the
+    // notification is then due when the wait runs out, and is delivered.
+    ASSERT_EQ(apply(Action::ActivateReferenceDate{waitingAt, controller->linksFollowedCount(), time.clock().now()}),
+              std::nullopt);
+    screen->scheduleNewMessagesNotification();
+    ASSERT_EQ(inApp->pending().size(), 1u);
+    const double due = inApp->pending()[0].fireDate.secondsSince1970 - time.clock().now().secondsSince1970;
+    ASSERT_GT(due, 0);
+    ASSERT_LT(due, 24 * 60 * 60) << "due when the wait runs out";
+    wait(due - 1);
+    EXPECT_TRUE(delivered.empty());
+    wait(2);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].category, "NewMessages");
+    EXPECT_TRUE(inApp->pending().empty());
+    platform::LocalNotificationCenter::setShared(nullptr);
 }
 
 }  // namespace
