@@ -17,15 +17,7 @@ using Phase = QLMRemoteAction::Phase;
 
 std::string name(ErrorCode code) { return std::string(errorCodeName(code)); }
 
-std::string name(ConnectivityManagerErrorCode code) {
-    switch (code) {
-        case ConnectivityManagerErrorCode::notReachable: return "notReachable";
-        case ConnectivityManagerErrorCode::noSession: return "noSession";
-        case ConnectivityManagerErrorCode::watchNotActive: return "watchNotActive";
-        case ConnectivityManagerErrorCode::wrongSender: return "wrongSender";
-    }
-    return "unknown";
-}
+std::string name(ConnectivityManagerErrorCode code) { return std::string(errorCodeName(code)); }
 
 /// The text of the exception being handled, for debug lines.
 std::string currentErrorText() {

@@ -29,16 +29,6 @@ void replyError(const platform::WatchReplyHandler& reply, std::string_view why) 
 
 }  // namespace
 
-std::string_view errorCodeName(ConnectivityManagerErrorCode code) {
-    switch (code) {
-        case ConnectivityManagerErrorCode::notReachable: return "notReachable";
-        case ConnectivityManagerErrorCode::noSession: return "noSession";
-        case ConnectivityManagerErrorCode::watchNotActive: return "watchNotActive";
-        case ConnectivityManagerErrorCode::wrongSender: return "wrongSender";
-    }
-    return "unknown";
-}
-
 std::shared_ptr<ConnectivityManager> ConnectivityManager::shared() {
     static const std::shared_ptr<ConnectivityManager> instance = [] {
         auto manager = create(platform::socketWatchSessionProvider());

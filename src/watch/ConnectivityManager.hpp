@@ -95,5 +95,3 @@ private:
     std::atomic<bool> watchActive_{false};
     std::shared_ptr<platform::WatchSession> session_;
 };
-
-std::string_view errorCodeName(ConnectivityManagerErrorCode code);

@@ -10,8 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/Console.hpp"
+#include "platform/watch/WatchFrame.hpp"
 
 namespace platform {
 
@@ -53,35 +57,106 @@ WatchSessionProvider socketWatchSessionProvider() {
     };
 }
 
+class SocketWatchSession::Impl : public std::enable_shared_from_this<SocketWatchSession::Impl> {
+public:
+    explicit Impl(Options options) : options_(std::move(options)) {}
+    ~Impl();
+    void setDelegate(std::weak_ptr<WatchSessionDelegate> delegate);
+    void activate();
+    bool isPaired() const;
+    bool isReachable() const;
+    void sendMessage(PlistDictionary message, WatchReplyHandler replyHandler, WatchErrorHandler errorHandler);
+    void updateApplicationContext(PlistDictionary context);
+    void transferCurrentComplicationUserInfo(PlistDictionary userInfo);
+    void stop();
+
+private:
+    void closeAll();
+    struct Pending {
+        WatchReplyHandler reply;
+        WatchErrorHandler error;
+    };
+    void runThread(const std::string& error);
+    void run();
+    std::string listen();
+    void accept();
+    void readPeer();
+    void cutPeer(const std::string& why);
+    void handleFrame(WatchFrame frame);
+    bool sendFrame(const WatchFrame& frame);
+    std::shared_ptr<WatchSessionDelegate> delegate() const;
+
+    Options options_;
+    mutable std::mutex mutex_;  // everything below the thread
+    std::weak_ptr<WatchSessionDelegate> delegate_;
+    std::thread thread_;
+    int listenFd_ = -1;
+    int peerFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    bool stopping_ = false;
+    bool pairedOnce_ = false;
+    std::uint64_t connection_ = 0;  // counts peers, so a late reply goes nowhere
+    std::int64_t nextId_ = 1;
+    std::map<std::int64_t, Pending> pending_;
+    std::optional<PlistDictionary> context_;
+    std::optional<PlistDictionary> complication_;
+    // The thread's own.
+    WatchFrameReader reader_;
+    std::optional<std::chrono::steady_clock::time_point> partialSince_;
+    std::chrono::steady_clock::time_point windowStart_;
+    int framesInWindow_ = 0;
+};
+
 std::shared_ptr<SocketWatchSession> SocketWatchSession::create(Options options) {
-    return std::shared_ptr<SocketWatchSession>(new SocketWatchSession(std::move(options)));
+    return std::shared_ptr<SocketWatchSession>(new SocketWatchSession(std::make_shared<Impl>(std::move(options))));
 }
 
-SocketWatchSession::~SocketWatchSession() { stop(); }
-
+SocketWatchSession::~SocketWatchSession() { impl_->stop(); }
+void SocketWatchSession::stop() { impl_->stop(); }
 void SocketWatchSession::setDelegate(std::weak_ptr<WatchSessionDelegate> delegate) {
+    impl_->setDelegate(std::move(delegate));
+}
+void SocketWatchSession::activate() { impl_->activate(); }
+bool SocketWatchSession::isPaired() const { return impl_->isPaired(); }
+bool SocketWatchSession::isWatchAppInstalled() const { return impl_->isPaired(); }
+bool SocketWatchSession::isReachable() const { return impl_->isReachable(); }
+void SocketWatchSession::sendMessage(PlistDictionary message, WatchReplyHandler replyHandler,
+                                     WatchErrorHandler errorHandler) {
+    impl_->sendMessage(std::move(message), std::move(replyHandler), std::move(errorHandler));
+}
+void SocketWatchSession::updateApplicationContext(PlistDictionary context) {
+    impl_->updateApplicationContext(std::move(context));
+}
+void SocketWatchSession::transferCurrentComplicationUserInfo(PlistDictionary userInfo) {
+    impl_->transferCurrentComplicationUserInfo(std::move(userInfo));
+}
+
+SocketWatchSession::Impl::~Impl() {
+    stop();
+    closeAll();
+}
+
+void SocketWatchSession::Impl::setDelegate(std::weak_ptr<WatchSessionDelegate> delegate) {
     std::lock_guard lock(mutex_);
     delegate_ = std::move(delegate);
 }
 
-std::shared_ptr<WatchSessionDelegate> SocketWatchSession::delegate() const {
+std::shared_ptr<WatchSessionDelegate> SocketWatchSession::Impl::delegate() const {
     std::lock_guard lock(mutex_);
     return delegate_.lock();
 }
 
-bool SocketWatchSession::isPaired() const {
+bool SocketWatchSession::Impl::isPaired() const {
     std::lock_guard lock(mutex_);
     return pairedOnce_;
 }
 
-bool SocketWatchSession::isWatchAppInstalled() const { return isPaired(); }
-
-bool SocketWatchSession::isReachable() const {
+bool SocketWatchSession::Impl::isReachable() const {
     std::lock_guard lock(mutex_);
     return peerFd_ >= 0;
 }
 
-void SocketWatchSession::activate() {
+void SocketWatchSession::Impl::activate() {
     std::string error;
     {
         std::lock_guard lock(mutex_);
@@ -89,13 +164,19 @@ void SocketWatchSession::activate() {
         error = listen();
         if (error.empty() && ::pipe2(wakeFds_, O_CLOEXEC) != 0) error = errnoText("pipe");
     }
-    thread_ = std::thread([this, error] {
-        if (const auto d = delegate()) d->watchSessionActivationDidComplete(error.empty(), error);
-        if (error.empty()) run();
+    thread_ = std::thread([self = shared_from_this(), error] {
+        self->runThread(error);
     });
 }
 
-std::string SocketWatchSession::listen() {
+void SocketWatchSession::Impl::runThread(const std::string& error) {
+    {
+        if (const auto d = delegate()) d->watchSessionActivationDidComplete(error.empty(), error);
+        if (error.empty()) run();
+    }
+}
+
+std::string SocketWatchSession::Impl::listen() {
     const auto address = socketAddress(options_.socketPath);
     if (!address) return "the socket path is too long";
     struct stat info {};
@@ -127,7 +208,7 @@ std::string SocketWatchSession::listen() {
     return "";
 }
 
-void SocketWatchSession::stop() {
+void SocketWatchSession::Impl::stop() {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
@@ -137,7 +218,20 @@ void SocketWatchSession::stop() {
             [[maybe_unused]] auto written = ::write(wakeFds_[1], &byte, 1);
         }
     }
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            // The last owner let go on the session's own thread (inside a
+            // callback): the thread ends by itself at its next turn and the
+            // descriptors close when it lets go of this state.
+            thread_.detach();
+            return;
+        }
+        thread_.join();
+    }
+    closeAll();
+}
+
+void SocketWatchSession::Impl::closeAll() {
     std::lock_guard lock(mutex_);
     if (peerFd_ >= 0) ::close(peerFd_);
     peerFd_ = -1;
@@ -153,7 +247,7 @@ void SocketWatchSession::stop() {
     pending_.clear();
 }
 
-void SocketWatchSession::run() {
+void SocketWatchSession::Impl::run() {
     for (;;) {
         int peer;
         {
@@ -182,7 +276,7 @@ void SocketWatchSession::run() {
     }
 }
 
-void SocketWatchSession::accept() {
+void SocketWatchSession::Impl::accept() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     ucred credentials{};
@@ -221,7 +315,7 @@ void SocketWatchSession::accept() {
     if (const auto d = delegate()) d->watchSessionReachabilityDidChange(true);
 }
 
-void SocketWatchSession::readPeer() {
+void SocketWatchSession::Impl::readPeer() {
     int fd;
     {
         std::lock_guard lock(mutex_);
@@ -259,7 +353,7 @@ void SocketWatchSession::readPeer() {
     for (auto& frame : frames) handleFrame(std::move(frame));
 }
 
-void SocketWatchSession::cutPeer(const std::string& why) {
+void SocketWatchSession::Impl::cutPeer(const std::string& why) {
     std::map<std::int64_t, Pending> pending;
     {
         std::lock_guard lock(mutex_);
@@ -276,7 +370,7 @@ void SocketWatchSession::cutPeer(const std::string& why) {
     if (const auto d = delegate()) d->watchSessionReachabilityDidChange(false);
 }
 
-void SocketWatchSession::handleFrame(WatchFrame frame) {
+void SocketWatchSession::Impl::handleFrame(WatchFrame frame) {
     switch (frame.kind) {
         case WatchFrame::Kind::Message: {
             WatchReplyHandler reply;
@@ -329,7 +423,7 @@ void SocketWatchSession::handleFrame(WatchFrame frame) {
     }
 }
 
-bool SocketWatchSession::sendFrame(const WatchFrame& frame) {
+bool SocketWatchSession::Impl::sendFrame(const WatchFrame& frame) {
     const auto bytes = encodeWatchFrame(frame);
     if (!bytes) return false;
     std::lock_guard lock(mutex_);
@@ -348,7 +442,7 @@ bool SocketWatchSession::sendFrame(const WatchFrame& frame) {
     return true;
 }
 
-void SocketWatchSession::sendMessage(PlistDictionary message, WatchReplyHandler replyHandler,
+void SocketWatchSession::Impl::sendMessage(PlistDictionary message, WatchReplyHandler replyHandler,
                                      WatchErrorHandler errorHandler) {
     const bool wantsReply = static_cast<bool>(replyHandler);
     std::int64_t id = 0;
@@ -368,7 +462,7 @@ void SocketWatchSession::sendMessage(PlistDictionary message, WatchReplyHandler 
     }
 }
 
-void SocketWatchSession::updateApplicationContext(PlistDictionary context) {
+void SocketWatchSession::Impl::updateApplicationContext(PlistDictionary context) {
     if (!encodeWatchFrame({WatchFrame::Kind::Context, 0, context}))
         throw WatchSessionError("the application context is too large");
     {
@@ -379,7 +473,7 @@ void SocketWatchSession::updateApplicationContext(PlistDictionary context) {
     sendFrame({WatchFrame::Kind::Context, 0, std::move(context)});
 }
 
-void SocketWatchSession::transferCurrentComplicationUserInfo(PlistDictionary userInfo) {
+void SocketWatchSession::Impl::transferCurrentComplicationUserInfo(PlistDictionary userInfo) {
     {
         std::lock_guard lock(mutex_);
         complication_ = userInfo;

@@ -15,18 +15,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
-#include "platform/watch/WatchFrame.hpp"
 #include "platform/watch/WatchSession.hpp"
 
 namespace platform {
 
-class SocketWatchSession : public WatchSession, public std::enable_shared_from_this<SocketWatchSession> {
+class SocketWatchSession : public WatchSession {
 public:
     struct Options {
         std::filesystem::path socketPath;
@@ -59,39 +55,9 @@ public:
     void stop();
 
 private:
-    explicit SocketWatchSession(Options options) : options_(std::move(options)) {}
-    struct Pending {
-        WatchReplyHandler reply;
-        WatchErrorHandler error;
-    };
-    void run();
-    std::string listen();
-    void accept();
-    void readPeer();
-    void cutPeer(const std::string& why);
-    void handleFrame(WatchFrame frame);
-    bool sendFrame(const WatchFrame& frame);
-    std::shared_ptr<WatchSessionDelegate> delegate() const;
-
-    Options options_;
-    mutable std::mutex mutex_;  // everything below the thread
-    std::weak_ptr<WatchSessionDelegate> delegate_;
-    std::thread thread_;
-    int listenFd_ = -1;
-    int peerFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    bool stopping_ = false;
-    bool pairedOnce_ = false;
-    std::uint64_t connection_ = 0;  // counts peers, so a late reply goes nowhere
-    std::int64_t nextId_ = 1;
-    std::map<std::int64_t, Pending> pending_;
-    std::optional<PlistDictionary> context_;
-    std::optional<PlistDictionary> complication_;
-    // The thread's own.
-    WatchFrameReader reader_;
-    std::optional<std::chrono::steady_clock::time_point> partialSince_;
-    std::chrono::steady_clock::time_point windowStart_;
-    int framesInWindow_ = 0;
+    class Impl;
+    explicit SocketWatchSession(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<Impl> impl_;  // shared with the session's thread
 };
 
 }  // namespace platform
