@@ -1,5 +1,5 @@
 // Any bytes as what a watch peer sends down the socket: the frame reader
-// takes them in two pieces (split where the first byte says), refuses them or
+// takes them in two chunks (split where the first byte says), refuses them or
 // yields frames, and every frame it yields is written and read back the same.
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<platform::WatchFrame> frames;
     if (reader.feed(bytes.substr(0, split), frames)) reader.feed(bytes.substr(split), frames);
 
-    // The whole stream at once gives the same frames as the two pieces, up
+    // The whole stream at once gives the same frames as the two chunks, up
     // to where the stream breaks.
     platform::WatchFrameReader whole;
     std::vector<platform::WatchFrame> wholeFrames;
