@@ -3,4 +3,17 @@
 // remote player needs to tell these apart, so they are declared here and the
 // link uses this type as its own error code.
 
+#include <string_view>
+
 enum class ConnectivityManagerErrorCode { notReachable, noSession, watchNotActive, wrongSender };
+
+/// The error's name ("wrongSender"), for replies and debug lines.
+constexpr std::string_view errorCodeName(ConnectivityManagerErrorCode code) {
+    switch (code) {
+        case ConnectivityManagerErrorCode::notReachable: return "notReachable";
+        case ConnectivityManagerErrorCode::noSession: return "noSession";
+        case ConnectivityManagerErrorCode::watchNotActive: return "watchNotActive";
+        case ConnectivityManagerErrorCode::wrongSender: return "wrongSender";
+    }
+    return "unknown";
+}

@@ -5,6 +5,7 @@
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/LocalizationManager.hpp"
 #include "game/NotificationManager.hpp"
+#include "game/QLMWatchLink.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ std::shared_ptr<QLMGameFlowController> QLMGameFlowController::create() {
     std::shared_ptr<QLMGameFlowController> controller(new QLMGameFlowController());
     controller->remotePlayer->setGameFlowControllerDelegate(
         std::static_pointer_cast<QLMRemotePlayerDelegate>(controller));
-    QLMRemotePlayer::setSharedReceivingPlayer(controller->remotePlayer);
+    QLMWatchLink::announceRemotePlayer(controller->remotePlayer);
     return controller;
 }
 

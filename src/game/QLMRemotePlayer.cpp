@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/ConnectivityManagerErrorCode.hpp"
+#include "game/QLMWatchLink.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFRawEnum.hpp"
 
@@ -14,27 +15,9 @@ namespace {
 using ErrorCode = QLMRemoteAction::ErrorCode;
 using Phase = QLMRemoteAction::Phase;
 
-std::weak_ptr<QLMRemotePlayerDelegate>& sharedWatch() {
-    static std::weak_ptr<QLMRemotePlayerDelegate> delegate;
-    return delegate;
-}
-
-std::weak_ptr<QLMRemotePlayer>& receivingPlayer() {
-    static std::weak_ptr<QLMRemotePlayer> player;
-    return player;
-}
-
 std::string name(ErrorCode code) { return std::string(errorCodeName(code)); }
 
-std::string name(ConnectivityManagerErrorCode code) {
-    switch (code) {
-        case ConnectivityManagerErrorCode::notReachable: return "notReachable";
-        case ConnectivityManagerErrorCode::noSession: return "noSession";
-        case ConnectivityManagerErrorCode::watchNotActive: return "watchNotActive";
-        case ConnectivityManagerErrorCode::wrongSender: return "wrongSender";
-    }
-    return "unknown";
-}
+std::string name(ConnectivityManagerErrorCode code) { return std::string(errorCodeName(code)); }
 
 /// The text of the exception being handled, for debug lines.
 std::string currentErrorText() {
@@ -53,18 +36,9 @@ std::string currentErrorText() {
 
 }  // namespace
 
-QLMRemotePlayer::QLMRemotePlayer() : watchDelegate_(sharedWatch()) {}
-
-std::weak_ptr<QLMRemotePlayerDelegate> QLMRemotePlayer::sharedWatchDelegate() { return sharedWatch(); }
-
-void QLMRemotePlayer::setSharedWatchDelegate(std::weak_ptr<QLMRemotePlayerDelegate> delegate) {
-    sharedWatch() = std::move(delegate);
-}
-
-std::shared_ptr<QLMRemotePlayer> QLMRemotePlayer::sharedReceivingPlayer() { return receivingPlayer().lock(); }
-
-void QLMRemotePlayer::setSharedReceivingPlayer(std::weak_ptr<QLMRemotePlayer> player) {
-    receivingPlayer() = std::move(player);
+std::shared_ptr<QLMRemotePlayerDelegate> QLMRemotePlayer::watchDelegate() const {
+    if (watchDelegate_) return watchDelegate_->lock();
+    return QLMWatchLink::shared();
 }
 
 void QLMRemotePlayer::apply(const QLMRemoteAction& action, QLMRemoteAction::Sender sender,

@@ -24,13 +24,14 @@ class QLMRemotePlayer {
 public:
     using Completion = std::function<void(std::optional<QLMRemoteAction::ErrorCode>)>;
 
-    /// All delegates absent, then the watch delegate is the process-wide
-    /// watch link (absent until the watch link registers itself).
-    QLMRemotePlayer();
+    /// All delegates absent; until a watch delegate is set, the watch
+    /// delegate is the process-wide watch link, looked up at each action.
+    QLMRemotePlayer() = default;
 
     std::shared_ptr<QLMRemotePlayerDelegate> iosDelegate() const { return iosDelegate_.lock(); }
     void setIosDelegate(std::weak_ptr<QLMRemotePlayerDelegate> delegate) { iosDelegate_ = std::move(delegate); }
-    std::shared_ptr<QLMRemotePlayerDelegate> watchDelegate() const { return watchDelegate_.lock(); }
+    std::shared_ptr<QLMRemotePlayerDelegate> watchDelegate() const;
+    /// Replaces the watch link for this player; an empty pointer means no watch.
     void setWatchDelegate(std::weak_ptr<QLMRemotePlayerDelegate> delegate) { watchDelegate_ = std::move(delegate); }
     std::shared_ptr<QLMRemotePlayerDelegate> gameFlowControllerDelegate() const {
         return gameFlowControllerDelegate_.lock();
@@ -49,17 +50,8 @@ public:
     /// screens, the watch and the after phase with the returned action.
     void apply(const QLMRemoteAction& action, QLMRemoteAction::Sender sender, const Completion& completion);
 
-    /// The watch link every new player starts with. Main thread.
-    static std::weak_ptr<QLMRemotePlayerDelegate> sharedWatchDelegate();
-    static void setSharedWatchDelegate(std::weak_ptr<QLMRemotePlayerDelegate> delegate);
-
-    /// The player the watch link hands every action received from the watch
-    /// to: the game-flow controller's, held weakly. Main thread.
-    static std::shared_ptr<QLMRemotePlayer> sharedReceivingPlayer();
-    static void setSharedReceivingPlayer(std::weak_ptr<QLMRemotePlayer> player);
-
 private:
     std::weak_ptr<QLMRemotePlayerDelegate> iosDelegate_;
-    std::weak_ptr<QLMRemotePlayerDelegate> watchDelegate_;
+    std::optional<std::weak_ptr<QLMRemotePlayerDelegate>> watchDelegate_;
     std::weak_ptr<QLMRemotePlayerDelegate> gameFlowControllerDelegate_;
 };

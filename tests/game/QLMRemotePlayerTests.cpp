@@ -8,6 +8,8 @@
 
 #include "game/ConnectivityManagerErrorCode.hpp"
 #include "game/QLMRemotePlayer.hpp"
+#include "game/QLMWatchLink.hpp"
+#include "story/engine/TWNAutoVariables.hpp"
 #include "platform/Console.hpp"
 #include "utilities/BKFDebugLog.hpp"
 
@@ -221,13 +223,47 @@ TEST(QLMRemotePlayer, ActionsAppliedFromInsideAPhaseRunToTheirEndSeparately) {
     EXPECT_EQ(h.log, expected);
 }
 
-TEST(QLMRemotePlayer, DelegatesAreHeldWeaklyAndTheWatchLinkIsTheDefault) {
+/// A watch link that records the player it was handed.
+class RecordingLink : public QLMWatchLink {
+public:
+    std::weak_ptr<QLMRemotePlayer> player;
+    bool installed = false;
+    void setSharedRemotePlayer(std::weak_ptr<QLMRemotePlayer> p) override { player = std::move(p); }
+    bool isWatchAppInstalled() override { return installed; }
+    Action performRemoteAction(const Action& action, Sender, Phase) override { return action; }
+};
+
+TEST(QLMRemotePlayer, ReachesTheWatchLinkHoweverLateItIsInstalled) {
+    auto player = std::make_shared<QLMRemotePlayer>();
+    QLMWatchLink::announceRemotePlayer(player);
+    EXPECT_EQ(player->watchDelegate(), nullptr);
+
+    auto link = std::make_shared<RecordingLink>();
+    QLMWatchLink::install(link);
+    EXPECT_EQ(player->watchDelegate(), link);
+    EXPECT_EQ(link->player.lock(), player);
+    EXPECT_FALSE(TWNAutoVariables::environment().isWatchAppInstalled());
+    link->installed = true;
+    EXPECT_TRUE(TWNAutoVariables::environment().isWatchAppInstalled());
+
+    // A player announced later is handed to the installed link at once.
+    auto next = std::make_shared<QLMRemotePlayer>();
+    QLMWatchLink::announceRemotePlayer(next);
+    EXPECT_EQ(link->player.lock(), next);
+
+    // A player told to have no watch keeps to it.
+    next->setWatchDelegate({});
+    EXPECT_EQ(next->watchDelegate(), nullptr);
+
+    QLMWatchLink::install(nullptr);
+    QLMWatchLink::announceRemotePlayer({});
+    EXPECT_EQ(player->watchDelegate(), nullptr);
+    EXPECT_FALSE(TWNAutoVariables::environment().isWatchAppInstalled());
+}
+
+TEST(QLMRemotePlayer, DelegatesAreHeldWeakly) {
     std::vector<std::string> log;
-    auto link = std::make_shared<RecordingDelegate>("watch", log);
-    QLMRemotePlayer::setSharedWatchDelegate(link);
     QLMRemotePlayer player;
-    QLMRemotePlayer::setSharedWatchDelegate({});
-    EXPECT_EQ(player.watchDelegate(), link);
     EXPECT_EQ(player.iosDelegate(), nullptr);
     EXPECT_EQ(player.gameFlowControllerDelegate(), nullptr);
 

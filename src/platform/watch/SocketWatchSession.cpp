@@ -1,0 +1,484 @@
+#include "platform/watch/SocketWatchSession.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/Console.hpp"
+#include "platform/watch/WatchFrame.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kNotReachable = "the watch is not reachable";
+
+std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto text = path.string();
+    if (text.empty() || text.size() >= sizeof(address.sun_path)) return std::nullopt;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return address;
+}
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+std::optional<std::filesystem::path> SocketWatchSession::defaultSocketPath() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') return std::nullopt;
+    std::error_code error;
+    if (!std::filesystem::is_directory(runtime, error)) return std::nullopt;
+    return std::filesystem::path(runtime) / "quillmere-watch.sock";
+}
+
+WatchSessionProvider socketWatchSessionProvider() {
+    return WatchSessionProvider{
+        [] { return SocketWatchSession::defaultSocketPath().has_value(); },
+        []() -> std::shared_ptr<WatchSession> {
+            static const std::shared_ptr<SocketWatchSession> session = [] {
+                const auto path = SocketWatchSession::defaultSocketPath();
+                return path ? SocketWatchSession::create({*path, ::getuid()}) : nullptr;
+            }();
+            return session;
+        },
+    };
+}
+
+class SocketWatchSession::Impl : public std::enable_shared_from_this<SocketWatchSession::Impl> {
+public:
+    explicit Impl(Options options) : options_(std::move(options)) {}
+    ~Impl();
+    void setDelegate(std::weak_ptr<WatchSessionDelegate> delegate);
+    void activate();
+    bool isPaired() const;
+    bool isReachable() const;
+    void sendMessage(PlistDictionary message, WatchReplyHandler replyHandler, WatchErrorHandler errorHandler);
+    void updateApplicationContext(PlistDictionary context);
+    void transferCurrentComplicationUserInfo(PlistDictionary userInfo);
+    void stop();
+
+private:
+    void closeAll();
+    struct Pending {
+        WatchReplyHandler reply;
+        WatchErrorHandler error;
+    };
+    void runThread(const std::string& error);
+    void run();
+    std::string listen();
+    void accept();
+    void readPeer();
+    void cutPeer(const std::string& why);
+    void handleFrame(WatchFrame frame);
+    bool sendFrame(const WatchFrame& frame);
+    std::shared_ptr<WatchSessionDelegate> delegate() const;
+
+    Options options_;
+    mutable std::mutex mutex_;  // everything below the thread
+    std::weak_ptr<WatchSessionDelegate> delegate_;
+    std::thread thread_;
+    int listenFd_ = -1;
+    int peerFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    bool stopping_ = false;
+    bool pairedOnce_ = false;
+    std::uint64_t connection_ = 0;  // counts peers, so a late reply goes nowhere
+    std::int64_t nextId_ = 1;
+    std::map<std::int64_t, Pending> pending_;
+    std::optional<PlistDictionary> context_;
+    std::optional<PlistDictionary> complication_;
+    // The thread's own.
+    WatchFrameReader reader_;
+    std::optional<std::chrono::steady_clock::time_point> partialSince_;
+    std::chrono::steady_clock::time_point windowStart_;
+    int framesInWindow_ = 0;
+};
+
+std::shared_ptr<SocketWatchSession> SocketWatchSession::create(Options options) {
+    return std::shared_ptr<SocketWatchSession>(new SocketWatchSession(std::make_shared<Impl>(std::move(options))));
+}
+
+SocketWatchSession::~SocketWatchSession() { impl_->stop(); }
+void SocketWatchSession::stop() { impl_->stop(); }
+void SocketWatchSession::setDelegate(std::weak_ptr<WatchSessionDelegate> delegate) {
+    impl_->setDelegate(std::move(delegate));
+}
+void SocketWatchSession::activate() { impl_->activate(); }
+bool SocketWatchSession::isPaired() const { return impl_->isPaired(); }
+bool SocketWatchSession::isWatchAppInstalled() const { return impl_->isPaired(); }
+bool SocketWatchSession::isReachable() const { return impl_->isReachable(); }
+void SocketWatchSession::sendMessage(PlistDictionary message, WatchReplyHandler replyHandler,
+                                     WatchErrorHandler errorHandler) {
+    impl_->sendMessage(std::move(message), std::move(replyHandler), std::move(errorHandler));
+}
+void SocketWatchSession::updateApplicationContext(PlistDictionary context) {
+    impl_->updateApplicationContext(std::move(context));
+}
+void SocketWatchSession::transferCurrentComplicationUserInfo(PlistDictionary userInfo) {
+    impl_->transferCurrentComplicationUserInfo(std::move(userInfo));
+}
+
+SocketWatchSession::Impl::~Impl() {
+    stop();
+    closeAll();
+}
+
+void SocketWatchSession::Impl::setDelegate(std::weak_ptr<WatchSessionDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<WatchSessionDelegate> SocketWatchSession::Impl::delegate() const {
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
+}
+
+bool SocketWatchSession::Impl::isPaired() const {
+    std::lock_guard lock(mutex_);
+    return pairedOnce_;
+}
+
+bool SocketWatchSession::Impl::isReachable() const {
+    std::lock_guard lock(mutex_);
+    return peerFd_ >= 0;
+}
+
+void SocketWatchSession::Impl::activate() {
+    std::string error;
+    {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable() || stopping_) return;
+        error = listen();
+        if (error.empty() && ::pipe2(wakeFds_, O_CLOEXEC) != 0) error = errnoText("pipe");
+    }
+    thread_ = std::thread([self = shared_from_this(), error] {
+        self->runThread(error);
+    });
+}
+
+void SocketWatchSession::Impl::runThread(const std::string& error) {
+    {
+        if (const auto d = delegate()) d->watchSessionActivationDidComplete(error.empty(), error);
+        if (error.empty()) run();
+    }
+}
+
+std::string SocketWatchSession::Impl::listen() {
+    const auto address = socketAddress(options_.socketPath);
+    if (!address) return "the socket path is too long";
+    struct stat info {};
+    if (::lstat(options_.socketPath.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode)) return "the socket path is taken by something else";
+        // A socket left behind by an earlier run is removed; one another
+        // program still listens on is left alone.
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool inUse = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&*address),
+                                                   sizeof(*address)) == 0;
+        if (probe >= 0) ::close(probe);
+        if (inUse) return "another program listens on the watch socket";
+        ::unlink(options_.socketPath.c_str());
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errnoText("socket");
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+        const auto text = errnoText("bind");
+        ::close(fd);
+        return text;
+    }
+    if (::chmod(options_.socketPath.c_str(), 0600) != 0 || ::listen(fd, 4) != 0) {
+        const auto text = errnoText("listen");
+        ::close(fd);
+        ::unlink(options_.socketPath.c_str());
+        return text;
+    }
+    listenFd_ = fd;
+    return "";
+}
+
+void SocketWatchSession::Impl::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        stopping_ = true;
+        if (wakeFds_[1] >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] auto written = ::write(wakeFds_[1], &byte, 1);
+        }
+    }
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            // The last owner let go on the session's own thread (inside a
+            // callback): the thread ends by itself at its next turn and the
+            // descriptors close when it lets go of this state.
+            thread_.detach();
+            return;
+        }
+        thread_.join();
+    }
+    closeAll();
+}
+
+void SocketWatchSession::Impl::closeAll() {
+    std::lock_guard lock(mutex_);
+    if (peerFd_ >= 0) ::close(peerFd_);
+    peerFd_ = -1;
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        ::unlink(options_.socketPath.c_str());
+    }
+    listenFd_ = -1;
+    for (int& fd : wakeFds_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    pending_.clear();
+}
+
+void SocketWatchSession::Impl::run() {
+    for (;;) {
+        int peer;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            peer = peerFd_;
+        }
+        pollfd fds[3] = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {peer, POLLIN, 0}};
+        int timeout = -1;
+        if (partialSince_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *partialSince_ + options_.partialFrameTimeout - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        }
+        const int ready = ::poll(fds, peer >= 0 ? 3 : 2, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            console(errnoText("watch link: poll"));
+            return;
+        }
+        if (fds[0].revents) return;
+        if (peer >= 0 && fds[2].revents) readPeer();
+        if (fds[1].revents & POLLIN) accept();
+        if (partialSince_ && std::chrono::steady_clock::now() - *partialSince_ >= options_.partialFrameTimeout)
+            cutPeer("half a frame waited too long");
+    }
+}
+
+void SocketWatchSession::Impl::accept() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        credentials.uid != options_.allowedUser) {
+        console("watch link: refused a peer of another user");
+        ::close(fd);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (peerFd_ >= 0) {
+            // One watch at a time.
+            ::close(fd);
+            return;
+        }
+        timeval sendTimeout{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+        peerFd_ = fd;
+        pairedOnce_ = true;
+        ++connection_;
+    }
+    reader_ = WatchFrameReader();
+    partialSince_.reset();
+    windowStart_ = std::chrono::steady_clock::now();
+    framesInWindow_ = 0;
+    std::optional<PlistDictionary> context, complication;
+    {
+        std::lock_guard lock(mutex_);
+        context = context_;
+        complication = complication_;
+    }
+    if (context) sendFrame({WatchFrame::Kind::Context, 0, *context});
+    if (complication) sendFrame({WatchFrame::Kind::ComplicationUserInfo, 0, *complication});
+    if (const auto d = delegate()) d->watchSessionReachabilityDidChange(true);
+}
+
+void SocketWatchSession::Impl::readPeer() {
+    int fd;
+    {
+        std::lock_guard lock(mutex_);
+        fd = peerFd_;
+    }
+    char buffer[64 * 1024];
+    ssize_t count;
+    do {
+        count = ::read(fd, buffer, sizeof(buffer));
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) {
+        cutPeer(count == 0 ? "" : errnoText("read"));
+        return;
+    }
+    std::vector<WatchFrame> frames;
+    std::string error;
+    if (!reader_.feed(std::string_view(buffer, static_cast<std::size_t>(count)), frames, &error)) {
+        cutPeer(error);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - windowStart_ >= std::chrono::seconds(1)) {
+        windowStart_ = now;
+        framesInWindow_ = 0;
+    }
+    framesInWindow_ += static_cast<int>(frames.size());
+    if (framesInWindow_ > options_.maximumFramesPerSecond) {
+        cutPeer("too many frames");
+        return;
+    }
+    if (!reader_.hasPartialFrame())
+        partialSince_.reset();
+    else if (!partialSince_)
+        partialSince_ = now;
+    for (auto& frame : frames) handleFrame(std::move(frame));
+}
+
+void SocketWatchSession::Impl::cutPeer(const std::string& why) {
+    std::map<std::int64_t, Pending> pending;
+    {
+        std::lock_guard lock(mutex_);
+        if (peerFd_ < 0) return;
+        ::close(peerFd_);
+        peerFd_ = -1;
+        pending.swap(pending_);
+    }
+    if (!why.empty()) console("watch link: the peer was cut off: " + why);
+    reader_ = WatchFrameReader();
+    partialSince_.reset();
+    for (auto& [id, handlers] : pending)
+        if (handlers.error) handlers.error(kNotReachable);
+    if (const auto d = delegate()) d->watchSessionReachabilityDidChange(false);
+}
+
+void SocketWatchSession::Impl::handleFrame(WatchFrame frame) {
+    switch (frame.kind) {
+        case WatchFrame::Kind::Message: {
+            WatchReplyHandler reply;
+            if (frame.id > 0) {
+                std::uint64_t connection;
+                {
+                    std::lock_guard lock(mutex_);
+                    connection = connection_;
+                }
+                reply = [weak = weak_from_this(), connection, id = frame.id](PlistDictionary body) {
+                    const auto self = weak.lock();
+                    if (!self) return;
+                    {
+                        // A reply after the peer that asked has gone goes nowhere.
+                        std::lock_guard lock(self->mutex_);
+                        if (self->connection_ != connection) return;
+                    }
+                    self->sendFrame({WatchFrame::Kind::Reply, id, std::move(body)});
+                };
+            }
+            if (const auto d = delegate()) d->watchSessionDidReceiveMessage(std::move(frame.body), std::move(reply));
+            break;
+        }
+        case WatchFrame::Kind::Context:
+            if (const auto d = delegate()) d->watchSessionDidReceiveApplicationContext(std::move(frame.body));
+            break;
+        case WatchFrame::Kind::Reply:
+        case WatchFrame::Kind::Error: {
+            std::optional<Pending> handlers;
+            {
+                std::lock_guard lock(mutex_);
+                if (const auto found = pending_.find(frame.id); found != pending_.end()) {
+                    handlers = std::move(found->second);
+                    pending_.erase(found);
+                }
+            }
+            if (!handlers) break;  // an answer to nothing asked, or asked of an earlier peer
+            if (frame.kind == WatchFrame::Kind::Reply) {
+                if (handlers->reply) handlers->reply(std::move(frame.body));
+            } else if (handlers->error) {
+                const auto* text = lookup(frame.body, "Error");
+                handlers->error(text && text->string() ? *text->string() : "the watch reported an error");
+            }
+            break;
+        }
+        case WatchFrame::Kind::ComplicationUserInfo:
+            // Only the phone feeds the complication.
+            console("watch link: ignored complication data from the peer");
+            break;
+    }
+}
+
+bool SocketWatchSession::Impl::sendFrame(const WatchFrame& frame) {
+    const auto bytes = encodeWatchFrame(frame);
+    if (!bytes) return false;
+    std::lock_guard lock(mutex_);
+    if (peerFd_ < 0) return false;
+    std::size_t sent = 0;
+    while (sent < bytes->size()) {
+        const auto count = ::send(peerFd_, bytes->data() + sent, bytes->size() - sent, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            // The session's thread sees the end and cuts the peer off.
+            ::shutdown(peerFd_, SHUT_RDWR);
+            return false;
+        }
+        sent += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+void SocketWatchSession::Impl::sendMessage(PlistDictionary message, WatchReplyHandler replyHandler,
+                                     WatchErrorHandler errorHandler) {
+    const bool wantsReply = static_cast<bool>(replyHandler);
+    std::int64_t id = 0;
+    if (wantsReply) {
+        std::lock_guard lock(mutex_);
+        if (peerFd_ >= 0) {
+            id = nextId_++;
+            pending_[id] = {std::move(replyHandler), errorHandler};
+        }
+    }
+    if ((wantsReply && id == 0) || !sendFrame({WatchFrame::Kind::Message, id, std::move(message)})) {
+        if (id != 0) {
+            std::lock_guard lock(mutex_);
+            if (pending_.erase(id) == 0) return;  // already failed when the peer was cut off
+        }
+        if (errorHandler) errorHandler(kNotReachable);
+    }
+}
+
+void SocketWatchSession::Impl::updateApplicationContext(PlistDictionary context) {
+    if (!encodeWatchFrame({WatchFrame::Kind::Context, 0, context}))
+        throw WatchSessionError("the application context is too large");
+    {
+        std::lock_guard lock(mutex_);
+        if (listenFd_ < 0) throw WatchSessionError("the watch session is not active");
+        context_ = context;
+    }
+    sendFrame({WatchFrame::Kind::Context, 0, std::move(context)});
+}
+
+void SocketWatchSession::Impl::transferCurrentComplicationUserInfo(PlistDictionary userInfo) {
+    {
+        std::lock_guard lock(mutex_);
+        complication_ = userInfo;
+    }
+    sendFrame({WatchFrame::Kind::ComplicationUserInfo, 0, std::move(userInfo)});
+}
+
+}  // namespace platform
