@@ -21,6 +21,7 @@
 #include "ui/app/QLMProgramSheets.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
 #include "utilities/BKFString.hpp"
+#include "watch/ConnectivityManager.hpp"
 
 namespace {
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     const auto notifications = QLMDesktopNotifications::install();
 
     const auto delegate = AppDelegate::create();
+    delegate->watchLink = ConnectivityManager::shared();
     QLMApplication application(delegate);
     notifications->connect(delegate, argc, argv);
     application.launch();

@@ -1,5 +1,8 @@
 #include "ui/app/AppDelegate.hpp"
 
+#include <cstdint>
+#include <limits>
+
 #include "audio/SoundManager.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/NotificationAction.hpp"
@@ -33,7 +36,7 @@ AppDelegate::~AppDelegate() { removeNotificationObservers(); }
 
 bool AppDelegate::didFinishLaunching() {
     auto& persistence = GeneralPersistence::shared();
-    startWatchSession();
+    if (watchLink) watchLink->startSession();
     runCrashWatchdog();
     persistence.userDefaults().registerDefaults(GeneralPersistence::launchDefaults());
     if (persistence.bigRedButtonScreenState() == -1) persistence.setBigRedButtonScreenState(0);
@@ -53,15 +56,19 @@ void AppDelegate::runCrashWatchdog() {
     const bool stored = persistence.userDefaults().object(rawString(Key::DidntCrash)).has_value();
     if (stored && !persistence.didntCrash()) {
         persistence.lastCrashTime = platform::RunLoop::main().clock()->now();
-        persistence.setCrashCount(persistence.crashCount() + 1);
+        // A stored count may already stand at the limit.
+        const auto crashes = persistence.crashCount();
+        persistence.setCrashCount(crashes < std::numeric_limits<std::int64_t>::max() ? crashes + 1 : crashes);
         persistence.setSpeakTextVolume(0);
     }
     persistence.setDidntCrash(false);
 }
 
 void AppDelegate::willResignActive() {
-    // The watch's complication would get the current passage here; there is
-    // no watch link yet. The run counts as ended cleanly while it is away.
+    // The watch face shows the current passage while the program is away.
+    if (watchLink && gameFlowController && gameFlowController->story())
+        watchLink->transferComplicationUserInfo(gameFlowController->passageData().dictionary());
+    // The run counts as ended cleanly while it is away.
     GeneralPersistence::shared().setDidntCrash(true);
 }
 

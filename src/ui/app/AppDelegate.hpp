@@ -26,6 +26,7 @@
 #include "platform/NotificationCenter.hpp"
 #include "platform/PlistValue.hpp"
 #include "utilities/BKFRawEnum.hpp"
+#include "watch/ConnectivityManager.hpp"
 
 class QLMGameFlowController;
 
@@ -73,7 +74,10 @@ public:
 
     /// The watch session's start. The watch link is not part of this
     /// program yet, so it starts nothing.
-    virtual void startWatchSession() {}
+    /// The watch link, set by the program before it launches; tests run
+    /// without one. It is started at launch and given the current passage
+    /// for the watch face whenever the program resigns active.
+    std::shared_ptr<ConnectivityManager> watchLink;
 
 protected:
     explicit AppDelegate(std::shared_ptr<QLMGameFlowController> gameFlow);

@@ -2,6 +2,9 @@
 // the life events, opened URLs and local notifications.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +12,10 @@
 #include "ui/app/AppShellTestSupport.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/NotificationCenter.hpp"
+#include "platform/watch/FakeWatchSession.hpp"
+#include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/AppDelegate.hpp"
+#include "watch/ConnectivityManager.hpp"
 
 namespace {
 
@@ -180,6 +186,30 @@ TEST_F(AppDelegateTest, EnteringTheBackgroundForgetsTheDisplayedPopup) {
     GeneralPersistenceArchive::shared().displayedPopup = PopupData{};
     delegate->didEnterBackground();
     EXPECT_FALSE(GeneralPersistenceArchive::shared().displayedPopup.has_value());
+}
+
+TEST_F(AppDelegateTest, AStoredCrashCountAtTheLimitStaysThere) {
+    persistence().setDidntCrash(false);
+    persistence().setCrashCount(std::numeric_limits<std::int64_t>::max());
+    AppDelegate::create()->didFinishLaunching();
+    EXPECT_EQ(persistence().crashCount(), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST_F(AppDelegateTest, TheWatchLinkStartsAtLaunchAndGetsThePassageWhenTheProgramGoesAway) {
+    auto session = std::make_shared<platform::FakeWatchSession>();
+    delegate->watchLink = ConnectivityManager::create(
+        {[] { return true; }, [session]() -> std::shared_ptr<platform::WatchSession> { return session; }});
+    delegate->didFinishLaunching();
+    EXPECT_EQ(session->activationCount, 1);
+
+    delegate->gameFlowController->setStory(TWNPrebuiltStory::story().start());
+    delegate->didBecomeActive();
+    EXPECT_TRUE(session->complicationUserInfos.empty());
+    delegate->willResignActive();
+    time.loop().runUntilIdle();
+    ASSERT_EQ(session->complicationUserInfos.size(), 1u);
+    EXPECT_EQ(session->complicationUserInfos[0],
+              delegate->gameFlowController->passageData().dictionary());
 }
 
 }  // namespace
