@@ -37,6 +37,13 @@ struct SettingsStore::Writer {
 
 namespace {
 std::mutex standardMutex;
+
+SettingsStore::Values sharedValues(PlistDictionary&& dictionary) {
+    SettingsStore::Values values;
+    for (auto& [key, value] : dictionary) values.emplace(key, std::make_shared<const PlistValue>(std::move(value)));
+    return values;
+}
+
 SettingsStore* standardStore = nullptr;
 }  // namespace
 
@@ -104,7 +111,7 @@ void SettingsStore::loadLocked() {
     std::string error;
     auto value = readPropertyListFile(file_, &error);
     if (value && value->isDictionary()) {
-        values_ = std::move(*value->dictionary());
+        values_ = sharedValues(std::move(*value->dictionary()));
         return;
     }
     if (value) error = "it holds no dictionary";
@@ -137,7 +144,7 @@ void SettingsStore::changedLocked() {
 }
 
 void SettingsStore::writeIfBehind() {
-    PlistDictionary snapshot;
+    Values snapshot;
     std::filesystem::path file;
     std::uint64_t generation = 0;
     std::function<void()> hook;
@@ -151,8 +158,12 @@ void SettingsStore::writeIfBehind() {
         hook = beforeWrite_;
     }
     if (hook) hook();
+    // The values themselves are never changed in place: this copy of the
+    // pointers lets the readers go on while the text is made.
+    PlistDictionary dictionary;
+    for (const auto& [key, value] : snapshot) dictionary.emplace(key, *value);
     std::string error;
-    const bool written = writePropertyListFile(file, PlistValue(std::move(snapshot)), &error);
+    const bool written = writePropertyListFile(file, PlistValue(std::move(dictionary)), &error);
     if (!written) console("Settings: the settings were not saved: " + error);
     const FileStamp stamp = stampOf(file);
     std::lock_guard lock(mutex_);
@@ -200,7 +211,7 @@ void SettingsStore::reloadIfDiskChanged() {
         loadLocked();  // keeps the unreadable file aside
         return;
     }
-    values_ = std::move(*value->dictionary());
+    values_ = sharedValues(std::move(*value->dictionary()));
     stamp_ = stamp;
     writtenGeneration_ = ++generation_;
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
@@ -216,7 +227,7 @@ void SettingsStore::followApplicationLife(NotificationCenter& center) {
 }
 
 std::optional<PlistValue> SettingsStore::lookupLocked(const std::string& key) const {
-    if (auto v = lookup(values_, key)) return *v;
+    if (auto v = values_.find(key); v != values_.end()) return *v->second;
     if (auto v = lookup(defaults_, key)) return *v;
     return std::nullopt;
 }
@@ -271,7 +282,7 @@ std::optional<PlistDictionary> SettingsStore::dictionary(const std::string& key)
 
 bool SettingsStore::set(const std::string& key, PlistValue value) {
     std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
+    values_[key] = std::make_shared<const PlistValue>(std::move(value));
     changedLocked();
     return true;
 }

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -49,6 +50,9 @@ namespace platform {
 
 class SettingsStore {
 public:
+    /// The stored values; each is replaced whole, never changed in place.
+    using Values = std::map<std::string, std::shared_ptr<const PlistValue>>;
+
     /// The shared store. Where the program is put together it is opened on
     /// the player's file (`openStandard`); everywhere else (tools, tests) it
     /// starts in memory only, so a build or a test never reads, writes or
@@ -148,7 +152,7 @@ private:
 
     mutable std::mutex mutex_;  // guards the members below; never held over the disk
     std::filesystem::path file_;
-    PlistDictionary values_;
+    Values values_;
     PlistDictionary defaults_;
     FileStamp stamp_;
     std::uint64_t generation_ = 0, writtenGeneration_ = 0;
