@@ -192,6 +192,13 @@ GeneralPersistenceArchive::Archive GeneralPersistenceArchive::archiveForLanguage
     return loadedArchive();
 }
 
+std::vector<Element> GeneralPersistenceArchive::elementsForLanguage(const std::string& languageCode) {
+    std::lock_guard lock(mutex_);
+    const Archive& archive = loadedArchive();
+    const auto entry = archive.find(languageCode);
+    return entry == archive.end() ? std::vector<Element>{} : entry->second;
+}
+
 void GeneralPersistenceArchive::setArchiveForLanguage(Archive archive) {
     std::lock_guard lock(mutex_);
     archive_ = std::move(archive);

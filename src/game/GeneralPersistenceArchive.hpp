@@ -76,6 +76,8 @@ public:
     std::optional<Archive> internalArchiveForLanguage() const;
     /// The archive, loaded from the files on first use.
     Archive archiveForLanguage();
+    /// One language's part of it (empty when it has none).
+    std::vector<TWNPassage::OutputElement> elementsForLanguage(const std::string& languageCode);
     /// Replaces the archive and saves it.
     void setArchiveForLanguage(Archive archive);
     /// Changes the archive in place (loading it first when needed) and

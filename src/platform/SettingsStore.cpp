@@ -9,7 +9,6 @@
 
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
-#include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
 #include "platform/ui/Application.hpp"
 
@@ -37,14 +36,13 @@ struct SettingsStore::Writer {
 
 namespace {
 std::mutex standardMutex;
+SettingsStore* standardStore = nullptr;
 
 SettingsStore::Values sharedValues(PlistDictionary&& dictionary) {
     SettingsStore::Values values;
     for (auto& [key, value] : dictionary) values.emplace(key, std::make_shared<const PlistValue>(std::move(value)));
     return values;
 }
-
-SettingsStore* standardStore = nullptr;
 }  // namespace
 
 SettingsStore& SettingsStore::standard() {
