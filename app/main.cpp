@@ -9,7 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/Files.hpp"
+#include "platform/NotificationCenter.hpp"
 #include "platform/RunLoop.hpp"
+#include "platform/SettingsStore.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/SceneCatalog.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
@@ -64,6 +67,11 @@ private:
 
 int main(int argc, char** argv) {
     if (QLMDesktopNotifications::runHelper(argc, argv)) return 0;
+    // The program's settings. Only here does the store open the player's
+    // file (tools and tests keep their own); it is written off the main
+    // thread and flushed whenever the program goes away.
+    auto& settings = platform::SettingsStore::openStandard(platform::Files::dataDirectory() / "settings.plist");
+    settings.followApplicationLife(platform::NotificationCenter::defaultCenter());
     // The German hyphenation dictionary loads while the window opens.
     std::thread([] { softHyphenated("Silbentrennung", "de-DE"); }).detach();
     std::string error;
@@ -100,5 +108,5 @@ int main(int argc, char** argv) {
     ProgramScene scene(tree, application);
     scene.closing = [notifications] { notifications->handOver(); };
     desktopWindow->run(platform::RunLoop::main(), scene);
-    return 0;
+    return settings.flush() ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // The message archive grows by one step (an answer and the messages, in both
-// languages) with every followed link, and every append rewrites both
-// language files. These measure one append at a given archive length in
+// languages) with every followed link; an append writes the new elements
+// into both language files in place. These measure one append at a given archive length in
 // passages, and loading the files back.
 //
 // The files go to a fresh folder under $QLM_BENCH_DIR, or the system's

@@ -1,12 +1,11 @@
 // One answer end to end: the remote action tappedLink through its three
 // phases on the main thread (checks, the story step, queueing the save and
 // the archive append, the screens, and the new passage's snapshot shown on
-// the next turn of the main loop), on a story 200 answers in. The save and
-// the archive append run on the serial queue's thread; the CPU column is the
-// main thread's time. As in play, where answers come seconds apart, each
-// answer starts with that work done (the wait is not timed). Every 64
-// answers, untimed, the story goes back to its state 200 answers in, so a
-// long run measures that story and not one grown by thousands of answers.
+// the next turn of the main loop), on a story 50, 200 and 1,000 answers in.
+// The save and the archive append run on the serial queue's thread; the
+// Time column is the main thread's wall time, the CPU column its CPU time.
+// As in play, where answers come seconds apart, each answer starts with that
+// work done (the wait is not timed). And a whole game's saving.
 //
 // Settings and files go to a fresh folder under $QLM_BENCH_DIR, or the
 // system's temporary folder.
@@ -15,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -63,38 +63,87 @@ private:
     fs::path path_;
 };
 
-void BM_AnswerEndToEnd(benchmark::State& state) {
-    Folder folder;
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-    GeneralPersistence::shared().setUiState(QLMUIState::chat);
-    auto controller = QLMGameFlowController::create();
-    controller->setStory(TWNStory::fromSource(source, "EN").start());
-    for (int i = 0; i < 200; ++i) controller->followLink(0, {});
-    platform::waitUntilBackgroundIdle();
-    const TWNStory twoHundredIn = *controller->story();
-    auto& loop = platform::RunLoop::main();
-    const std::string key = "Round\u00a7\u00a7\u00a71";
+/// A game `answers` answers in, in a fresh folder, with nothing of an
+/// earlier run of the benchmark left in memory.
+struct Game {
+    explicit Game(int answers) {
+        GeneralPersistenceArchive::shared().resetInMemoryState();
+        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        GeneralPersistence::shared().setUiState(QLMUIState::chat);
+        controller = QLMGameFlowController::create();
+        controller->setStory(TWNStory::fromSource(source, "EN").start());
+        for (int i = 0; i < answers; ++i) controller->followLink(0, {});
+        platform::waitUntilBackgroundIdle();
+    }
+    /// One answer through the three phases on the main thread.
+    void answer() {
+        controller->remotePlayer->apply(QLMRemoteAction::TappedLink{"Round\u00a7\u00a7\u00a71", index},
+                                        QLMRemoteActionSender::IOS, [](auto) {});
+        platform::RunLoop::main().runUntilIdle();
+        index = 1 - index;
+    }
 
+    Folder folder;
+    std::shared_ptr<QLMGameFlowController> controller;
     std::int64_t index = 0;
+};
+
+/// One answer `state.range(0)` answers in: the main thread's wall time
+/// (Time) and CPU time (CPU). Every 64 answers, untimed, the story and the
+/// archive go back to where they stood, so every repetition measures the
+/// same game.
+void BM_AnswerEndToEnd(benchmark::State& state) {
+    Game game(static_cast<int>(state.range(0)));
+    const TWNStory start = *game.controller->story();
+    const auto archive = GeneralPersistenceArchive::shared().archiveForLanguage();
     int sinceReset = 0;
     for (auto _ : state) {
-        controller->remotePlayer->apply(QLMRemoteAction::TappedLink{key, index}, QLMRemoteActionSender::IOS,
-                                        [](auto) {});
-        loop.runUntilIdle();
-        index = 1 - index;
+        game.answer();
         state.PauseTiming();
         platform::waitUntilBackgroundIdle();
         if (++sinceReset == 64) {
-            controller->setStory(twoHundredIn);
+            game.controller->setStory(start);
+            GeneralPersistenceArchive::shared().setArchiveForLanguage(archive);
             sinceReset = 0;
-            index = 0;
+            game.index = 0;
         }
         state.ResumeTiming();
     }
     platform::waitUntilBackgroundIdle();
-    state.counters["answers"] = static_cast<double>(controller->linksFollowedCount());
 }
-BENCHMARK(BM_AnswerEndToEnd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswerEndToEnd)->Arg(50)->Arg(200)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+/// Bytes this process has handed to write calls so far.
+double bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    double value = 0;
+    while (io >> name >> value)
+        if (name == "wchar:") return value;
+    return 0;
+}
+
+/// A whole game's saving: 400 answers from the start, as fast as they come,
+/// with every save and append on disk at the end; the bytes all writes gave
+/// to the file system.
+void BM_WholeGameSaving(benchmark::State& state) {
+    double bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Game game(0);
+        const double before = bytesWritten();
+        state.ResumeTiming();
+        for (int i = 0; i < 400; ++i) game.answer();
+        platform::waitUntilBackgroundIdle();
+        platform::SettingsStore::standard().flush();
+        state.PauseTiming();
+        bytes = bytesWritten() - before;
+        game.controller.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes written"] = bytes;
+}
+BENCHMARK(BM_WholeGameSaving)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -1,6 +1,13 @@
 #include "game/GeneralPersistenceArchive.hpp"
 
+#include <fstream>
+#include <cstring>
 #include <system_error>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
@@ -46,17 +53,72 @@ void keepAside(const std::filesystem::path& path, const std::string& reason) {
 }
 
 /// A failed write leaves the old file in place; the game goes on.
-void writeFile(const std::filesystem::path& path, const std::string& code, const std::string& text) {
+bool writeFile(const std::filesystem::path& path, const std::string& code, const std::string& text) {
     std::string error;
     std::string line = "WARNING: archive not saved: ";
     if (path.empty()) {
         line += "no file for ";
         line += code;
         platform::console(line);
-    } else if (!platform::writeFileAtomically(path, text, &error)) {
+        return false;
+    }
+    if (!platform::writeFileAtomically(path, text, &error)) {
         line += error;
         platform::console(line);
+        return false;
     }
+    return true;
+}
+
+/// Writes `bytes` over the end of the file from `offset` on, when the file
+/// is `expectedSize` bytes long as this run last left it. Gives the open
+/// file, to be synced by the caller, or -1 (nothing is then changed beyond
+/// what a whole write replaces).
+int writeInPlace(const std::filesystem::path& path, std::uintmax_t expectedSize, std::uintmax_t offset,
+                 std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) == expectedSize;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    // The new text is never shorter than the closing it replaces; trimming
+    // only matters for a file that another writer changed meanwhile.
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(offset + bytes.size())) == 0;
+    if (!ok) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// The complete elements of an array file whose end was cut off (a crash
+/// during an append): every element that the file holds whole, or nothing
+/// when the file does not begin as an array file of this program.
+std::optional<platform::PlistArray> completeElementsOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string_view opening = platform::propertyListArrayOpening();
+    if (text.compare(0, opening.size(), opening) != 0) return std::nullopt;
+    // Every element is a dictionary on its own lines, closed by "\t</dict>"
+    // at the start of a line (deeper ones are indented further; texts
+    // escape "<").
+    static constexpr std::string_view kElementEnd = "\n\t</dict>\n";
+    std::size_t end = text.size();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::size_t at = end < kElementEnd.size() ? std::string::npos : text.rfind(kElementEnd, end - kElementEnd.size());
+        const std::size_t cut = at == std::string::npos || at < opening.size() - 1 ? opening.size() : at + kElementEnd.size();
+        std::string repaired = text.substr(0, cut);
+        repaired += platform::propertyListArrayClosing();
+        if (auto value = platform::parsePropertyList(repaired); value && value->isArray()) return *value->array();
+        if (cut == opening.size()) break;
+        end = at + 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -81,22 +143,60 @@ GeneralPersistenceArchive::Archive& GeneralPersistenceArchive::loadedArchive() {
 
 void GeneralPersistenceArchive::saveLoadedArchive() {
     if (!fileTextValid_) fileText_.clear();
+    const std::string_view opening = platform::propertyListArrayOpening();
+    const std::string_view closing = platform::propertyListArrayClosing();
+    std::vector<std::pair<std::filesystem::path, int>> written;
     for (const auto& code : TWNStory::languageCodes()) {
         static const std::vector<Element> none;
         const auto entry = archive_->find(code);
         const auto& list = entry == archive_->end() ? none : entry->second;
         auto& text = fileText_[code];
         if (text.count > list.size()) text = FileText{};
-        for (; text.count < list.size(); ++text.count)
-            text.elementsXml += platform::propertyListArrayElementXml(BKFSerializable::serialize(list[text.count]));
-        writeFile(archiveFilePath(code), code, platform::propertyListArrayXml(text.elementsXml));
+        const std::size_t storedSize = text.elementsXml.size();
+        std::string added;
+        for (std::size_t i = text.count; i < list.size(); ++i)
+            added += platform::propertyListArrayElementXml(BKFSerializable::serialize(list[i]));
+        const auto path = archiveFilePath(code);
+        // A file this run wrote and that holds elements gets only the new
+        // elements and the closing, written over its old closing.
+        if (text.onDisk && storedSize > 0) {
+            if (added.empty()) continue;
+            std::string tail = std::move(added);
+            tail += closing;
+            const int fd = writeInPlace(path, opening.size() + storedSize + closing.size(), opening.size() + storedSize, tail);
+            added.assign(tail, 0, tail.size() - closing.size());
+            if (fd >= 0) {
+                written.emplace_back(path, fd);
+                text.elementsXml += added;
+                text.count = list.size();
+                continue;
+            }
+        }
+        text.elementsXml += added;
+        text.count = list.size();
+        text.onDisk = writeFile(path, code, platform::propertyListArrayXml(text.elementsXml));
     }
-    fileTextValid_ = true;
+    // One sync per append, after both languages' files are written.
+    for (auto& [path, fd] : written) {
+        if (::fdatasync(fd) != 0) {
+            platform::console("WARNING: archive not saved: cannot sync " + path.string() + ": " + std::strerror(errno));
+            fileText_.clear();  // the next save writes the files whole
+        }
+        ::close(fd);
+    }
+    fileTextValid_ = !fileText_.empty();
 }
 
 GeneralPersistenceArchive::Archive GeneralPersistenceArchive::archiveForLanguage() {
     std::lock_guard lock(mutex_);
     return loadedArchive();
+}
+
+std::vector<Element> GeneralPersistenceArchive::elementsForLanguage(const std::string& languageCode) {
+    std::lock_guard lock(mutex_);
+    const Archive& archive = loadedArchive();
+    const auto entry = archive.find(languageCode);
+    return entry == archive.end() ? std::vector<Element>{} : entry->second;
 }
 
 void GeneralPersistenceArchive::setArchiveForLanguage(Archive archive) {
@@ -185,7 +285,19 @@ GeneralPersistenceArchive::Archive GeneralPersistenceArchive::loadArchive() {
         std::error_code ec;
         if (path.empty() || !std::filesystem::exists(path, ec)) continue;
         std::string error;
-        const auto content = platform::readPropertyListFile(path, &error);
+        auto content = platform::readPropertyListFile(path, &error);
+        if (!content) {
+            // Cut short by a crash during an append: the complete elements
+            // stay, and the file is written whole again.
+            if (auto elements = completeElementsOf(path)) {
+                std::string elementsXml;
+                for (const auto& value : *elements) elementsXml += platform::propertyListArrayElementXml(value);
+                writeFile(path, code, platform::propertyListArrayXml(elementsXml));
+                platform::console("Archive file " + path.string() + " ended in an unfinished save; kept its " +
+                                  std::to_string(elements->size()) + " complete messages and wrote it again");
+                content = platform::PlistValue(std::move(*elements));
+            }
+        }
         if (!content || !content->isArray()) {
             keepAside(path, content ? "no array" : error);
             continue;

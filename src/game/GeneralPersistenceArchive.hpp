@@ -12,14 +12,18 @@
 //
 //   Documents/storyArchive_EN, Documents/storyArchive_DE
 //
-// holding an array of the elements' dictionary forms, always written whole
-// and atomically (a temporary file renamed over the old one). An append
-// saves both files once; the XML of the elements already written is kept,
-// so an append costs the new elements' XML and the file writes, not a
-// rewrite of the whole conversation's XML.
+// holding an array of the elements' dictionary forms. An append writes
+// only the new elements and the closing lines, in place over the old
+// closing, and syncs both languages' files once, so after every append each
+// file is byte for byte the whole array's text and the elements written
+// before are never touched. The first save of a run, a reset and every
+// other change write the whole file atomically (a temporary file renamed
+// over the old one).
 //
 // Loading reads each language's file on its own. A missing file gives that
-// language no entry; a file that is truncated or is no property-list array
+// language no entry; a file whose end was cut off by a crash during an
+// append keeps every complete element and is written whole again, which the
+// console reports; a file that is truncated or is no property-list array
 // gives no entry either and is moved aside (to "<name>.broken", or
 // "<name>.broken-2" and so on when that is taken) so nothing in it is lost;
 // elements that are no dictionary or decode to no element are skipped.
@@ -72,6 +76,8 @@ public:
     std::optional<Archive> internalArchiveForLanguage() const;
     /// The archive, loaded from the files on first use.
     Archive archiveForLanguage();
+    /// One language's part of it (empty when it has none).
+    std::vector<TWNPassage::OutputElement> elementsForLanguage(const std::string& languageCode);
     /// Replaces the archive and saves it.
     void setArchiveForLanguage(Archive archive);
     /// Changes the archive in place (loading it first when needed) and
@@ -124,6 +130,7 @@ private:
     struct FileText {
         std::size_t count = 0;
         std::string elementsXml;
+        bool onDisk = false;  // the file holds exactly this text
     };
     std::map<std::string, FileText> fileText_;
     bool fileTextValid_ = false;

@@ -305,9 +305,8 @@ std::vector<TWNArchiveContent> QLMGameFlowController::archiveContent() const {
     std::vector<TWNArchiveContent> rows{TWNArchiveContent::start()};
     if (!story()) return rows;
     const std::string language = LocalizationManager::shared().languageCode();
-    const auto archive = GeneralPersistenceArchive::shared().archiveForLanguage();
-    const auto entry = archive.find(language);
-    if (entry == archive.end() || entry->second.empty()) return rows;
+    const auto archived = GeneralPersistenceArchive::shared().elementsForLanguage(language);
+    if (archived.empty()) return rows;
 
     auto addRow = [&rows](const OutputElement& element) {
         if (const auto* text = std::get_if<OutputElement::Text>(&element.value()))
@@ -319,7 +318,7 @@ std::vector<TWNArchiveContent> QLMGameFlowController::archiveContent() const {
             rows.push_back(TWNArchiveContent::linkText(text ? text->text : ""));
         }
     };
-    for (const auto& element : entry->second) addRow(element);
+    for (const auto& element : archived) addRow(element);
     if (auto it = story()->lastFollowedLinkByLanguage.find(language);
         it != story()->lastFollowedLinkByLanguage.end() && it->second)
         addRow(OutputElement::linkAnswer(*it->second));

@@ -388,17 +388,25 @@ std::string propertyListArrayElementXml(const PlistValue& element) {
     return writer.finish();
 }
 
+namespace {
+constexpr std::string_view kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kArrayOpening = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<plist version=\"1.0\">\n<array>\n";
+constexpr std::string_view kArrayClosing = "</array>\n</plist>\n";
+}  // namespace
+
+std::string_view propertyListArrayOpening() { return kArrayOpening; }
+std::string_view propertyListArrayClosing() { return kArrayClosing; }
+
 std::string propertyListArrayXml(std::string_view elementsXml) {
-    static constexpr std::string_view head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<plist version=\"1.0\">\n";
-    if (elementsXml.empty()) return std::string(head) + "<array/>\n</plist>\n";
+    if (elementsXml.empty()) return std::string(kHead) + "<array/>\n</plist>\n";
     std::string out;
-    out.reserve(head.size() + elementsXml.size() + 32);
-    out += head;
-    out += "<array>\n";
+    out.reserve(kArrayOpening.size() + elementsXml.size() + kArrayClosing.size());
+    out += kArrayOpening;
     out += elementsXml;
-    out += "</array>\n</plist>\n";
+    out += kArrayClosing;
     return out;
 }
 

@@ -38,6 +38,11 @@ std::string propertyListXml(const PlistValue& value);
 ///     == propertyListXml(PlistArray{a, b})
 std::string propertyListArrayElementXml(const PlistValue& element);
 std::string propertyListArrayXml(std::string_view elementsXml);
+/// What stands before and after the elements in the text of a top-level
+/// array that has elements: appending elements to such a file means writing
+/// them and the closing over the old closing.
+std::string_view propertyListArrayOpening();
+std::string_view propertyListArrayClosing();
 
 /// Writes the value to `path` so that the file either keeps its old content
 /// or holds the whole new one: the text goes to "<path>.tmp", is flushed to

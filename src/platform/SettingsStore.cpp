@@ -8,8 +8,9 @@
 #include <sys/stat.h>
 
 #include "platform/Console.hpp"
-#include "platform/Files.hpp"
+#include "platform/DispatchQueue.hpp"
 #include "platform/PropertyList.hpp"
+#include "platform/ui/Application.hpp"
 
 namespace platform {
 
@@ -26,17 +27,54 @@ double roundedToFloat(double value) {
     return static_cast<double>(static_cast<float>(value));
 }
 
+// Serialises the writes of one store and outlives it: work still queued for
+// a store that is gone finds no owner and does nothing.
+struct SettingsStore::Writer {
+    std::mutex writing;
+    SettingsStore* owner = nullptr;
+};
+
+namespace {
+std::mutex standardMutex;
+SettingsStore* standardStore = nullptr;
+
+SettingsStore::Values sharedValues(PlistDictionary&& dictionary) {
+    SettingsStore::Values values;
+    for (auto& [key, value] : dictionary) values.emplace(key, std::make_shared<const PlistValue>(std::move(value)));
+    return values;
+}
+}  // namespace
+
 SettingsStore& SettingsStore::standard() {
-    static SettingsStore* store = new SettingsStore(Files::dataDirectory() / "settings.plist");
-    return *store;
+    std::lock_guard lock(standardMutex);
+    if (!standardStore) standardStore = new SettingsStore();
+    return *standardStore;
 }
 
-SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
+SettingsStore& SettingsStore::openStandard(const std::filesystem::path& file) {
+    SettingsStore& store = standard();
+    store.reopen(file);
+    return store;
+}
+
+SettingsStore::SettingsStore() : writer_(std::make_shared<Writer>()) { writer_->owner = this; }
+
+SettingsStore::SettingsStore(std::filesystem::path file) : SettingsStore() {
     std::lock_guard lock(mutex_);
+    file_ = std::move(file);
     loadLocked();
 }
 
+SettingsStore::~SettingsStore() {
+    lifeObservers_.clear();
+    std::lock_guard writing(writer_->writing);
+    writeIfBehind();
+    writer_->owner = nullptr;
+}
+
 void SettingsStore::reopen(std::filesystem::path file) {
+    std::lock_guard writing(writer_->writing);
+    writeIfBehind();
     std::lock_guard lock(mutex_);
     file_ = std::move(file);
     defaults_.clear();
@@ -54,9 +92,9 @@ std::filesystem::path SettingsStore::filePath() const {
     return file_;
 }
 
-SettingsStore::FileStamp SettingsStore::stampLocked() const {
+SettingsStore::FileStamp SettingsStore::stampOf(const std::filesystem::path& file) {
     struct stat info {};
-    if (::stat(file_.c_str(), &info) != 0) return FileStamp{};
+    if (file.empty() || ::stat(file.c_str(), &info) != 0) return FileStamp{};
     return FileStamp{static_cast<std::uintmax_t>(info.st_ino), static_cast<std::uintmax_t>(info.st_size),
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, true};
 }
@@ -65,12 +103,13 @@ void SettingsStore::loadLocked() {
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
     setAsideSuffix_.reset();
     values_.clear();
-    stamp_ = stampLocked();
+    writtenGeneration_ = ++generation_;
+    stamp_ = stampOf(file_);
     if (!stamp_.exists) return;
     std::string error;
     auto value = readPropertyListFile(file_, &error);
     if (value && value->isDictionary()) {
-        values_ = std::move(*value->dictionary());
+        values_ = sharedValues(std::move(*value->dictionary()));
         return;
     }
     if (value) error = "it holds no dictionary";
@@ -88,23 +127,105 @@ void SettingsStore::loadLocked() {
         console("Settings: the settings file " + file_.string() + " cannot be read (" + error + "); kept as " +
                 aside.string() + ", the defaults are used");
     }
-    stamp_ = stampLocked();
+    stamp_ = stampOf(file_);
 }
 
-bool SettingsStore::writeLocked() {
-    std::string error;
-    if (!writePropertyListFile(file_, PlistValue(values_), &error)) {
-        lastWriteFailed_ = true;
-        console("Settings: the settings were not saved: " + error);
-        return false;
+void SettingsStore::changedLocked() {
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
+    ++generation_;
+    if (file_.empty() || writeQueued_) return;
+    writeQueued_ = true;
+    serialQueue().async([writer = writer_] {
+        std::lock_guard writing(writer->writing);
+        if (writer->owner) writer->owner->writeIfBehind();
+    });
+}
+
+void SettingsStore::writeIfBehind() {
+    Values snapshot;
+    std::filesystem::path file;
+    std::uint64_t generation = 0;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        writeQueued_ = false;
+        if (file_.empty() || generation_ == writtenGeneration_) return;
+        snapshot = values_;
+        file = file_;
+        generation = generation_;
+        hook = beforeWrite_;
     }
-    lastWriteFailed_ = false;
-    stamp_ = stampLocked();
-    return true;
+    if (hook) hook();
+    // The values themselves are never changed in place: this copy of the
+    // pointers lets the readers go on while the text is made.
+    PlistDictionary dictionary;
+    for (const auto& [key, value] : snapshot) dictionary.emplace(key, *value);
+    std::string error;
+    const bool written = writePropertyListFile(file, PlistValue(std::move(dictionary)), &error);
+    if (!written) console("Settings: the settings were not saved: " + error);
+    const FileStamp stamp = stampOf(file);
+    std::lock_guard lock(mutex_);
+    if (file != file_) return;
+    lastWriteFailed_ = !written;
+    if (!written) return;
+    writtenGeneration_ = generation;
+    stamp_ = stamp;
+}
+
+bool SettingsStore::flush() {
+    std::lock_guard writing(writer_->writing);
+    writeIfBehind();
+    std::lock_guard lock(mutex_);
+    return !lastWriteFailed_;
+}
+
+void SettingsStore::setBeforeWriteHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    beforeWrite_ = std::move(hook);
+}
+
+void SettingsStore::reloadIfChanged() {
+    // Holding the writer keeps this store's own write from running meanwhile.
+    std::lock_guard writing(writer_->writing);
+    reloadIfDiskChanged();
+}
+
+void SettingsStore::reloadIfDiskChanged() {
+    std::filesystem::path file;
+    FileStamp known;
+    {
+        std::lock_guard lock(mutex_);
+        if (file_.empty() || generation_ != writtenGeneration_ || lastWriteFailed_) return;
+        file = file_;
+        known = stamp_;
+    }
+    const FileStamp stamp = stampOf(file);
+    if (stamp == known) return;
+    auto value = stamp.exists ? readPropertyListFile(file) : std::optional<PlistValue>(PlistDictionary{});
+    std::lock_guard lock(mutex_);
+    // Memory is the master: a change made meanwhile keeps it.
+    if (file != file_ || generation_ != writtenGeneration_) return;
+    if (!value || !value->isDictionary()) {
+        loadLocked();  // keeps the unreadable file aside
+        return;
+    }
+    values_ = sharedValues(std::move(*value->dictionary()));
+    stamp_ = stamp;
+    writtenGeneration_ = ++generation_;
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void SettingsStore::followApplicationLife(NotificationCenter& center) {
+    const auto flushNow = [this](const Notification&) { flush(); };
+    lifeObservers_.push_back(center.addObserver(Application::willResignActiveNotification, nullptr, flushNow));
+    lifeObservers_.push_back(center.addObserver(Application::didEnterBackgroundNotification, nullptr, flushNow));
+    lifeObservers_.push_back(center.addObserver(Application::willTerminateNotification, nullptr, flushNow));
+    lifeObservers_.push_back(center.addObserver(Application::didBecomeActiveNotification, nullptr,
+                                                [this](const Notification&) { reloadIfChanged(); }));
 }
 
 std::optional<PlistValue> SettingsStore::lookupLocked(const std::string& key) const {
-    if (auto v = lookup(values_, key)) return *v;
+    if (auto v = values_.find(key); v != values_.end()) return *v->second;
     if (auto v = lookup(defaults_, key)) return *v;
     return std::nullopt;
 }
@@ -159,9 +280,9 @@ std::optional<PlistDictionary> SettingsStore::dictionary(const std::string& key)
 
 bool SettingsStore::set(const std::string& key, PlistValue value) {
     std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
-    changeCount_.fetch_add(1, std::memory_order_acq_rel);
-    return writeLocked();
+    values_[key] = std::make_shared<const PlistValue>(std::move(value));
+    changedLocked();
+    return true;
 }
 
 bool SettingsStore::setFloat(const std::string& key, double value) {
@@ -170,9 +291,9 @@ bool SettingsStore::setFloat(const std::string& key, double value) {
 
 bool SettingsStore::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (values_.erase(key) == 0 && !lastWriteFailed_) return true;
-    changeCount_.fetch_add(1, std::memory_order_acq_rel);
-    return writeLocked();
+    if (values_.erase(key) == 0) return true;
+    changedLocked();
+    return true;
 }
 
 void SettingsStore::registerDefaults(const PlistDictionary& defaults) {
@@ -182,12 +303,24 @@ void SettingsStore::registerDefaults(const PlistDictionary& defaults) {
 }
 
 bool SettingsStore::synchronize() {
+    constexpr auto kCheckInterval = std::chrono::seconds(1);
     std::lock_guard lock(mutex_);
-    // After a failed write the memory is ahead of the file: reloading would
-    // lose those values, and the next write saves them all.
-    if (lastWriteFailed_) return false;
-    if (stampLocked() != stamp_) loadLocked();
-    return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!file_.empty() && !checkQueued_ && now - lastCheck_ >= kCheckInterval) {
+        checkQueued_ = true;
+        lastCheck_ = now;
+        globalQueue(QualityOfService::Utility).async([writer = writer_] {
+            std::lock_guard writing(writer->writing);
+            if (!writer->owner) return;
+            SettingsStore& store = *writer->owner;
+            {
+                std::lock_guard lock(store.mutex_);
+                store.checkQueued_ = false;
+            }
+            store.reloadIfDiskChanged();
+        });
+    }
+    return !lastWriteFailed_;
 }
 
 }  // namespace platform

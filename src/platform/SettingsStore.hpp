@@ -8,40 +8,70 @@
 // - Registered defaults live in memory only and are never written.
 // - Floats are kept as 32-bit numbers: setFloat narrows, floatValue gives
 //   the stored 32-bit value widened (0.15 reads back as 0.15000000596046448).
-// - Every write reaches the disk before it returns (see
-//   writePropertyListFile). A write that fails keeps the previous file,
-//   keeps the new value in memory for this run, says so on the console and
-//   returns false.
+// - Memory is the master. A setter changes memory at once and returns; the
+//   file is written on the serial queue soon after (temp file, fsync,
+//   rename, folder fsync: see writePropertyListFile), in call order, several
+//   pending changes written together as the latest state. `flush` writes
+//   what is pending and waits for it; the program calls it when it resigns
+//   active, goes to the background or ends, so a kill loses at most the
+//   changes of the last moment and the file is always the old or the new
+//   one. A write that fails keeps the previous file, keeps the new value in
+//   memory for this run, says so on the console and makes `synchronize` and
+//   `flush` return false.
+// - A read takes only a short in-memory lock and never touches the disk.
+//   The file is checked for another process's changes when the program
+//   becomes active (`reloadIfChanged`) and, on a background queue, at most
+//   once a second when `synchronize` is called; a change is taken in only
+//   while this store has nothing pending.
 // - A file that cannot be read (not a property list, truncated, or no
 //   dictionary at the top) is renamed to "<file>.unreadable" (numbered when
 //   that name is taken) for inspection; the store then starts empty.
-// - `synchronize` reloads the file when another process has changed it.
+// - A store made without a file keeps its values in memory only (tools and
+//   tests that must never touch a person's saved game).
 //
 // Every member is safe from any thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <optional>
 #include <string>
 
+#include "platform/NotificationCenter.hpp"
 #include "platform/PlistValue.hpp"
 
 namespace platform {
 
 class SettingsStore {
 public:
-    /// The program's store: "settings.plist" in the data directory (see
-    /// Files), opened on first use.
-    static SettingsStore& standard();
+    /// The stored values; each is replaced whole, never changed in place.
+    using Values = std::map<std::string, std::shared_ptr<const PlistValue>>;
 
+    /// The shared store. Where the program is put together it is opened on
+    /// the player's file (`openStandard`); everywhere else (tools, tests) it
+    /// starts in memory only, so a build or a test never reads, writes or
+    /// moves aside a person's saved game.
+    static SettingsStore& standard();
+    /// Opens the shared store on `file` (the program's composition root).
+    static SettingsStore& openStandard(const std::filesystem::path& file);
+
+    /// A store kept in memory only.
+    SettingsStore();
     explicit SettingsStore(std::filesystem::path file);
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
+    /// Writes what is pending before it goes.
+    ~SettingsStore();
 
-    /// Switches to another file: drops the values and the registered
-    /// defaults of the old one and loads the new one. Meant for tests.
+    /// Switches to another file (an empty path: memory only): writes what is
+    /// pending to the old one, drops the values and the registered defaults
+    /// and loads the new one.
     void reopen(std::filesystem::path file);
     std::filesystem::path filePath() const;
 
@@ -73,9 +103,24 @@ public:
     /// Adds to (or replaces entries of) the registered defaults.
     void registerDefaults(const PlistDictionary& defaults);
 
-    /// Picks up changes another process made to the file. Returns false when
-    /// the last write of this store did not reach the disk.
+    /// Never waits for the disk: returns false when the last write of this
+    /// store did not reach it, and at most once a second has the file checked
+    /// on a background queue for another process's changes.
     bool synchronize();
+    /// Takes in another process's changes to the file now (the program calls
+    /// it when it becomes active). Nothing changes while a write is pending.
+    void reloadIfChanged();
+    /// Writes what is pending, waiting for a write already running; returns
+    /// false when the file could not be written.
+    bool flush();
+    /// Flushes when `center` posts that the program resigns active, goes to
+    /// the background or ends, and reloads a changed file when it becomes
+    /// active, for as long as this store lives.
+    void followApplicationLife(NotificationCenter& center);
+
+    /// Called on the writing thread before every write of the file, with no
+    /// lock of the readers held: lets a test hold a write up.
+    void setBeforeWriteHook(std::function<void()> hook);
 
     /// Grows whenever a value may have changed: a write, a removal, new
     /// defaults, or a (re)load of the file. A reader that keeps a value may
@@ -96,17 +141,27 @@ private:
         bool exists = false;
         bool operator==(const FileStamp&) const = default;
     };
-    FileStamp stampLocked() const;
+    struct Writer;
+    static FileStamp stampOf(const std::filesystem::path& file);
     void loadLocked();
-    bool writeLocked();
+    void changedLocked();
+    // Both with Writer::writing held.
+    void writeIfBehind();
+    void reloadIfDiskChanged();
     std::optional<PlistValue> lookupLocked(const std::string& key) const;
 
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards the members below; never held over the disk
     std::filesystem::path file_;
-    PlistDictionary values_;
+    Values values_;
     PlistDictionary defaults_;
     FileStamp stamp_;
+    std::uint64_t generation_ = 0, writtenGeneration_ = 0;
+    bool writeQueued_ = false, checkQueued_ = false;
+    std::chrono::steady_clock::time_point lastCheck_{};
+    std::function<void()> beforeWrite_;
     bool lastWriteFailed_ = false;
+    std::shared_ptr<Writer> writer_;
+    std::vector<ObserverToken> lifeObservers_;
     std::optional<std::string> setAsideSuffix_;
     std::atomic<std::uint64_t> changeCount_{0};
 };

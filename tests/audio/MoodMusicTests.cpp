@@ -77,7 +77,7 @@ TEST_F(MoodMusic, TheSameMoodAgainOnlyPersistsIt) {
     EXPECT_EQ(GeneralPersistence::shared().mood(), Mood::MoodEnd);
     EXPECT_EQ(moodSound(), sound);
     EXPECT_EQ(sound->playCount(), 1);
-    EXPECT_EQ(platform::runPendingBackgroundWork(), 0u);
+    EXPECT_EQ(runFades(time.clock()), 0.0);  // no fade: only the settings' write is queued
 }
 
 TEST_F(MoodMusic, InTheBackgroundNothingChangesNotEvenTheStoredMood) {
@@ -117,7 +117,7 @@ TEST_F(MoodMusic, MusicThatIsNotPlayingIsStoppedAtOnceOnAChange) {
     auto old = moodSound();
     manager->setMoodVolume(0.0);
     manager->playMood(Mood::MoodEnd);
-    EXPECT_EQ(platform::runPendingBackgroundWork(), 0u);
+    EXPECT_EQ(runFades(time.clock()), 0.0);  // no fade: only the settings' write is queued
     EXPECT_FALSE(old->isPlaying());
     EXPECT_EQ(manager->moodAudioPlayer()->mood(), Mood::MoodEnd);
 }

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@
 #include "story/state/TWNStory.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,7 +121,7 @@ TEST_F(ArchiveTest, OneLanguagesBadFileCostsOnlyThatLanguage) {
     writer.appendStoryToArchive(hotelStep());
     const std::string goodEN = readRaw(file("EN"));
     const std::string goodDE = readRaw(file("DE"));
-    const std::string truncated = goodEN.substr(0, goodEN.size() / 2);
+    const std::string cutBeforeItsElements = goodEN.substr(0, 30);
 
     struct Case {
         const char* what;
@@ -124,7 +130,7 @@ TEST_F(ArchiveTest, OneLanguagesBadFileCostsOnlyThatLanguage) {
     };
     const std::vector<Case> cases = {
         {"missing", std::nullopt, false},
-        {"truncated", truncated, true},
+        {"cut off before its elements", cutBeforeItsElements, true},
         {"not a property list", "hello, archive", true},
         {"a property list that is no array", platform::propertyListXml(PlistDictionary{{"a", 1}}), true},
         {"empty file", "", true},
@@ -183,14 +189,20 @@ TEST_F(ArchiveTest, ElementsThatAreNoDictionaryOrNoElementAreSkipped) {
 TEST_F(ArchiveTest, AFailedWriteKeepsTheOldFile) {
     archive.appendStoryToArchive(hotelStep());
     const std::string before = readRaw(file("EN"));
-    // The temporary file's name is taken by a folder: the write cannot start.
+    // The temporary file's name is taken by a folder: a whole write (the
+    // first of a run) cannot start.
     fs::create_directory(file("EN").string() + ".tmp");
     platform::ConsoleCapture console;
-    archive.appendStoryToArchive(hotelStep());
+    GeneralPersistenceArchive nextRun;
+    nextRun.appendStoryToArchive(hotelStep());
     EXPECT_EQ(readRaw(file("EN")), before);
     EXPECT_TRUE(console.contains("archive not saved"));
     EXPECT_EQ(fileContent("DE").size(), 2u);
-    EXPECT_EQ(archive.archiveForLanguage().at("EN").size(), 6u);
+    EXPECT_EQ(nextRun.archiveForLanguage().at("EN").size(), 6u);
+    // Once it can, the next save writes everything, whole.
+    fs::remove(file("EN").string() + ".tmp");
+    nextRun.appendStoryToArchive(hotelStep());
+    EXPECT_EQ(fileContent("EN").size(), 9u);
 }
 
 TEST_F(ArchiveTest, QueuedAppendsAndResetsRunInTheOrderAsked) {
@@ -234,6 +246,143 @@ TEST_F(ArchiveTest, TheArchiveGoesAsideWithUnreadableSettings) {
     nextRun.appendStoryToArchive(hotelStep());
     GeneralPersistenceArchive later;
     EXPECT_EQ(later.archiveForLanguage().at("EN").size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+/// The text of the whole array of these elements, as one write of it gives.
+std::string wholeFileText(const std::vector<Element>& elements) {
+    return platform::propertyListXml(PlistValue(PlistArray(forms(elements))));
+}
+
+/// The elements as a load gives them back (control characters stored as
+/// U+FFFD).
+PlistArray storedForms(const std::vector<Element>& elements) {
+    auto value = platform::parsePropertyList(wholeFileText(elements));
+    return value && value->isArray() ? *value->array() : PlistArray{};
+}
+
+/// Steps whose elements cover every kind kept in the archive and texts that
+/// need every escape (and control characters, which are written as U+FFFD).
+std::vector<TWNStory> variedSteps() {
+    return {
+        storyAfter(std::nullopt, {Element::text("Plain")}, std::nullopt, {Element::text("Schlicht")}),
+        storyAfter(textLink("<Yes> & \"no\"", "A\u00a7\u00a7\u00a71"), {Element::text("a < b > c & d ' \" ]]>")},
+                   textLink("Ja & nein", "A\u00a7\u00a7\u00a71"), {}),
+        storyAfter(std::nullopt, {Element::image("room.png", "Room & <key>"), Element::text("\x01\t\n\r\x1f\x7f end")},
+                   std::nullopt, {Element::image("raum.png", "")}),
+        storyAfter(textLink("\U0001F600 \u00e4\u00df", "B\u00a7\u00a7\u00a72"), {Element::text("")}, std::nullopt,
+                   {Element::text("\u201eZitat\u201c")}),
+    };
+}
+
+TEST_F(ArchiveTest, EveryAppendLeavesTheFilesAsAWholeWriteWouldAndLoadsBack) {
+    for (const auto& step : variedSteps()) {
+        archive.appendStoryToArchive(step);
+        const Archive inMemory = archive.archiveForLanguage();
+        for (const auto& code : {"EN", "DE"}) {
+            SCOPED_TRACE(code);
+            const auto& list = inMemory.count(code) ? inMemory.at(code) : std::vector<Element>{};
+            EXPECT_EQ(readRaw(file(code)), wholeFileText(list));
+        }
+        const Archive loaded = GeneralPersistenceArchive().archiveForLanguage();
+        for (const auto& code : {"EN", "DE"}) {
+            const auto& expected = inMemory.count(code) ? inMemory.at(code) : std::vector<Element>{};
+            const auto& got = loaded.count(code) ? loaded.at(code) : std::vector<Element>{};
+            EXPECT_EQ(PlistArray(forms(got)), storedForms(expected)) << code;
+        }
+    }
+}
+
+TEST_F(ArchiveTest, AFileCutAnywhereInItsLastAppendKeepsTheElementsBeforeAndIsRepaired) {
+    const auto steps = variedSteps();
+    archive.appendStoryToArchive(steps[0]);
+    archive.appendStoryToArchive(steps[1]);
+    const std::string before = readRaw(file("EN"));
+    const auto kept = archive.archiveForLanguage().at("EN");
+    archive.appendStoryToArchive(steps[2]);
+    const std::string after = readRaw(file("EN"));
+    const std::string goodDE = readRaw(file("DE"));
+    const auto all = archive.archiveForLanguage().at("EN");
+
+    // Where each element of the last append ends in the file.
+    const std::size_t appendAt = before.size() - platform::propertyListArrayClosing().size();
+    ASSERT_EQ(after.compare(0, appendAt, before, 0, appendAt), 0);
+    std::vector<std::size_t> elementEnds;
+    std::size_t end = appendAt;
+    for (std::size_t i = kept.size(); i < all.size(); ++i)
+        elementEnds.push_back(end += platform::propertyListArrayElementXml(BKFSerializable::serialize(all[i])).size());
+
+    // (Cut only before its last line break, the file is still a whole array.)
+    for (std::size_t cut = appendAt + 1; cut + 1 < after.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        // What the file holds when the write stopped after `cut` bytes.
+        std::string torn = after.substr(0, cut);
+        if (cut < before.size()) torn += before.substr(cut);
+        writeRaw("EN", torn);
+        writeRaw("DE", goodDE);
+
+        std::size_t complete = kept.size();
+        for (const std::size_t e : elementEnds) complete += e <= cut ? 1 : 0;
+        const std::vector<Element> expected(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(complete));
+
+        platform::ConsoleCapture console;
+        const Archive loaded = GeneralPersistenceArchive().archiveForLanguage();
+        ASSERT_EQ(loaded.count("EN"), 1u);
+        EXPECT_EQ(PlistArray(forms(loaded.at("EN"))), storedForms(expected));
+        EXPECT_EQ(readRaw(file("EN")), wholeFileText(expected));
+        EXPECT_TRUE(console.contains("unfinished save"));
+        EXPECT_FALSE(fs::exists(file("EN").string() + ".broken"));
+    }
+}
+
+TEST_F(ArchiveTest, AProcessKilledDuringAppendsNeverLosesAnEarlierElement) {
+    const TWNStory step = hotelStep();
+    const std::vector<Element> stepElements = {Element::linkAnswer(textLink("Yes", "Hotel\u00a7\u00a7\u00a71")),
+                                               Element::text("I'm in a hotel."), Element::image("room.png", "Room")};
+    std::vector<Element> previous;
+    std::mt19937 random(20);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(reports[0]);
+            GeneralPersistenceArchive writer;
+            for (std::uint32_t done = 1;; ++done) {
+                writer.appendStoryToArchive(step);
+                if (::write(reports[1], &done, sizeof done) != sizeof done) ::_exit(1);
+            }
+        }
+        ::close(reports[1]);
+        // Let it finish a few appends, then kill it somewhere inside the next.
+        const std::uint32_t wanted = std::uniform_int_distribution<std::uint32_t>(1, 6)(random);
+        std::uint32_t done = 0;
+        while (done < wanted && ::read(reports[0], &done, sizeof done) == sizeof done) {
+        }
+        for (int spin = std::uniform_int_distribution<int>(0, 20000)(random); spin > 0; --spin) {
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+        ::kill(child, SIGKILL);
+        std::uint32_t last = done;
+        while (::read(reports[0], &last, sizeof last) == sizeof last) done = last;
+        ::close(reports[0]);
+        ::waitpid(child, nullptr, 0);
+
+        const auto loaded = GeneralPersistenceArchive().archiveForLanguage();
+        ASSERT_EQ(loaded.count("EN"), 1u);
+        const auto& en = loaded.at("EN");
+        // Everything of earlier runs and of every append the child finished.
+        ASSERT_GE(en.size(), previous.size() + std::size_t{done} * 3);
+        EXPECT_EQ(forms({en.begin(), en.begin() + static_cast<std::ptrdiff_t>(previous.size())}), forms(previous));
+        for (std::size_t i = previous.size(); i < previous.size() + std::size_t{done} * 3; ++i)
+            EXPECT_EQ(forms({en[i]}), forms({stepElements[(i - previous.size()) % 3]}));
+        previous = en;
+    }
 }
 
 }  // namespace

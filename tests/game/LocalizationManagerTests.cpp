@@ -191,7 +191,9 @@ TEST(LocalizationManagerShared, EveryChangeOfTheLocaleIsSeenAtOnce) {
     EXPECT_EQ(TWNStory::languageCode(), "EN");
 
     {
-        // Another writer of the same file, then a new launch.
+        // This run ends (what it changed reaches the file), another writer
+        // changes the file, then a new launch.
+        platform::SettingsStore::standard().flush();
         platform::SettingsStore other(settings.settingsFile());
         other.setString("CurrentLocaleIdentifier", "de-DE");
     }
