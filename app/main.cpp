@@ -7,8 +7,9 @@
 #include <memory>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "game/GeneralPersistenceArchive.hpp"
+#include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/NotificationCenter.hpp"
 #include "platform/RunLoop.hpp"
@@ -72,8 +73,14 @@ int main(int argc, char** argv) {
     // thread and flushed whenever the program goes away.
     auto& settings = platform::SettingsStore::openStandard(platform::Files::dataDirectory() / "settings.plist");
     settings.followApplicationLife(platform::NotificationCenter::defaultCenter());
-    // The German hyphenation dictionary loads while the window opens.
-    std::thread([] { softHyphenated("Silbentrennung", "de-DE"); }).detach();
+    // What the first answers need from files (the message archive, both
+    // hyphenation dictionaries) loads on a background queue while the window
+    // opens; the main thread waits only if it needs them before they are in.
+    platform::globalQueue(platform::QualityOfService::Utility).async([] {
+        GeneralPersistenceArchive::shared().preload();
+        softHyphenated("Silbentrennung", "de-DE");
+        softHyphenated("hyphenation", "en-US");
+    });
     std::string error;
     auto desktopWindow = platform::desktop::DesktopWindow::open("Quillmere", error);
     if (!desktopWindow) {

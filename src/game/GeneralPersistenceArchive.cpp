@@ -187,6 +187,11 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
     fileTextValid_ = !fileText_.empty();
 }
 
+void GeneralPersistenceArchive::preload() {
+    std::lock_guard lock(mutex_);
+    loadedArchive();
+}
+
 GeneralPersistenceArchive::Archive GeneralPersistenceArchive::archiveForLanguage() {
     std::lock_guard lock(mutex_);
     return loadedArchive();

@@ -76,6 +76,10 @@ public:
     std::optional<Archive> internalArchiveForLanguage() const;
     /// The archive, loaded from the files on first use.
     Archive archiveForLanguage();
+    /// Loads the archive now when it is not loaded yet (the program does so
+    /// on a background queue at start, so that no first use reads the files
+    /// on the main thread; a use before it is done waits for it).
+    void preload();
     /// One language's part of it (empty when it has none).
     std::vector<TWNPassage::OutputElement> elementsForLanguage(const std::string& languageCode);
     /// Replaces the archive and saves it.

@@ -11,6 +11,7 @@
 #include "game/GameTestSupport.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "platform/Console.hpp"
+#include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
 #include "story/state/TWNStory.hpp"
@@ -383,6 +384,28 @@ TEST_F(ArchiveTest, AProcessKilledDuringAppendsNeverLosesAnEarlierElement) {
             EXPECT_EQ(forms({en[i]}), forms({stepElements[(i - previous.size()) % 3]}));
         previous = en;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArchiveTest, APreloadReadsTheFilesSoThatALaterUseNeedsNoDisk) {
+    {
+        GeneralPersistenceArchive writer;
+        writer.appendStoryToArchive(hotelStep());
+    }
+    GeneralPersistenceArchive nextRun;
+    EXPECT_FALSE(nextRun.internalArchiveForLanguage().has_value());
+    platform::globalQueue(platform::QualityOfService::Utility).async([&] { nextRun.preload(); });
+    platform::runPendingBackgroundWork();
+    ASSERT_TRUE(nextRun.internalArchiveForLanguage().has_value());
+    // The files are not read again: the archive in memory is the one used.
+    fs::remove(file("EN"));
+    fs::remove(file("DE"));
+    EXPECT_EQ(nextRun.elementsForLanguage("EN").size(), 3u);
+    nextRun.preload();  // a second preload changes nothing
+    EXPECT_EQ(nextRun.elementsForLanguage("EN").size(), 3u);
 }
 
 }  // namespace
