@@ -142,49 +142,67 @@ GeneralPersistenceArchive::Archive& GeneralPersistenceArchive::loadedArchive() {
 }
 
 void GeneralPersistenceArchive::saveLoadedArchive() {
-    if (!fileTextValid_) fileText_.clear();
+    std::lock_guard fileLock(fileMutex_);
+    // What the files lack, copied while the memory lock is held.
+    std::map<std::string, std::vector<Element>> added;
+    std::map<std::string, std::size_t> counts;
+    {
+        std::lock_guard lock(mutex_);
+        if (!archive_) return;
+        if (!fileTextValid_) fileText_.clear();
+        fileTextValid_ = true;
+        for (const auto& code : TWNStory::languageCodes()) {
+            static const std::vector<Element> none;
+            const auto entry = archive_->find(code);
+            const auto& list = entry == archive_->end() ? none : entry->second;
+            auto& text = fileText_[code];
+            if (text.count > list.size()) text = FileText{};
+            added[code].assign(list.begin() + static_cast<std::ptrdiff_t>(text.count), list.end());
+            counts[code] = list.size();
+        }
+    }
     const std::string_view opening = platform::propertyListArrayOpening();
     const std::string_view closing = platform::propertyListArrayClosing();
     std::vector<std::pair<std::filesystem::path, int>> written;
+    bool whole = false;
     for (const auto& code : TWNStory::languageCodes()) {
-        static const std::vector<Element> none;
-        const auto entry = archive_->find(code);
-        const auto& list = entry == archive_->end() ? none : entry->second;
         auto& text = fileText_[code];
-        if (text.count > list.size()) text = FileText{};
         const std::size_t storedSize = text.elementsXml.size();
-        std::string added;
-        for (std::size_t i = text.count; i < list.size(); ++i)
-            added += platform::propertyListArrayElementXml(BKFSerializable::serialize(list[i]));
+        std::string addedXml;
+        for (const auto& element : added[code])
+            addedXml += platform::propertyListArrayElementXml(BKFSerializable::serialize(element));
         const auto path = archiveFilePath(code);
         // A file this run wrote and that holds elements gets only the new
         // elements and the closing, written over its old closing.
         if (text.onDisk && storedSize > 0) {
-            if (added.empty()) continue;
-            std::string tail = std::move(added);
+            if (addedXml.empty()) continue;
+            std::string tail = std::move(addedXml);
             tail += closing;
             const int fd = writeInPlace(path, opening.size() + storedSize + closing.size(), opening.size() + storedSize, tail);
-            added.assign(tail, 0, tail.size() - closing.size());
+            addedXml.assign(tail, 0, tail.size() - closing.size());
             if (fd >= 0) {
                 written.emplace_back(path, fd);
-                text.elementsXml += added;
-                text.count = list.size();
+                text.elementsXml += addedXml;
+                text.count = counts[code];
                 continue;
             }
         }
-        text.elementsXml += added;
-        text.count = list.size();
+        text.elementsXml += addedXml;
+        text.count = counts[code];
         text.onDisk = writeFile(path, code, platform::propertyListArrayXml(text.elementsXml));
     }
     // One sync per append, after both languages' files are written.
     for (auto& [path, fd] : written) {
         if (::fdatasync(fd) != 0) {
             platform::console("WARNING: archive not saved: cannot sync " + path.string() + ": " + std::strerror(errno));
-            fileText_.clear();  // the next save writes the files whole
+            whole = true;  // the next save writes the files whole
         }
         ::close(fd);
     }
-    fileTextValid_ = !fileText_.empty();
+    if (whole || fileText_.empty()) {
+        std::lock_guard lock(mutex_);
+        fileTextValid_ = false;
+    }
 }
 
 void GeneralPersistenceArchive::preload() {
@@ -205,23 +223,29 @@ std::vector<Element> GeneralPersistenceArchive::elementsForLanguage(const std::s
 }
 
 void GeneralPersistenceArchive::setArchiveForLanguage(Archive archive) {
-    std::lock_guard lock(mutex_);
-    archive_ = std::move(archive);
-    fileTextValid_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        archive_ = std::move(archive);
+        fileTextValid_ = false;
+    }
     saveLoadedArchive();
 }
 
 void GeneralPersistenceArchive::modifyArchiveForLanguage(const std::function<void(Archive&)>& modification) {
-    std::lock_guard lock(mutex_);
-    modification(loadedArchive());
-    fileTextValid_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        modification(loadedArchive());
+        fileTextValid_ = false;
+    }
     saveLoadedArchive();
 }
 
 void GeneralPersistenceArchive::resetArchive() {
-    std::lock_guard lock(mutex_);
-    archive_ = Archive{};
-    fileTextValid_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        archive_ = Archive{};
+        fileTextValid_ = false;
+    }
     saveLoadedArchive();
 }
 
@@ -243,9 +267,16 @@ GeneralPersistenceArchive::Step GeneralPersistenceArchive::stepOf(const TWNStory
 void GeneralPersistenceArchive::appendStoryToArchive(const TWNStory& story) { append(stepOf(story)); }
 
 void GeneralPersistenceArchive::append(const Step& step) {
+    {
+        std::lock_guard lock(mutex_);
+        appendLocked(step);
+    }
+    saveLoadedArchive();
+}
+
+void GeneralPersistenceArchive::appendLocked(const Step& step) {
     // Both languages' answer and messages go in together and are saved
     // once, so the files never hold half a step.
-    std::lock_guard lock(mutex_);
     Archive& archive = loadedArchive();
     for (const auto& code : TWNStory::languageCodes()) {
         if (auto answer = step.answers.find(code); answer != step.answers.end() && answer->second)
@@ -255,7 +286,6 @@ void GeneralPersistenceArchive::append(const Step& step) {
             list.insert(list.end(), messages->second.begin(), messages->second.end());
         }
     }
-    saveLoadedArchive();
 }
 
 void GeneralPersistenceArchive::saveArchive(const Archive& archive) {
@@ -325,17 +355,24 @@ std::filesystem::path GeneralPersistenceArchive::archiveFilePath(const std::stri
 
 void GeneralPersistenceArchive::queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story) {
     if (!story) return;
-    platform::serialQueue().async([this, story = std::move(story)]() mutable {
-        append(stepOf(*story));
-        story.reset();
-    });
+    {
+        std::lock_guard lock(mutex_);
+        appendLocked(stepOf(*story));
+    }
+    platform::serialQueue().async([this] { saveLoadedArchive(); });
 }
 
 void GeneralPersistenceArchive::queueResetArchive() {
-    platform::serialQueue().async([this] { resetArchive(); });
+    {
+        std::lock_guard lock(mutex_);
+        archive_ = Archive{};
+        fileTextValid_ = false;
+    }
+    platform::serialQueue().async([this] { saveLoadedArchive(); });
 }
 
 void GeneralPersistenceArchive::resetInMemoryState() {
+    std::lock_guard fileLock(fileMutex_);
     std::lock_guard lock(mutex_);
     archive_.reset();
     fileText_.clear();

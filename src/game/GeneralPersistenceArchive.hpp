@@ -103,9 +103,10 @@ public:
     /// of ASCII letters.
     std::filesystem::path archiveFilePath(const std::string& languageCode) const;
 
-    /// appendStoryToArchive and resetArchive on the platform's serial queue.
-    /// The story is read (and, when the queue holds the last reference,
-    /// released) on the queue's thread, not the caller's.
+    /// appendStoryToArchive and resetArchive for the main thread: the archive
+    /// in memory changes at once (the archive screen sees the step just
+    /// left), and only the files are written, in call order, on the
+    /// platform's serial queue.
     void queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story);
     void queueResetArchive();
 
@@ -122,11 +123,17 @@ private:
     void append(const Step& step);
     // With the lock held:
     Archive& loadedArchive();
+    void appendLocked(const Step& step);
     /// Writes the files of the archive in memory from the kept XML texts,
-    /// writing XML only for elements added since the last save.
+    /// writing XML only for elements added since the last save. Takes the
+    /// memory lock only to copy what the files lack, so readers and the
+    /// main thread's changes never wait for the disk.
     void saveLoadedArchive();
 
+    /// Guards the archive in memory (and `fileTextValid_`).
     mutable std::recursive_mutex mutex_;
+    /// Guards the files and `fileText_`; taken before `mutex_`, never after.
+    std::mutex fileMutex_;
     std::optional<Archive> archive_;
     /// Per language code, the XML of the first `count` elements of the
     /// archive in memory, as they stand in its file. Valid only while

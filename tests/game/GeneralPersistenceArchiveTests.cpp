@@ -206,12 +206,14 @@ TEST_F(ArchiveTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(fileContent("EN").size(), 9u);
 }
 
-TEST_F(ArchiveTest, QueuedAppendsAndResetsRunInTheOrderAsked) {
+TEST_F(ArchiveTest, QueuedAppendsAndResetsChangeMemoryAtOnceAndTheFilesInTheOrderAsked) {
     archive.queueAppendStoryToArchive(std::make_shared<const TWNStory>(hotelStep()));
+    EXPECT_EQ(archive.elementsForLanguage("EN").size(), 3u);  // the step just left, at once
     archive.queueResetArchive();
     archive.queueAppendStoryToArchive(
         std::make_shared<const TWNStory>(storyAfter(std::nullopt, {Element::text("after")}, std::nullopt, {})));
-    EXPECT_EQ(archive.internalArchiveForLanguage(), std::nullopt);
+    EXPECT_EQ(forms(archive.elementsForLanguage("EN")), forms({Element::text("after")}));
+    // Only the files wait for the serial queue.
     EXPECT_FALSE(fs::exists(file("EN")));
 
     EXPECT_EQ(platform::runPendingBackgroundWork(), 3u);
