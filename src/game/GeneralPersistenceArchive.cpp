@@ -143,6 +143,7 @@ GeneralPersistenceArchive::Archive& GeneralPersistenceArchive::loadedArchive() {
 
 void GeneralPersistenceArchive::saveLoadedArchive() {
     std::lock_guard fileLock(fileMutex_);
+    if (beforeWriteHook) beforeWriteHook();
     // What the files lack, copied while the memory lock is held.
     std::map<std::string, std::vector<Element>> added;
     std::map<std::string, std::size_t> counts;

@@ -112,6 +112,9 @@ public:
 
     /// Forgets everything held in memory (tests).
     void resetInMemoryState();
+    /// Called by every save of the files before it writes, with the file
+    /// lock held (tests hold a write up with it).
+    std::function<void()> beforeWriteHook;
 
 private:
     /// What one append takes of a story, per language code.

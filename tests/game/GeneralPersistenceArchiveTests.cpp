@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <atomic>
 #include <memory>
 #include <random>
@@ -408,6 +409,39 @@ TEST_F(ArchiveTest, APreloadReadsTheFilesSoThatALaterUseNeedsNoDisk) {
     EXPECT_EQ(nextRun.elementsForLanguage("EN").size(), 3u);
     nextRun.preload();  // a second preload changes nothing
     EXPECT_EQ(nextRun.elementsForLanguage("EN").size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArchiveTest, AWriteHeldUpOnTheQueueBlocksNeitherReadsNorAppends) {
+    archive.preload();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    bool first = true;
+    archive.beforeWriteHook = [&] {
+        if (!first) return;
+        first = false;
+        entered.set_value();
+        released.wait();
+    };
+    platform::setBackgroundExecution(platform::BackgroundExecution::Threads);
+    archive.queueAppendStoryToArchive(std::make_shared<const TWNStory>(hotelStep()));
+    entered.get_future().wait();  // the serial queue is now inside the write
+
+    // The main thread's reads and changes go on meanwhile (were they to wait
+    // for the write, the test would never get past here).
+    EXPECT_EQ(archive.elementsForLanguage("EN").size(), 3u);
+    archive.queueAppendStoryToArchive(
+        std::make_shared<const TWNStory>(storyAfter(std::nullopt, {Element::text("later")}, std::nullopt, {})));
+    EXPECT_EQ(archive.elementsForLanguage("EN").size(), 4u);
+
+    release.set_value();
+    platform::waitUntilBackgroundIdle();
+    archive.beforeWriteHook = nullptr;
+    EXPECT_EQ(fileContent("EN").size(), 4u);
 }
 
 }  // namespace
