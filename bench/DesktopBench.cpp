@@ -11,21 +11,19 @@
 // The window cases skip themselves without a display: run under xvfb-run.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 
+#include "RenderToolFirstFrame.hpp"
 #include "Scenes.hpp"
 #include "platform/Clock.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
 
-extern char** environ;
 
 namespace {
 
@@ -45,26 +43,7 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void BM_StartToFirstFrame(benchmark::State& state) {
-    if (!hasDisplay()) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
-    for (auto _ : state) {
-        const char* argv[] = {QLM_RENDER_TOOL, "load/chat", "--window", "--first-frame", nullptr};
-        pid_t child = 0;
-        if (posix_spawn(&child, QLM_RENDER_TOOL, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot start the render tool");
-            return;
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the window did not open");
-            return;
-        }
-    }
-}
+void BM_StartToFirstFrame(benchmark::State& state) { timeRenderToolFirstFrame(state, "load/chat"); }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // One animation frame: the clock moves on by 1/60 s, the tree is collected

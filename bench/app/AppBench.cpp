@@ -9,12 +9,11 @@
 //   without the pacing that the story asks for.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "../RenderToolFirstFrame.hpp"
 #include "Scenes.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Clock.hpp"
@@ -24,32 +23,12 @@
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
 
-extern char** environ;
 
 namespace {
 
 using namespace platform::desktop;
 
-void BM_StartToFirstStartScreenFrame(benchmark::State& state) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
-    for (auto _ : state) {
-        const char* argv[] = {QLM_RENDER_TOOL, "--window", "app/start", "--first-frame", nullptr};
-        pid_t child = 0;
-        if (posix_spawn(&child, QLM_RENDER_TOOL, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot start the render tool");
-            return;
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the window did not open");
-            return;
-        }
-    }
-}
+void BM_StartToFirstStartScreenFrame(benchmark::State& state) { timeRenderToolFirstFrame(state, "app/start"); }
 BENCHMARK(BM_StartToFirstStartScreenFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_AnswerToNextFrameWork(benchmark::State& state) {
