@@ -1,5 +1,8 @@
 #include "platform/DispatchQueue.hpp"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,6 +21,16 @@ struct Item {
     bool serial;
 };
 
+// Background threads are throughput work: they run in the batch class, so
+// that waking one never takes the CPU from the thread that queued the work
+// (the main thread, in the middle of an answer). They still get their fair
+// share of the CPU; where the class cannot be set they run as they are.
+void becomeBatchThread() {
+    sched_param param{};
+    param.sched_priority = 0;
+    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &param);
+}
+
 // Wraps queued work so that an exception is reported, not fatal.
 DispatchQueue::Work guarded(DispatchQueue::Work work, const std::string& label, Origin origin) {
     return [work = std::move(work), where = "Work on the queue " + label, origin] {
@@ -30,12 +43,18 @@ DispatchQueue::Work guarded(DispatchQueue::Work work, const std::string& label, 
 class Executor {
 public:
     void submit(Item item) {
-        std::unique_lock lock(mutex_);
-        if (execution_ == BackgroundExecution::Manual) {
-            held_.push_back(std::move(item));
-            return;
+        std::condition_variable* ready = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (execution_ == BackgroundExecution::Manual) {
+                held_.push_back(std::move(item));
+                return;
+            }
+            ready = enqueueLocked(std::move(item));
         }
-        enqueueLocked(std::move(item));
+        // Signalled after the lock is let go, so that the woken worker does
+        // not run straight into it.
+        ready->notify_one();
     }
 
     void setExecution(BackgroundExecution execution) {
@@ -50,6 +69,8 @@ public:
         std::deque<Item> held;
         held.swap(held_);
         for (auto& item : held) enqueueLocked(std::move(item));
+        serialReady_.notify_one();
+        concurrentReady_.notify_all();
     }
 
     BackgroundExecution execution() {
@@ -87,7 +108,9 @@ public:
     }
 
 private:
-    void enqueueLocked(Item item) {
+    // Queues the item and returns the condition its worker waits on, for
+    // the caller to signal.
+    std::condition_variable* enqueueLocked(Item item) {
         ++outstanding_;
         if (item.serial) {
             serial_.push_back(std::move(item.work));
@@ -95,15 +118,14 @@ private:
                 serialThread_ = true;
                 std::thread([this] { serialWorker(); }).detach();
             }
-            serialReady_.notify_one();
-        } else {
-            concurrent_.push_back(std::move(item.work));
-            if (poolThreads_ < kPoolThreads && concurrent_.size() > poolThreads_ - busyPool_) {
-                ++poolThreads_;
-                std::thread([this] { poolWorker(); }).detach();
-            }
-            concurrentReady_.notify_one();
+            return &serialReady_;
         }
+        concurrent_.push_back(std::move(item.work));
+        if (poolThreads_ < kPoolThreads && concurrent_.size() > poolThreads_ - busyPool_) {
+            ++poolThreads_;
+            std::thread([this] { poolWorker(); }).detach();
+        }
+        return &concurrentReady_;
     }
 
     void finishOne() {
@@ -112,6 +134,7 @@ private:
     }
 
     void serialWorker() {
+        becomeBatchThread();
         for (;;) {
             DispatchQueue::Work work;
             {
@@ -127,6 +150,7 @@ private:
     }
 
     void poolWorker() {
+        becomeBatchThread();
         for (;;) {
             DispatchQueue::Work work;
             {
