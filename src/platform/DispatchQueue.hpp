@@ -3,7 +3,8 @@
 // pool of threads, concurrently; the one serial queue runs its work one item
 // at a time in submission order, for work whose order matters (saves of the
 // story, writes of the archive files). Results go back to the main loop with
-// RunLoop::main().post.
+// RunLoop::main().post. The worker threads run in the scheduler's batch
+// class: queueing work never takes the CPU from the thread that queues it.
 //
 // Tests switch to manual execution: every submitted item is then held until
 // the test calls runPendingBackgroundWork, which runs them on the calling
