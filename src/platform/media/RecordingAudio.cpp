@@ -114,14 +114,24 @@ RecordingAudioEngine::RecordingAudioEngine(std::function<double(const std::files
 
 std::shared_ptr<AudioPlayer> RecordingAudioEngine::makePlayer(const std::filesystem::path& file, std::string& error) {
     double seconds = defaultDuration_;
+    bool known = false;
     {
         std::lock_guard lock(mutex_);
         if (auto failure = failures_.find(file); failure != failures_.end()) {
             error = failure->second;
             return nullptr;
         }
-        if (auto known = durations_.find(file); known != durations_.end()) seconds = known->second;
-        else if (durationOf_) seconds = durationOf_(file);
+        if (auto found = durations_.find(file); found != durations_.end()) {
+            seconds = found->second;
+            known = true;
+        }
+    }
+    if (!known && durationOf_) {
+        // A file is measured once (the program plays the same few sounds
+        // again and again), outside the lock; a duration set meanwhile stays.
+        seconds = durationOf_(file);
+        std::lock_guard lock(mutex_);
+        durations_.emplace(file, seconds);
     }
     auto player = std::make_shared<RecordingAudioPlayer>(file, seconds);
     if (keepsPlayers_) {

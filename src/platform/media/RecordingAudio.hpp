@@ -55,10 +55,10 @@ private:
 
 class RecordingAudioEngine final : public AudioEngine {
 public:
-    /// `duration` gives a file's length in seconds; without one every file
-    /// lasts `defaultDuration`. With `keepsPlayers` the engine keeps every
-    /// player it made for `players()` (tests); a program that only needs
-    /// silence keeps none.
+    /// `duration` gives a file's length in seconds (asked once per file);
+    /// without one every file lasts `defaultDuration`. With `keepsPlayers`
+    /// the engine keeps every player it made for `players()` (tests); a
+    /// program that only needs silence keeps none.
     explicit RecordingAudioEngine(std::function<double(const std::filesystem::path&)> duration = nullptr,
                                   double defaultDuration = 0.5, bool keepsPlayers = true);
 

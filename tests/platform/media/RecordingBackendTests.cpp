@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,24 @@ TEST(RecordingAudio, PlayersFinishAfterTheirDurationOnTheMainLoop) {
     once->setVolume(-1.0f);
     EXPECT_EQ(std::dynamic_pointer_cast<RecordingAudioPlayer>(once)->volumeHistory(),
               (std::vector<float>{1.0f, 1.0f, 0.0f}));
+}
+
+// The silent engine of a program without a sound device reads a file's
+// length from the file: once, however often the sound plays.
+TEST(RecordingAudio, MeasuresEachFileOnceAndASetDurationWins) {
+    std::vector<std::string> measured;
+    RecordingAudioEngine engine(
+        [&](const std::filesystem::path& file) {
+            measured.push_back(file.string());
+            return file == "tick.wav" ? 0.25 : 1.5;
+        },
+        0.5, false);
+    std::string error;
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(engine.makePlayer("tick.wav", error)->duration(), 0.25);
+    EXPECT_DOUBLE_EQ(engine.makePlayer("song.wav", error)->duration(), 1.5);
+    engine.setDuration("song.wav", 3.0);
+    EXPECT_DOUBLE_EQ(engine.makePlayer("song.wav", error)->duration(), 3.0);
+    EXPECT_EQ(measured, (std::vector<std::string>{"tick.wav", "song.wav"}));
 }
 
 TEST(RecordingSpeech, UtterancesAreSpokenOneAfterAnotherUntilStopped) {
