@@ -84,6 +84,7 @@ private:
     void cutPeer(const std::string& why);
     void handleFrame(WatchFrame frame);
     bool sendFrame(const WatchFrame& frame);
+    bool sendBytes(std::string_view bytes);
     std::shared_ptr<WatchSessionDelegate> delegate() const;
 
     Options options_;
@@ -170,10 +171,8 @@ void SocketWatchSession::Impl::activate() {
 }
 
 void SocketWatchSession::Impl::runThread(const std::string& error) {
-    {
-        if (const auto d = delegate()) d->watchSessionActivationDidComplete(error.empty(), error);
-        if (error.empty()) run();
-    }
+    if (const auto d = delegate()) d->watchSessionActivationDidComplete(error.empty(), error);
+    if (error.empty()) run();
 }
 
 std::string SocketWatchSession::Impl::listen() {
@@ -425,12 +424,15 @@ void SocketWatchSession::Impl::handleFrame(WatchFrame frame) {
 
 bool SocketWatchSession::Impl::sendFrame(const WatchFrame& frame) {
     const auto bytes = encodeWatchFrame(frame);
-    if (!bytes) return false;
+    return bytes && sendBytes(*bytes);
+}
+
+bool SocketWatchSession::Impl::sendBytes(std::string_view bytes) {
     std::lock_guard lock(mutex_);
     if (peerFd_ < 0) return false;
     std::size_t sent = 0;
-    while (sent < bytes->size()) {
-        const auto count = ::send(peerFd_, bytes->data() + sent, bytes->size() - sent, MSG_NOSIGNAL);
+    while (sent < bytes.size()) {
+        const auto count = ::send(peerFd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
             // The session's thread sees the end and cuts the peer off.
@@ -463,14 +465,14 @@ void SocketWatchSession::Impl::sendMessage(PlistDictionary message, WatchReplyHa
 }
 
 void SocketWatchSession::Impl::updateApplicationContext(PlistDictionary context) {
-    if (!encodeWatchFrame({WatchFrame::Kind::Context, 0, context}))
-        throw WatchSessionError("the application context is too large");
+    const auto bytes = encodeWatchFrame({WatchFrame::Kind::Context, 0, context});
+    if (!bytes) throw WatchSessionError("the application context is too large");
     {
         std::lock_guard lock(mutex_);
         if (listenFd_ < 0) throw WatchSessionError("the watch session is not active");
-        context_ = context;
+        context_ = std::move(context);
     }
-    sendFrame({WatchFrame::Kind::Context, 0, std::move(context)});
+    sendBytes(*bytes);
 }
 
 void SocketWatchSession::Impl::transferCurrentComplicationUserInfo(PlistDictionary userInfo) {

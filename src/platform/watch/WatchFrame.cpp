@@ -67,17 +67,17 @@ std::optional<std::string> encodeWatchFrame(const WatchFrame& frame) {
 std::optional<WatchFrame> decodeWatchFrame(std::string_view payload, std::string* error) {
     if (payload.size() > kWatchFrameMaximumBytes) return fail(error, "frame too long");
     std::string parseError;
-    const auto value = parsePropertyList(payload, &parseError);
+    auto value = parsePropertyList(payload, &parseError);
     if (!value) return fail(error, "unreadable frame: " + parseError);
     std::size_t count = 0;
     if (!fits(*value, 0, count)) return fail(error, "frame nested too deep or too large");
-    const auto* dictionary = value->dictionary();
+    auto* dictionary = value->dictionary();
     if (!dictionary) return fail(error, "frame is not a dictionary");
 
     WatchFrame frame;
     bool hasKind = false;
     bool hasBody = false;
-    for (const auto& [key, entry] : *dictionary) {
+    for (auto& [key, entry] : *dictionary) {
         if (key == kKind) {
             const auto kind = entry.string() ? kindFromName(*entry.string()) : std::nullopt;
             if (!kind) return fail(error, "unknown frame kind");
@@ -88,7 +88,7 @@ std::optional<WatchFrame> decodeWatchFrame(std::string_view payload, std::string
             frame.id = *entry.integer();
         } else if (key == kBody) {
             if (!entry.dictionary()) return fail(error, "frame body is not a dictionary");
-            frame.body = *entry.dictionary();
+            frame.body = std::move(*entry.dictionary());
             hasBody = true;
         } else {
             return fail(error, "unknown frame entry \"" + key + "\"");
