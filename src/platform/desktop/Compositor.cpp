@@ -39,7 +39,7 @@ void Compositor::setPixelScale(double scale) {
     cache_.clear();
 }
 
-SDL_Texture* Compositor::textureFor(const DrawItem& item) {
+const Compositor::Entry* Compositor::textureFor(const DrawItem& item) {
     const double wanted = std::max(item.width, item.height) * pixelScale_;
     const double scale = wanted > kMaxTextureSide ? pixelScale_ * kMaxTextureSide / wanted : pixelScale_;
     const int pixelWidth = std::max(1, static_cast<int>(std::ceil(item.width * scale)));
@@ -49,7 +49,7 @@ SDL_Texture* Compositor::textureFor(const DrawItem& item) {
     entry.frame = frame_;
     if (entry.texture && entry.version == item.version && entry.pixelWidth == pixelWidth &&
         entry.pixelHeight == pixelHeight)
-        return entry.texture;
+        return &entry;
 
     ++repainted_;
     if (!entry.texture || entry.pixelWidth != pixelWidth || entry.pixelHeight != pixelHeight) {
@@ -75,7 +75,7 @@ SDL_Texture* Compositor::textureFor(const DrawItem& item) {
     unpremultiply(data, pixelWidth, pixelHeight, stride);
     SDL_UpdateTexture(entry.texture, nullptr, data, stride);
     cairo_surface_destroy(surface);
-    return entry.texture;
+    return &entry;
 }
 
 void Compositor::drawFrame(const std::vector<DrawItem>& items, Color background) {
@@ -85,12 +85,15 @@ void Compositor::drawFrame(const std::vector<DrawItem>& items, Color background)
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, byte(background.red), byte(background.green), byte(background.blue), 255);
     SDL_RenderClear(renderer_);
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
 
     for (const DrawItem& item : items) {
         if (!item.paint || item.alpha <= 0.004 || item.width <= 0 || item.height <= 0) continue;
         if (std::abs(item.transform.determinant()) < 1e-12) continue;
-        SDL_Texture* texture = textureFor(item);
-        if (!texture) continue;
+        const Entry* entry = textureFor(item);
+        if (!entry) continue;
+        SDL_Texture* texture = entry->texture;
         SDL_SetTextureAlphaMod(texture, byte(item.alpha));
 
         if (item.clip) {
@@ -118,14 +121,11 @@ void Compositor::drawFrame(const std::vector<DrawItem>& items, Color background)
         if (std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9 && t.a > 0 && t.d > 0) {
             // Only the part on the output is copied: scaling a texture far
             // beyond the output overflows the software renderer.
-            int outputWidth = 0, outputHeight = 0;
-            SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
             const float left = std::max(destination.x, 0.0f), top = std::max(destination.y, 0.0f);
             const float right = std::min(destination.x + destination.w, static_cast<float>(outputWidth));
             const float bottom = std::min(destination.y + destination.h, static_cast<float>(outputHeight));
             if (right <= left || bottom <= top) continue;
-            const Entry& entry = cache_[item.id];
-            const float toTextureX = entry.pixelWidth / destination.w, toTextureY = entry.pixelHeight / destination.h;
+            const float toTextureX = entry->pixelWidth / destination.w, toTextureY = entry->pixelHeight / destination.h;
             const SDL_Rect source{static_cast<int>(std::floor((left - destination.x) * toTextureX)),
                                   static_cast<int>(std::floor((top - destination.y) * toTextureY)),
                                   std::max(1, static_cast<int>(std::ceil((right - left) * toTextureX))),

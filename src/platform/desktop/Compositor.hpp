@@ -65,7 +65,9 @@ private:
         int pixelWidth = 0, pixelHeight = 0;
         std::uint64_t frame = 0;
     };
-    SDL_Texture* textureFor(const DrawItem& item);
+    /// The item's cache entry with its texture painted for the item's
+    /// version; nothing when no texture can be had.
+    const Entry* textureFor(const DrawItem& item);
 
     SDL_Renderer* renderer_;
     double pixelScale_;
