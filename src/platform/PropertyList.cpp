@@ -372,11 +372,18 @@ std::optional<PlistValue> readPropertyListFile(const std::filesystem::path& path
     return parsePropertyList(text.str(), error);
 }
 
+namespace {
+constexpr std::string_view kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kArrayOpening = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<plist version=\"1.0\">\n<array>\n";
+constexpr std::string_view kArrayClosing = "</array>\n</plist>\n";
+}  // namespace
+
 std::string propertyListXml(const PlistValue& value) {
     Writer writer;
-    writer.out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<plist version=\"1.0\">\n";
+    writer.out = kHead;
     writer.value(value, 0, "");
     writer.out += "</plist>\n";
     return writer.finish();
@@ -387,15 +394,6 @@ std::string propertyListArrayElementXml(const PlistValue& element) {
     writer.value(element, 1, "");
     return writer.finish();
 }
-
-namespace {
-constexpr std::string_view kHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<plist version=\"1.0\">\n";
-constexpr std::string_view kArrayOpening = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                           "<plist version=\"1.0\">\n<array>\n";
-constexpr std::string_view kArrayClosing = "</array>\n</plist>\n";
-}  // namespace
 
 std::string_view propertyListArrayOpening() { return kArrayOpening; }
 std::string_view propertyListArrayClosing() { return kArrayClosing; }

@@ -269,13 +269,13 @@ std::optional<Date> SettingsStore::date(const std::string& key) const {
 std::optional<PlistArray> SettingsStore::array(const std::string& key) const {
     auto v = object(key);
     if (!v || !v->isArray()) return std::nullopt;
-    return *v->array();
+    return std::move(*v->array());
 }
 
 std::optional<PlistDictionary> SettingsStore::dictionary(const std::string& key) const {
     auto v = object(key);
     if (!v || !v->isDictionary()) return std::nullopt;
-    return *v->dictionary();
+    return std::move(*v->dictionary());
 }
 
 bool SettingsStore::set(const std::string& key, PlistValue value) {
