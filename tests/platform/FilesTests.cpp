@@ -4,28 +4,12 @@
 #include <fstream>
 
 #include "platform/Files.hpp"
+#include "support/EnvironmentVariable.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 namespace {
 
 using platform::Files;
-
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvironmentVariable() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(Files, DataFollowsTheXdgRulesUnlessOverridden) {
     const auto overridden = Files::dataDirectory();

@@ -8,34 +8,11 @@
 
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
+#include "support/EnvironmentVariable.hpp"
 
 namespace {
 
 using namespace platform::desktop;
-
-// Sets environment variables for the life of the object.
-class Environment {
-public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Environment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class RecordingScene : public Scene {
 public:
@@ -54,10 +31,9 @@ TEST(DesktopWindow, WithoutADisplayItSaysSoInOneLine) {
     // there; never SDL's invisible fallback.
     for (const char* driver : {static_cast<const char*>(nullptr), "x11"}) {
         SCOPED_TRACE(driver ? driver : "no driver named");
-        Environment environment;
-        environment.set("SDL_VIDEODRIVER", driver);
-        environment.set("DISPLAY", nullptr);
-        environment.set("WAYLAND_DISPLAY", nullptr);
+        EnvironmentVariable videoDriver("SDL_VIDEODRIVER", driver);
+        EnvironmentVariable display("DISPLAY", nullptr);
+        EnvironmentVariable waylandDisplay("WAYLAND_DISPLAY", nullptr);
         std::string error;
         EXPECT_FALSE(DesktopWindow::open("Quillmere", error));
         EXPECT_NE(error.find("no display"), std::string::npos) << error;
@@ -69,12 +45,11 @@ TEST(DesktopWindow, WithoutADisplayItSaysSoInOneLine) {
 class DesktopWindowLoop : public ::testing::Test {
 protected:
     DesktopWindowLoop() {
-        environment.set("SDL_VIDEODRIVER", "dummy");
-        environment.set("QLM_SCALE", "2");
         std::string error;
         window = DesktopWindow::open("Quillmere", error);
     }
-    Environment environment;
+    EnvironmentVariable videoDriver{"SDL_VIDEODRIVER", "dummy"};
+    EnvironmentVariable scale{"QLM_SCALE", "2"};
     std::unique_ptr<DesktopWindow> window;
     platform::RunLoop loop;
     RecordingScene scene;

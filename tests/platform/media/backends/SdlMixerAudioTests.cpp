@@ -10,6 +10,7 @@
 #include "platform/RunLoop.hpp"
 #include "platform/media/RecordingAudio.hpp"
 #include "platform/media/backends/SdlMixerAudio.hpp"
+#include "support/EnvironmentVariable.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 using namespace platform::media;
@@ -28,15 +29,10 @@ void writeWav(const std::filesystem::path& path, std::uint32_t frames) {
     u32(frames * 2);
     for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 50) * 100));
 }
-
-struct AudioDriver {
-    explicit AudioDriver(const char* name) { setenv("SDL_AUDIODRIVER", name, 1); }
-    ~AudioDriver() { unsetenv("SDL_AUDIODRIVER"); }
-};
 }  // namespace
 
 TEST(SdlMixerAudio, WithoutADeviceTheGameIsSilentAfterOneConsoleLine) {
-    AudioDriver driver("no-such-driver");
+    EnvironmentVariable driver("SDL_AUDIODRIVER", "no-such-driver");
     TemporaryDirectory folder;
     writeWav(folder.path() / "tick.wav", 6615);
     platform::ConsoleCapture console;
@@ -52,7 +48,7 @@ TEST(SdlMixerAudio, WithoutADeviceTheGameIsSilentAfterOneConsoleLine) {
 }
 
 TEST(SdlMixerAudio, DecodesEachFileOnceAndPlaysOnTheDevice) {
-    AudioDriver driver("dummy");
+    EnvironmentVariable driver("SDL_AUDIODRIVER", "dummy");
     TemporaryDirectory folder;
     writeWav(folder.path() / "tone.wav", 22050);
     std::ofstream(folder.path() / "broken.wav") << "not a sound";
@@ -83,7 +79,7 @@ TEST(SdlMixerAudio, DecodesEachFileOnceAndPlaysOnTheDevice) {
 }
 
 TEST(SdlMixerAudio, ASoundThatPlayedToItsEndSaysSoOnTheMainLoop) {
-    AudioDriver driver("dummy");
+    EnvironmentVariable driver("SDL_AUDIODRIVER", "dummy");
     TemporaryDirectory folder;
     writeWav(folder.path() / "blip.wav", 441);  // 20 ms
     std::string error;
