@@ -14,7 +14,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 #include "RenderToolFirstFrame.hpp"
@@ -24,7 +23,6 @@
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
 
-
 namespace {
 
 using namespace platform::desktop;
@@ -33,8 +31,6 @@ const SceneEntry& catalogScene(const char* name) {
     static const SceneCatalog catalog = render_scenes::allScenes();
     return *catalog.find(name);
 }
-
-bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 double cpuSeconds() {
     rusage usage{};

@@ -12,8 +12,10 @@
 
 extern char** environ;
 
+inline bool hasDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
 inline void timeRenderToolFirstFrame(benchmark::State& state, const char* scene) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (!hasDisplay()) {
         state.SkipWithError("no display (run under xvfb-run -a)");
         return;
     }
