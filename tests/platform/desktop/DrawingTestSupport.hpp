@@ -1,8 +1,13 @@
 #pragma once
-// Helpers for reading offscreen pictures in tests.
+// Helpers for reading offscreen pictures in tests, and for writing the
+// images they draw.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "platform/desktop/Offscreen.hpp"
@@ -29,6 +34,18 @@ inline int countDifferent(const platform::desktop::OffscreenCanvas& canvas, std:
         return std::abs(red(p) - red(background)) + std::abs(green(p) - green(background)) +
                    std::abs(blue(p) - blue(background)) > 24;
     });
+}
+
+/// Writes a PNG of `size` × `size` pixels in one opaque colour.
+inline void writeSolidPng(const std::filesystem::path& path, int size, double r, double g, double b) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const cairo_status_t written = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    ASSERT_EQ(written, CAIRO_STATUS_SUCCESS);
 }
 
 }  // namespace drawing_test

@@ -2,28 +2,20 @@
 
 #include <fstream>
 
+#include "platform/desktop/DrawingTestSupport.hpp"
 #include "platform/desktop/ImageStore.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 namespace {
 
 using platform::desktop::ImageStore;
-
-void writePng(const std::filesystem::path& path, int size) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(surface);
-}
+using drawing_test::writeSolidPng;
 
 TEST(ImageStore, PicksTheFileForThePixelDensityAndDrawsAtPointSize) {
     TemporaryDirectory folder;
-    writePng(folder.path() / "dot.png", 4);
-    writePng(folder.path() / "dot@2x.png", 8);
-    writePng(folder.path() / "only2x@2x.png", 10);
+    writeSolidPng(folder.path() / "dot.png", 4, 1, 0, 0);
+    writeSolidPng(folder.path() / "dot@2x.png", 8, 1, 0, 0);
+    writeSolidPng(folder.path() / "only2x@2x.png", 10, 1, 0, 0);
     ImageStore store({folder.path()});
 
     struct Case {
@@ -45,7 +37,7 @@ TEST(ImageStore, PicksTheFileForThePixelDensityAndDrawsAtPointSize) {
 TEST(ImageStore, MissingUnreadableOrOutsideNamesGiveNoImage) {
     TemporaryDirectory folder;
     std::filesystem::create_directory(folder.path() / "inner");
-    writePng(folder.path() / "secret.png", 4);
+    writeSolidPng(folder.path() / "secret.png", 4, 1, 0, 0);
     std::ofstream(folder.path() / "inner" / "broken.png") << "not a png";
     ImageStore store({folder.path() / "inner"});
     for (const char* name : {"nothing", "broken", "../secret", "", ".hidden"}) {

@@ -22,16 +22,7 @@ using desktop::OffscreenCanvas;
 using drawing_test::blue;
 using drawing_test::green;
 using drawing_test::red;
-
-void writeSolidPng(const std::filesystem::path& path, int size, double r, double g, double b) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-}
+using drawing_test::writeSolidPng;
 
 // A 100 × 100 window drawn at 1 pixel per point on black, with a red and a
 // blue 10-point image, Pango text and virtual time.
