@@ -218,8 +218,9 @@ struct Writer {
 };
 
 // "&#0;" and its hexadecimal forms stand for NUL, which no text here can
-// hold (the parser would end the text there): read them as U+FFFD.
-std::string withoutNulReferences(std::string_view xml) {
+// hold (the parser would end the text there): read them as U+FFFD. Nothing
+// when the text has none, so that it need not be copied.
+std::optional<std::string> withoutNulReferences(std::string_view xml) {
     std::string result;
     std::size_t copied = 0;
     for (std::size_t at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
@@ -233,7 +234,7 @@ std::string withoutNulReferences(std::string_view xml) {
         result += "&#xFFFD;";
         copied = i + 1;
     }
-    if (copied == 0) return std::string(xml);
+    if (copied == 0) return std::nullopt;
     result.append(xml.substr(copied));
     return result;
 }
@@ -338,7 +339,8 @@ std::optional<PlistValue> parsePropertyList(std::string_view xml, std::string* e
         return std::nullopt;
     };
     pugi::xml_document document;
-    const std::string source = withoutNulReferences(xml);
+    const std::optional<std::string> repaired = withoutNulReferences(xml);
+    const std::string_view source = repaired ? std::string_view(*repaired) : xml;
     // Whitespace-only text is kept: a string of blanks is a value.
     auto parsed = document.load_buffer(source.data(), source.size(), pugi::parse_default | pugi::parse_ws_pcdata,
                                        pugi::encoding_utf8);
@@ -369,7 +371,7 @@ std::optional<PlistValue> readPropertyListFile(const std::filesystem::path& path
         if (error) *error = "cannot read " + path.string();
         return std::nullopt;
     }
-    return parsePropertyList(text.str(), error);
+    return parsePropertyList(std::move(text).str(), error);
 }
 
 namespace {
