@@ -28,7 +28,8 @@ int synthCallback(short* samples, int count, espeak_EVENT*) {
 // "en-us" -> "en-US": a two-letter region in capitals, as tags are written.
 std::string languageTag(std::string language) {
     const auto dash = language.find('-');
-    if (dash != std::string::npos && (language.size() == dash + 3 || language[dash + 3] == '-')) {
+    if (dash != std::string::npos && language.size() >= dash + 3 &&
+        (language.size() == dash + 3 || language[dash + 3] == '-')) {
         for (std::size_t i = dash + 1; i < dash + 3; ++i)
             language[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(language[i])));
     }
