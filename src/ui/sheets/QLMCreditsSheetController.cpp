@@ -169,15 +169,8 @@ void QLMCreditsSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMCreditsSheetController::buttonPressed(platform::Control& sender) {
-    auto view = sheetbuttons::at(buttons, sender);
-    if (!view) return;
-    const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
-    const std::weak_ptr<QLMCreditsSheetController> weak =
-        std::static_pointer_cast<QLMCreditsSheetController>(shared_from_this());
-    view->playTapFeedback([weak, command] {
-        auto sheet = weak.lock();
-        if (!sheet) return;
-        if (auto owner = sheet->delegate()) owner->handleCommand(command);
-        if ((sheet = weak.lock())) sheet->show(false);
+    sheetbuttons::afterTapFeedback(*this, buttons, sender, [](QLMCreditsSheetController& sheet, std::size_t index) {
+        if (auto owner = sheet.delegate()) owner->handleCommand(sheet.buttonActions[index]);
+        sheet.show(false);
     });
 }

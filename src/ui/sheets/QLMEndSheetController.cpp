@@ -345,23 +345,17 @@ void QLMEndSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMEndSheetController::buttonPressed(platform::Control& sender) {
-    auto view = sheetbuttons::at(buttons, sender);
-    if (!view) return;
-    const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
-    const std::weak_ptr<QLMEndSheetController> weak =
-        std::static_pointer_cast<QLMEndSheetController>(shared_from_this());
-    view->playTapFeedback([weak, command] {
-        auto sheet = weak.lock();
-        if (!sheet) return;
+    sheetbuttons::afterTapFeedback(*this, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
+        const QLMSheet::Command& command = sheet.buttonActions[index];
         if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
             GeneralPersistence::shared().setEndscreenState(resultSection);
-            sheet->show(true);
+            sheet.show(true);
         } else if (command.kind() == QLMSheet::Command::Case::switchToEpilogue) {
             GeneralPersistence::shared().setEndscreenState(epilogueSection);
-            sheet->show(true);
+            sheet.show(true);
         } else {
-            if (auto owner = sheet->delegate()) owner->handleCommand(command);
-            sheet->show(false);
+            if (auto owner = sheet.delegate()) owner->handleCommand(command);
+            sheet.show(false);
         }
     });
 }
