@@ -9,6 +9,7 @@
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
+#include "ui/sheets/StackedPage.hpp"
 #include "ui/sheets/TurningWheels.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
@@ -38,41 +39,16 @@ constexpr int resultSection = 2;
 const Color caption = Color::rgb(0xC9CFDB);
 const Color brass = Color::rgb(0xC8A45A);
 
-// A view of a fixed natural size, for the stacks.
-class Block : public View {
-public:
-    explicit Block(Size size) : size_(size) { setFrame({0, 0, size.width, size.height}); }
-    Size intrinsicContentSize() const override { return size_; }
-
-private:
-    Size size_;
-};
+using stackedpage::Block;
+using stackedpage::column;
 
 std::shared_ptr<platform::Label> text(double size, bool bold, Color colour,
                                       platform::TextAlignment alignment = platform::TextAlignment::Left) {
-    auto label = View::make<platform::Label>();
-    label->setFontSize(size);
-    label->setBold(bold);
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    label->setNumberOfLines(0);
-    label->setPreferredMaxLayoutWidth(pageWidth);
-    return label;
-}
-
-std::shared_ptr<platform::StackView> column(double spacing) {
-    auto stack = View::make<platform::StackView>();
-    stack->setAxis(platform::LayoutAxis::Vertical);
-    stack->setSpacing(spacing);
-    stack->setAlignment(platform::StackAlignment::Fill);
-    return stack;
+    return stackedpage::label(size, bold, colour, alignment, pageWidth);
 }
 
 std::shared_ptr<View> holding(const std::shared_ptr<QLMInterfaceButtonView>& button) {
-    auto holder = View::make<Block>(Size{pageWidth, buttonHeight});
-    button->setFrame({0, 0, pageWidth, buttonHeight});
-    holder->addSubview(button);
-    return holder;
+    return stackedpage::holding(button, {pageWidth, buttonHeight});
 }
 
 }  // namespace
