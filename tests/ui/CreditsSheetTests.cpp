@@ -1,5 +1,5 @@
 // The credits: headings by key, the content hidden with the sheet, and the
-// commands of the four buttons.
+// four buttons: their commands and how a finger on one dims it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,22 @@ TEST_F(CreditsSheetTest, ButtonsSendMailOrOpenAnAddress) {
     EXPECT_EQ(sheet->menuButtonSupport->text(), "SUPPORT@QUILLMERE.EXAMPLE");
     EXPECT_EQ(sheet->menuButtonBrackenfold->text(), "BRACKENFOLD STUDIO");
     EXPECT_TRUE(sheet->isShowing());  // shown again after each command
+}
+
+TEST_F(CreditsSheetTest, AFingerOnAButtonDimsThatButtonUntilItLeaves) {
+    sheet->show(false);
+    const auto alphas = [&] {
+        std::vector<double> values;
+        for (const auto& button : sheet->buttons) values.push_back(button->button->alpha());
+        return values;
+    };
+    for (const auto release : {platform::ControlEvent::TouchUpOutside, platform::ControlEvent::TouchCancel}) {
+        sheet->buttons[2]->button->sendActions(platform::ControlEvent::TouchDown);
+        EXPECT_EQ(alphas(), (std::vector<double>{1.0, 1.0, 0.5, 1.0}));
+        sheet->buttons[2]->button->sendActions(release);
+        EXPECT_EQ(alphas(), (std::vector<double>{1.0, 1.0, 1.0, 1.0}));
+    }
+    EXPECT_TRUE(owner->commands.empty());  // holding and letting go outside send nothing
 }
 
 TEST_F(CreditsSheetTest, HidingHidesTheContentAndShowingBringsItBackWithFreshHeadings) {

@@ -32,8 +32,6 @@ ProgressManager::ProgressManager(std::shared_ptr<platform::ProgressView> bar,
       statusLabel(std::move(label)),
       wheels(std::move(wheelViews)) {}
 
-ProgressManager::~ProgressManager() { stopProgressTimer(); }
-
 float ProgressManager::progress() const { return progressBar->progress(); }
 
 void ProgressManager::setProgress(float value) { progressBar->setProgress(value); }

@@ -23,7 +23,6 @@ public:
                     std::vector<std::shared_ptr<platform::ImageView>> hexagons,
                     std::shared_ptr<platform::Label> statusLabel,
                     std::vector<std::shared_ptr<platform::ImageView>> wheels, QLMButtonSheetController& controller);
-    ~ProgressManager() override;
 
     QLMButtonSheetController& controller;
     const std::shared_ptr<platform::ProgressView> progressBar;

@@ -83,10 +83,9 @@ std::shared_ptr<platform::TableViewCell> QLMArchiveSheetController::configuredCe
                                                                                  platform::IndexPath indexPath) {
     auto cell = table.dequeueReusableCell(QLMArchiveTableViewCell::reuseIdentifier);
     auto archiveCell = std::dynamic_pointer_cast<QLMArchiveTableViewCell>(cell);
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(rows().size()) || !archiveCell) return cell;
-    archiveCell->setHidden(false);
     const auto current = rows();
-    if (indexPath.row >= static_cast<int>(current.size())) return cell;  // the rows changed in between
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(current.size()) || !archiveCell) return cell;
+    archiveCell->setHidden(false);
     if (!configure(*archiveCell, current[static_cast<std::size_t>(indexPath.row)])) archiveCell->setHidden(true);
     return cell;
 }

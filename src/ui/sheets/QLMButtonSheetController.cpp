@@ -76,10 +76,6 @@ QLMButtonSheetController::Screen QLMButtonSheetController::fromStoredValue(std::
 QLMButtonSheetController::QLMButtonSheetController()
     : currentScreen(fromStoredValue(GeneralPersistence::shared().bigRedButtonScreenState())) {}
 
-QLMButtonSheetController::~QLMButtonSheetController() {
-    if (progressManager) progressManager->stopProgressTimer();
-}
-
 std::shared_ptr<QLMButtonSheetController> QLMButtonSheetController::self() {
     return std::static_pointer_cast<QLMButtonSheetController>(shared_from_this());
 }

@@ -33,7 +33,6 @@ public:
 
     /// The sheet starts on the stored screen.
     QLMButtonSheetController();
-    ~QLMButtonSheetController() override;
 
     std::shared_ptr<platform::Button> bigRedButton;
     Screen currentScreen = Screen::buttonScreen;

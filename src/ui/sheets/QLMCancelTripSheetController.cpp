@@ -11,6 +11,7 @@
 #include "ui/sheets/QLMSheetCommands.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetRootView.hpp"
+#include "ui/sheets/SheetButtons.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 
@@ -185,32 +186,19 @@ void QLMCancelTripSheetController::setupCodeEntry() {
     letterLabels = {letter0Label, letter1Label, letter2Label, letter3Label, letter4Label};
 
     button->setType(QLMButtonType::RedSmall);
-    button->button->setTag(0);
     buttonLeft->setType(QLMButtonType::GreenArrowPointingLeft);
-    buttonLeft->button->setTag(1);
     buttonRight->setType(QLMButtonType::GreenArrowPointingRight);
-    buttonRight->button->setTag(2);
-    // The handlers hold the sheet weakly: its views may outlive it.
+    buttons = {button, buttonLeft, buttonRight};
+    sheetbuttons::wire(*this, buttons, &QLMCancelTripSheetController::buttonPressed,
+                       &QLMCancelTripSheetController::buttonDown, &QLMCancelTripSheetController::buttonUp);
+    // The handler holds the sheet weakly: its views may outlive it.
     const std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
-    const auto handler = [weak](void (QLMCancelTripSheetController::*action)(platform::Control&)) {
-        return [weak, action](platform::Control& sender, ControlEvent) {
-            if (auto self = weak.lock()) ((*self).*action)(sender);
-        };
-    };
-    for (const auto& view : {button, buttonLeft, buttonRight}) {
-        auto& inner = *view->button;
-        inner.addTarget(this, "buttonPressed:", ControlEvent::TouchUpInside,
-                        handler(&QLMCancelTripSheetController::buttonPressed));
-        inner.addTarget(this, "buttonDown:", ControlEvent::TouchDown,
-                        handler(&QLMCancelTripSheetController::buttonDown));
-        inner.addTarget(this, "buttonUp:", ControlEvent::TouchUpOutside | ControlEvent::TouchCancel,
-                        handler(&QLMCancelTripSheetController::buttonUp));
-    }
     letterButtons = {buttonLetter0, buttonLetter1, buttonLetter2, buttonLetter3, buttonLetter4};
     for (const auto& letterButton : letterButtons)
         letterButton->addTarget(this, "buttonLetterPressed:", ControlEvent::TouchUpInside,
-                                handler(&QLMCancelTripSheetController::buttonLetterPressed));
-    buttons = {button, buttonLeft, buttonRight};
+                                [weak](platform::Control& sender, ControlEvent) {
+                                    if (auto self = weak.lock()) self->buttonLetterPressed(sender);
+                                });
 
     updateDisplay();
     rotateWheelToCurrentLetter(false);
@@ -357,33 +345,34 @@ void QLMCancelTripSheetController::touchesCancelled(const platform::Touch& touch
 // --- Buttons ------------------------------------------------------------------
 
 void QLMCancelTripSheetController::buttonDown(platform::Control& sender) {
-    const int tag = sender.tag();
-    if (tag < 0 || tag >= static_cast<int>(buttons.size())) return;
-    if (tag == 0) {
+    const auto view = sheetbuttons::at(buttons, sender);
+    if (!view) return;
+    if (sender.tag() == 0) {
         if (buttonSelected() || currentButton()) return;
         setButtonSelected(true);
     }
-    buttons[static_cast<std::size_t>(tag)]->highlight();
+    view->highlight();
 }
 
 void QLMCancelTripSheetController::buttonUp(platform::Control& sender) {
-    const int tag = sender.tag();
-    if (tag < 0 || tag >= static_cast<int>(buttons.size())) return;
-    if (tag == 0) {
+    const auto view = sheetbuttons::at(buttons, sender);
+    if (!view) return;
+    if (sender.tag() == 0) {
         if (!buttonSelected()) return;
         setButtonSelected(false);
     }
-    buttons[static_cast<std::size_t>(tag)]->unhighlight();
+    view->unhighlight();
 }
 
 void QLMCancelTripSheetController::buttonPressed(platform::Control& sender) {
+    const auto view = sheetbuttons::at(buttons, sender);
+    if (!view) return;
     const int tag = sender.tag();
-    if (tag < 0 || tag >= static_cast<int>(buttons.size())) return;
     if (tag == 0) {
         if (currentButton() || !buttonSelected()) return;
         setCurrentButton(std::static_pointer_cast<platform::Button>(sender.shared_from_this()));
     }
-    buttons[static_cast<std::size_t>(tag)]->playTapFeedback();
+    view->playTapFeedback();
     buttonTapped(tag);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/ScrollView.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/SheetButtons.hpp"
+#include "ui/sheets/StackedPage.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
 
@@ -19,25 +20,10 @@ constexpr double margin = 32;
 constexpr double pageWidth = screenWidth - 2 * margin;
 constexpr double buttonHeight = 52;
 
-// A view of a fixed natural size, for the stack.
-class Block : public View {
-public:
-    explicit Block(Size size) : size_(size) { setFrame({0, 0, size.width, size.height}); }
-    Size intrinsicContentSize() const override { return size_; }
-
-private:
-    Size size_;
-};
+using stackedpage::Block;
 
 std::shared_ptr<platform::Label> line(double size, bool bold, Color colour) {
-    auto label = View::make<platform::Label>();
-    label->setFontSize(size);
-    label->setBold(bold);
-    label->setTextColor(colour);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setNumberOfLines(0);
-    label->setPreferredMaxLayoutWidth(pageWidth);
-    return label;
+    return stackedpage::label(size, bold, colour, platform::TextAlignment::Center, pageWidth);
 }
 
 }  // namespace
@@ -52,10 +38,7 @@ void QLMCreditsSheetController::loadView() {
     root->setBackgroundColor(Color::rgb(0x0E1220));
     auto scroll = View::make<platform::ScrollView>(Rect{0, 0, screenWidth, screenHeight});
     root->addSubview(scroll);
-    stackView = View::make<platform::StackView>();
-    stackView->setAxis(platform::LayoutAxis::Vertical);
-    stackView->setSpacing(6);
-    stackView->setAlignment(platform::StackAlignment::Fill);
+    stackView = stackedpage::column(6);
 
     const Color heading = Color::rgb(0xC8A45A);
     const Color names = Color::rgb(0xC9CFDB);
@@ -73,11 +56,8 @@ void QLMCreditsSheetController::loadView() {
         gap(14);
     };
     const auto button = [&](std::shared_ptr<QLMInterfaceButtonView>& outlet) {
-        auto holder = View::make<Block>(Size{pageWidth, buttonHeight});
         outlet = QLMInterfaceButtonView::fromLayout();
-        outlet->setFrame({0, 0, pageWidth, buttonHeight});
-        holder->addSubview(outlet);
-        stackView->addArrangedSubview(holder);
+        stackView->addArrangedSubview(stackedpage::holding(outlet, {pageWidth, buttonHeight}));
         gap(6);
     };
 
@@ -169,15 +149,8 @@ void QLMCreditsSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMCreditsSheetController::buttonPressed(platform::Control& sender) {
-    auto view = sheetbuttons::at(buttons, sender);
-    if (!view) return;
-    const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
-    const std::weak_ptr<QLMCreditsSheetController> weak =
-        std::static_pointer_cast<QLMCreditsSheetController>(shared_from_this());
-    view->playTapFeedback([weak, command] {
-        auto sheet = weak.lock();
-        if (!sheet) return;
-        if (auto owner = sheet->delegate()) owner->handleCommand(command);
-        if ((sheet = weak.lock())) sheet->show(false);
+    sheetbuttons::afterTapFeedback(*this, buttons, sender, [](QLMCreditsSheetController& sheet, std::size_t index) {
+        if (auto owner = sheet.delegate()) owner->handleCommand(sheet.buttonActions[index]);
+        sheet.show(false);
     });
 }

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/ui/Label.hpp"
@@ -51,6 +50,4 @@ public:
 
 protected:
     void loadView() override;
-
-private:
 };

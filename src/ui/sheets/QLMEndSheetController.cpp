@@ -9,6 +9,7 @@
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
+#include "ui/sheets/StackedPage.hpp"
 #include "ui/sheets/TurningWheels.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
@@ -38,41 +39,16 @@ constexpr int resultSection = 2;
 const Color caption = Color::rgb(0xC9CFDB);
 const Color brass = Color::rgb(0xC8A45A);
 
-// A view of a fixed natural size, for the stacks.
-class Block : public View {
-public:
-    explicit Block(Size size) : size_(size) { setFrame({0, 0, size.width, size.height}); }
-    Size intrinsicContentSize() const override { return size_; }
-
-private:
-    Size size_;
-};
+using stackedpage::Block;
+using stackedpage::column;
 
 std::shared_ptr<platform::Label> text(double size, bool bold, Color colour,
                                       platform::TextAlignment alignment = platform::TextAlignment::Left) {
-    auto label = View::make<platform::Label>();
-    label->setFontSize(size);
-    label->setBold(bold);
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    label->setNumberOfLines(0);
-    label->setPreferredMaxLayoutWidth(pageWidth);
-    return label;
-}
-
-std::shared_ptr<platform::StackView> column(double spacing) {
-    auto stack = View::make<platform::StackView>();
-    stack->setAxis(platform::LayoutAxis::Vertical);
-    stack->setSpacing(spacing);
-    stack->setAlignment(platform::StackAlignment::Fill);
-    return stack;
+    return stackedpage::label(size, bold, colour, alignment, pageWidth);
 }
 
 std::shared_ptr<View> holding(const std::shared_ptr<QLMInterfaceButtonView>& button) {
-    auto holder = View::make<Block>(Size{pageWidth, buttonHeight});
-    button->setFrame({0, 0, pageWidth, buttonHeight});
-    holder->addSubview(button);
-    return holder;
+    return stackedpage::holding(button, {pageWidth, buttonHeight});
 }
 
 }  // namespace
@@ -345,23 +321,17 @@ void QLMEndSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMEndSheetController::buttonPressed(platform::Control& sender) {
-    auto view = sheetbuttons::at(buttons, sender);
-    if (!view) return;
-    const QLMSheet::Command command = buttonActions[static_cast<std::size_t>(sender.tag())];
-    const std::weak_ptr<QLMEndSheetController> weak =
-        std::static_pointer_cast<QLMEndSheetController>(shared_from_this());
-    view->playTapFeedback([weak, command] {
-        auto sheet = weak.lock();
-        if (!sheet) return;
+    sheetbuttons::afterTapFeedback(*this, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
+        const QLMSheet::Command& command = sheet.buttonActions[index];
         if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
             GeneralPersistence::shared().setEndscreenState(resultSection);
-            sheet->show(true);
+            sheet.show(true);
         } else if (command.kind() == QLMSheet::Command::Case::switchToEpilogue) {
             GeneralPersistence::shared().setEndscreenState(epilogueSection);
-            sheet->show(true);
+            sheet.show(true);
         } else {
-            if (auto owner = sheet->delegate()) owner->handleCommand(command);
-            sheet->show(false);
+            if (auto owner = sheet.delegate()) owner->handleCommand(command);
+            sheet.show(false);
         }
     });
 }

@@ -403,6 +403,22 @@ std::shared_ptr<platform::Label> makeLabel(double size, bool bold, platform::Col
     return label;
 }
 
+/// Rows placed one under another from `y` on; hidden rows take no room.
+struct Column {
+    double x;
+    double width;
+    double y;
+    bool first = true;
+
+    void place(const std::shared_ptr<platform::View>& view, double height, double gapBefore) {
+        if (view->isHidden()) return;
+        if (!first) y += gapBefore;
+        first = false;
+        view->setFrame({{x, y}, {width, height}});
+        y += height;
+    }
+};
+
 }  // namespace
 
 void QLMMenuSheetController::loadView() {
@@ -455,44 +471,27 @@ void QLMMenuSheetController::loadView() {
 void QLMMenuSheetController::layoutMenu(platform::Size size) {
     scrollView->setFrame({{0, 0}, size});
     const double width = size.width - 2 * kMargin;
-    // One column; hidden rows take no room.
-    double y = kTop;
-    bool first = true;
-    const auto place = [&](const std::shared_ptr<platform::View>& view, double height, double gapBefore) {
-        if (view->isHidden()) return;
-        if (!first) y += gapBefore;
-        first = false;
-        view->setFrame({{kMargin, y}, {width, height}});
-        y += height;
-    };
-    place(titleLabel, kTitleHeight, 0);
-    place(navigationSectionLabel, kHeadingHeight, kSectionGap);
+    Column page{kMargin, width, kTop};
+    page.place(titleLabel, kTitleHeight, 0);
+    page.place(navigationSectionLabel, kHeadingHeight, kSectionGap);
     for (const auto& view : {menuButtonNav0, menuButtonNav1, menuButtonNav2, menuButtonNav3, menuButtonNav4})
-        place(view, kButtonHeight, kRowGap);
-    place(settingsSectionLabel, kHeadingHeight, kSectionGap);
-    for (const auto& view : {slider0, sliderTextSpeed, slider1, slider2}) place(view, kSliderHeight, kRowGap);
-    place(volumeSectionLabel, kHeadingHeight, kSectionGap);
+        page.place(view, kButtonHeight, kRowGap);
+    page.place(settingsSectionLabel, kHeadingHeight, kSectionGap);
+    for (const auto& view : {slider0, sliderTextSpeed, slider1, slider2}) page.place(view, kSliderHeight, kRowGap);
+    page.place(volumeSectionLabel, kHeadingHeight, kSectionGap);
     for (const auto& view : {menuButtonSettings0, menuButtonSettings1, menuButtonSettings2})
-        place(view, kButtonHeight, kRowGap);
-    place(otherSectionLabel, kHeadingHeight, kSectionGap);
+        page.place(view, kButtonHeight, kRowGap);
+    page.place(otherSectionLabel, kHeadingHeight, kSectionGap);
     for (const auto& view : {menuButtonSettings3, menuButtonSettings4, menuButtonSettings5, menuButtonSettings6})
-        place(view, kButtonHeight, kRowGap);
-    place(debugSectionSpacer, kRowGap, 0);
+        page.place(view, kButtonHeight, kRowGap);
+    page.place(debugSectionSpacer, kRowGap, 0);
 
     // The debug section lays out its own column.
-    double inner = 0;
-    bool innerFirst = true;
-    const auto placeInner = [&](const std::shared_ptr<platform::View>& view, double height, double gapBefore) {
-        if (view->isHidden()) return;
-        if (!innerFirst) inner += gapBefore;
-        innerFirst = false;
-        view->setFrame({{0, inner}, {width, height}});
-        inner += height;
-    };
-    placeInner(debugSectionLabel, kHeadingHeight, 0);
+    Column debug{0, width, 0};
+    debug.place(debugSectionLabel, kHeadingHeight, 0);
     for (const auto& view : {menuButtonDebug0, menuButtonDebug1, menuButtonDebug2, menuButtonDebug3, menuButtonDebug4})
-        placeInner(view, kButtonHeight, kRowGap);
-    place(debugSectionView, inner, kSectionGap);
+        debug.place(view, kButtonHeight, kRowGap);
+    page.place(debugSectionView, debug.y, kSectionGap);
 
-    scrollView->setContentSize({size.width, y + kBottom});
+    scrollView->setContentSize({size.width, page.y + kBottom});
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The button rows of the popup, end and credits sheets: each button view's
-// inner button carries its index as its tag and reports pressing, holding
-// and letting go to the sheet, which finds the view again by that tag.
+// The button rows of the popup, end, credits and code-entry sheets: each
+// button view's inner button carries its index as its tag and reports
+// pressing, holding and letting go to the sheet, which finds the view again
+// by that tag.
 
+#include <cstddef>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/ui/Control.hpp"
@@ -55,6 +56,21 @@ void setHighlighted(const std::vector<std::shared_ptr<ButtonView>>& buttons, con
     } else {
         view->unhighlight();
     }
+}
+
+/// Plays the tap feedback of the button view the sender's tag names; once it
+/// has run its course, `then` gets the sheet (if it is still there) and the
+/// button's index. Nothing happens for a tag out of range.
+template <class Sheet, class ButtonView, class Then>
+void afterTapFeedback(Sheet& sheet, const std::vector<std::shared_ptr<ButtonView>>& buttons,
+                      const platform::Control& sender, Then then) {
+    auto view = at(buttons, sender);
+    if (!view) return;
+    const auto index = static_cast<std::size_t>(sender.tag());
+    const std::weak_ptr<Sheet> weak = std::static_pointer_cast<Sheet>(sheet.shared_from_this());
+    view->playTapFeedback([weak, index, then] {
+        if (auto strong = weak.lock()) then(*strong, index);
+    });
 }
 
 }  // namespace sheetbuttons
