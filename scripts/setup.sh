@@ -15,7 +15,7 @@ packages=(
   librsvg2-bin fonts-noto-core libpng-dev
   libcairo2-dev libpango1.0-dev fonts-noto-color-emoji
   xvfb xauth imagemagick
-  python3
+  python3 libplist-utils
   libnotify-bin xdg-utils
 )
 

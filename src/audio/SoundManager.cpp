@@ -30,6 +30,10 @@ void SoundManager::setApplicationStateProvider(std::function<bool()> isInBackgro
     isInBackground_ = std::move(isInBackground);
 }
 
+std::shared_ptr<platform::media::AudioEngine> SoundManager::engine() const {
+    return engine_ ? engine_ : platform::media::audioEngine();
+}
+
 bool SoundManager::isInBackground() const { return isInBackground_ && isInBackground_(); }
 
 std::optional<std::filesystem::path> SoundManager::wheelEffectURL() const {
@@ -56,8 +60,7 @@ void SoundManager::playEffect(SoundEffect effect, bool allowRepeat) {
             if (player->url() == *file && player->isPlaying()) return;
     }
     std::string error;
-    auto engine = engine_ ? engine_ : platform::media::audioEngine();
-    auto player = engine->makePlayer(*file, error);
+    auto player = engine()->makePlayer(*file, error);
     if (!player) {
         platform::console(error);
         return;
@@ -85,8 +88,7 @@ void SoundManager::prepareWheelEffect() {
     const auto file = wheelEffectURL();
     if (!file) return;
     std::string error;
-    auto engine = engine_ ? engine_ : platform::media::audioEngine();
-    auto player = engine->makePlayer(*file, error);
+    auto player = engine()->makePlayer(*file, error);
     if (!player) return;
     wheelEffectPlayer_ = player;
     player->setNumberOfLoops(-1);

@@ -75,6 +75,8 @@ public:
 
 private:
     explicit SoundManager(std::shared_ptr<platform::media::AudioEngine> engine);
+    /// Its own engine, else the program's (asked at each use).
+    std::shared_ptr<platform::media::AudioEngine> engine() const;
     bool isInBackground() const;
 
     std::shared_ptr<platform::media::AudioEngine> engine_;

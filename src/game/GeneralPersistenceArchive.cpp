@@ -146,7 +146,6 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
     if (beforeWriteHook) beforeWriteHook();
     // What the files lack, copied while the memory lock is held.
     std::map<std::string, std::vector<Element>> added;
-    std::map<std::string, std::size_t> counts;
     {
         std::lock_guard lock(mutex_);
         if (!archive_) return;
@@ -159,7 +158,6 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
             auto& text = fileText_[code];
             if (text.count > list.size()) text = FileText{};
             added[code].assign(list.begin() + static_cast<std::ptrdiff_t>(text.count), list.end());
-            counts[code] = list.size();
         }
     }
     const std::string_view opening = platform::propertyListArrayOpening();
@@ -169,27 +167,23 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
     for (const auto& code : TWNStory::languageCodes()) {
         auto& text = fileText_[code];
         const std::size_t storedSize = text.elementsXml.size();
-        std::string addedXml;
         for (const auto& element : added[code])
-            addedXml += platform::propertyListArrayElementXml(BKFSerializable::serialize(element));
+            text.elementsXml += platform::propertyListArrayElementXml(BKFSerializable::serialize(element));
+        text.count += added[code].size();
         const auto path = archiveFilePath(code);
         // A file this run wrote and that holds elements gets only the new
         // elements and the closing, written over its old closing.
         if (text.onDisk && storedSize > 0) {
-            if (addedXml.empty()) continue;
-            std::string tail = std::move(addedXml);
+            if (added[code].empty()) continue;
+            std::string tail = text.elementsXml.substr(storedSize);
             tail += closing;
-            const int fd = writeInPlace(path, opening.size() + storedSize + closing.size(), opening.size() + storedSize, tail);
-            addedXml.assign(tail, 0, tail.size() - closing.size());
-            if (fd >= 0) {
+            if (const int fd = writeInPlace(path, opening.size() + storedSize + closing.size(),
+                                            opening.size() + storedSize, tail);
+                fd >= 0) {
                 written.emplace_back(path, fd);
-                text.elementsXml += addedXml;
-                text.count = counts[code];
                 continue;
             }
         }
-        text.elementsXml += addedXml;
-        text.count = counts[code];
         text.onDisk = writeFile(path, code, platform::propertyListArrayXml(text.elementsXml));
     }
     // One sync per append, after both languages' files are written.
@@ -200,7 +194,7 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
         }
         ::close(fd);
     }
-    if (whole || fileText_.empty()) {
+    if (whole) {
         std::lock_guard lock(mutex_);
         fileTextValid_ = false;
     }

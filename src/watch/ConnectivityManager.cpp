@@ -72,15 +72,19 @@ bool ConnectivityManager::isReachable() const {
     return current && current->isReachable();
 }
 
+std::shared_ptr<platform::WatchSession> ConnectivityManager::startedSession() {
+    if (auto current = session()) return current;
+    startSession();
+    return session();
+}
+
 bool ConnectivityManager::isWatchAppInstalled() {
-    if (!session()) startSession();
-    const auto current = session();
+    const auto current = startedSession();
     return current && current->isWatchAppInstalled() && current->isPaired();
 }
 
 void ConnectivityManager::transferComplicationUserInfo(platform::PlistDictionary dictionary) {
-    if (!session()) startSession();
-    if (const auto current = session()) current->transferCurrentComplicationUserInfo(std::move(dictionary));
+    if (const auto current = startedSession()) current->transferCurrentComplicationUserInfo(std::move(dictionary));
 }
 
 bool ConnectivityManager::watchActiveForSession(const platform::WatchSession& session) {
@@ -132,23 +136,22 @@ void ConnectivityManager::sendActionToWatch(const QLMRemoteAction& action) {
                      {1});
         }
     }
-    const auto message = action.dictionary();
+    // The message is made only once there is a watch to send it to.
     std::shared_ptr<platform::WatchSession> session;
     try {
         session = validatedSession();
     } catch (ErrorCode code) {
         if (code != ErrorCode::notReachable) throw;
-        this->session()->updateApplicationContext(message);
+        this->session()->updateApplicationContext(action.dictionary());
         return;
     }
     session->sendMessage(
-        message, [](PlistDictionary reply) { debugLog({"reply", dictionaryText(reply)}); },
+        action.dictionary(), [](PlistDictionary reply) { debugLog({"reply", dictionaryText(reply)}); },
         [](std::string error) { debugLog({"error", error}); });
 }
 
 std::shared_ptr<platform::WatchSession> ConnectivityManager::validatedSession() {
-    if (!session()) startSession();
-    const auto current = session();
+    const auto current = startedSession();
     if (!current) throw ErrorCode::noSession;
     if (!watchActive()) throw ErrorCode::watchNotActive;
     if (!current->isReachable()) throw ErrorCode::notReachable;
@@ -156,8 +159,7 @@ std::shared_ptr<platform::WatchSession> ConnectivityManager::validatedSession() 
 }
 
 void ConnectivityManager::sendAction(const QLMRemoteAction& action) {
-    if (!session()) startSession();
-    const auto current = session();
+    const auto current = startedSession();
     if (!current || !watchActive()) return;
     auto message = action.dictionary();
     if (current->isReachable()) {

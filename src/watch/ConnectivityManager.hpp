@@ -84,6 +84,8 @@ public:
 
 private:
     explicit ConnectivityManager(platform::WatchSessionProvider provider) : provider_(std::move(provider)) {}
+    /// The session, started first when it is not yet; empty when none can be.
+    std::shared_ptr<platform::WatchSession> startedSession();
     void reevaluateWatchActive();
     void postToMain(platform::PlistDictionary message, platform::WatchReplyHandler reply);
 

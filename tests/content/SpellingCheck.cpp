@@ -18,12 +18,7 @@ namespace content_check {
 namespace {
 
 using Element = TWNPassage::LogicElement;
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
+using outline::trimmed;
 
 // Hunspell's dictionaries spell the apostrophe as ASCII.
 std::string withPlainApostrophes(std::string word) {

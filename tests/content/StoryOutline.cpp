@@ -24,15 +24,6 @@ const std::vector<std::pair<Kind, std::string>>& kindWords() {
     return table;
 }
 
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
-
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -320,6 +311,15 @@ private:
 };
 
 }  // namespace
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
 
 const std::vector<std::string>& textSizeWords() {
     static const std::vector<std::string> words{"textbytes", "textmin",      "textmax",

@@ -97,6 +97,9 @@ struct StoryOutline {
     std::vector<const Passage*> passagesIn(const std::string& language) const;
 };
 
+// The text without the blanks, tabs and carriage returns around it.
+std::string trimmed(const std::string& s);
+
 // Reads an outline from its text; `file` only names it in error messages.
 StoryOutline parseOutline(const std::string& text, const std::filesystem::path& file);
 StoryOutline readOutline(const std::filesystem::path& file);

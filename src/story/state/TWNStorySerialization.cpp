@@ -4,7 +4,6 @@
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "story/state/TWNStory.hpp"
 
-#include <limits>
 #include <string>
 
 #include "platform/Console.hpp"
