@@ -101,8 +101,12 @@ int main(int argc, char** argv) {
                                                       std::make_shared<QLMDesktopServices>());
     screen->isInBackground = [&application] { return application.isInBackground(); };
     SDL_Window* sdlWindow = desktopWindow->sdlWindow();
-    notifications->badgeChanged = [sdlWindow](std::int64_t badge) {
+    // The badge is set again after every action of the game: the title is
+    // only touched when it changes.
+    notifications->badgeChanged = [sdlWindow, shown = std::string("Quillmere")](std::int64_t badge) mutable {
         const std::string title = badge > 0 ? "Quillmere (" + std::to_string(badge) + ")" : "Quillmere";
+        if (title == shown) return;
+        shown = title;
         SDL_SetWindowTitle(sdlWindow, title.c_str());
     };
     const auto window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);

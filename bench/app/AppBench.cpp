@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "../RenderToolFirstFrame.hpp"
@@ -19,10 +18,7 @@
 #include "platform/Clock.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
-#include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/QLMMainViewController.hpp"
-#include "ui/app/QLMProgramSheets.hpp"
-
 
 namespace {
 

@@ -9,8 +9,6 @@
 #include "game/NotificationManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/RunLoop.hpp"
-
-#include <map>
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -108,18 +106,14 @@ void AppDelegate::didReceiveLocalNotification(const platform::PlistDictionary& u
 }
 
 void AppDelegate::handleLocalNotification(const platform::PlistDictionary& userInfo) {
-    if (userInfo.empty()) return;
-    std::map<std::string, std::string> strings;
-    for (const auto& [key, value] : userInfo) {
-        const auto* text = value.string();
-        if (!text) return;
-        strings[key] = *text;
-    }
-    const auto category = strings.find(rawString(NotificationActionUserInfoKey::Category));
-    if (category == strings.end() || category->second != "CancelTimeExpires") return;
-    const auto passage = strings.find(rawString(NotificationActionUserInfoKey::PassageName));
-    if (passage == strings.end()) return;
-    post(*this, NotificationIdentifier::CheckPopupToSchedule, {{"popup", platform::PlistValue(passage->second)}});
+    // The program's own notifications carry texts only.
+    for (const auto& [key, value] : userInfo)
+        if (!value.string()) return;
+    const auto* category = platform::lookup(userInfo, rawString(NotificationActionUserInfoKey::Category));
+    if (!category || *category->string() != "CancelTimeExpires") return;
+    const auto* passage = platform::lookup(userInfo, rawString(NotificationActionUserInfoKey::PassageName));
+    if (!passage) return;
+    post(*this, NotificationIdentifier::CheckPopupToSchedule, {{"popup", *passage}});
 }
 
 void AppDelegate::handleAction(const std::optional<std::string>& identifier, const std::function<void()>& completion) {

@@ -72,8 +72,6 @@ public:
     /// The object the delegate posts its notifications with.
     const void* notificationObject() const { return this; }
 
-    /// The watch session's start. The watch link is not part of this
-    /// program yet, so it starts nothing.
     /// The watch link, set by the program before it launches; tests run
     /// without one. It is started at launch and given the current passage
     /// for the watch face whenever the program resigns active.

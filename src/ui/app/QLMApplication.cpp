@@ -24,15 +24,17 @@ void QLMApplication::resignActive() {
     post(platform::Application::willResignActiveNotification);
 }
 
+void QLMApplication::enterForeground() {
+    delegate_->willEnterForeground();
+    post(platform::Application::willEnterForegroundNotification);
+}
+
 void QLMApplication::handle(Event event) {
     if (terminated_) return;
     switch (event) {
         case Event::focusGained:
             if (state_ == State::active) return;
-            if (state_ == State::background) {
-                delegate_->willEnterForeground();
-                post(platform::Application::willEnterForegroundNotification);
-            }
+            if (state_ == State::background) enterForeground();
             state_ = State::active;
             delegate_->didBecomeActive();
             post(platform::Application::didBecomeActiveNotification);
@@ -41,8 +43,7 @@ void QLMApplication::handle(Event event) {
         case Event::restored:
             if (state_ != State::background) return;
             state_ = State::inactive;
-            delegate_->willEnterForeground();
-            post(platform::Application::willEnterForegroundNotification);
+            enterForeground();
             break;
         case Event::minimised:
             resignActive();

@@ -32,6 +32,7 @@ public:
 
 private:
     void resignActive();
+    void enterForeground();
     std::shared_ptr<AppDelegate> delegate_;
     State state_ = State::inactive;
     bool terminated_ = false;

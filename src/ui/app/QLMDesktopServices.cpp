@@ -13,6 +13,27 @@
 
 extern char** environ;
 
+namespace {
+
+/// The program and its arguments as the null-ended list posix_spawnp takes.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& arguments) : storage_{program} {
+        storage_.insert(storage_.end(), arguments.begin(), arguments.end());
+        for (auto& argument : storage_) pointers_.push_back(argument.data());
+        pointers_.push_back(nullptr);
+    }
+    ArgumentVector(const ArgumentVector&) = delete;
+    ArgumentVector& operator=(const ArgumentVector&) = delete;
+    char* const* data() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> storage_;
+    std::vector<char*> pointers_;
+};
+
+}  // namespace
+
 bool QLMDesktopServices::available(const std::string& program) {
     const char* path = std::getenv("PATH");
     if (!path) return false;
@@ -28,11 +49,7 @@ bool QLMDesktopServices::available(const std::string& program) {
 }
 
 bool QLMDesktopServices::spawn(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> storage{program};
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : storage) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const ArgumentVector argv(program, arguments);
     pid_t pid = 0;
     if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
     // Reap the child off the main thread so it leaves no zombie.
@@ -45,11 +62,7 @@ bool QLMDesktopServices::spawn(const std::string& program, const std::vector<std
 
 std::optional<std::string> QLMDesktopServices::runAndRead(const std::string& program,
                                                           const std::vector<std::string>& arguments) {
-    std::vector<std::string> storage{program};
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : storage) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const ArgumentVector argv(program, arguments);
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;

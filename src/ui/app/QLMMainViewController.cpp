@@ -1,5 +1,7 @@
 #include "ui/app/QLMMainViewController.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <variant>
 
@@ -54,6 +56,15 @@ bool passageExists(const QLMGameFlowController& flow, const std::string& name) {
 }
 
 std::string passageNameOf(const std::string& key) { return key.substr(0, key.find("\u00A7")); }
+
+/// Takes the story out of its ending: no end game, end screen, clock or
+/// submitted backward code.
+void leaveEnding(QLMGameFlowController& flow) {
+    flow.changeVariable("$submittedBackwardCode", TWNValue::boolValue(false));
+    flow.setEndGame(false);
+    for (const char* name : {"$endGameFinished", "$endScreen", "$hideClockAgain"})
+        flow.changeVariable(name, TWNValue::boolValue(false));
+}
 
 const platform::Color kBackground = platform::Color::rgb(0x0E1220);
 const platform::Color kCaption = platform::Color::rgb(0xC9CFDB);
@@ -266,12 +277,9 @@ std::shared_ptr<QLMSheet> QLMMainViewController::sheetController(Identifier iden
 }
 
 std::shared_ptr<QLMSheet> QLMMainViewController::sheetController(const std::string& name) const {
-    const auto lower = [](std::string text) {
-        for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
+    const auto sameLetter = [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); };
     for (const auto& [key, sheet] : sheetControllers)
-        if (lower(key) == lower(name)) return sheet;
+        if (std::ranges::equal(key, name, sameLetter)) return sheet;
     return nullptr;
 }
 
@@ -325,9 +333,8 @@ void QLMMainViewController::setSheet(Identifier identifier, bool visible, bool a
     switch (identifier) {
         case Identifier::Popup:
             if (visible) {
-                std::weak_ptr<QLMMainViewController> weak = weakSelf();
-                delay(0.3, [weak, sheet, completion, duration] {
-                    if (const auto screen = weak.lock()) screen->fadeSheet(sheet, true, completion, duration);
+                later(0.3, [sheet, completion, duration](M& screen) {
+                    screen.fadeSheet(sheet, true, completion, duration);
                 });
                 sheet->showDeferred(animated);
             } else {
@@ -766,17 +773,17 @@ void QLMMainViewController::dismissPopup(const std::string& passageKey, std::int
     if (const auto chat = sheetController(Identifier::Chat)) chat->show(false);
     std::weak_ptr<QLMMainViewController> weak = weakSelf();
     setSheet(Identifier::Popup, false, true, [weak] {
-        delay(0.1, [weak] {
-            const auto screen = weak.lock();
-            if (!screen) return;
-            if (!screen->delayedPopup.empty()) {
+        const auto screen = weak.lock();
+        if (!screen) return;
+        screen->later(0.1, [](M& again) {
+            if (!again.delayedPopup.empty()) {
                 try {
-                    screen->showPopupFromIOS(screen->delayedPopup);
+                    again.showPopupFromIOS(again.delayedPopup);
                 } catch (const ErrorCode&) {
                 }
-                screen->delayedPopup.clear();
+                again.delayedPopup.clear();
             } else {
-                screen->switchToUIState(persistence().uiState(), true, true);
+                again.switchToUIState(persistence().uiState(), true, true);
             }
         });
     });
@@ -876,7 +883,6 @@ void QLMMainViewController::toggleMenu() {
 }
 
 void QLMMainViewController::updateAccessibilityFocus() {
-    const auto name = localized(rawString(uiState));
     for (const auto& [key, sheet] : sheetControllers) sheet->view()->setAccessibilityElementsHidden(true);
     const auto announce = [](std::string text) {
         delay(0.1, [text] { platform::Accessibility::post(platform::AccessibilityNotification::ScreenChanged, nullptr, text); });
@@ -899,7 +905,7 @@ void QLMMainViewController::updateAccessibilityFocus() {
             const auto sheet = sheetController(rawString(persistence().uiState()));
             if (!sheet) return;
             sheet->view()->setAccessibilityElementsHidden(false);
-            announce(name);
+            announce(localized(rawString(uiState)));
         }
         return;
     }
@@ -925,25 +931,8 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
         std::function<void(QLMMainViewController&, const QLMSheet::Command&)> steps;
         Closing closing;
     };
-    using M = QLMMainViewController;
     using C = QLMSheet::Command;
     const auto nothing = [](M&, const C&) {};
-    const auto debugAction = [](M& screen, std::int64_t code, bool strong) {
-        if (strong) {
-            std::weak_ptr<M> held = screen.weakSelf();
-            screen.gameFlow().performDebugAction(code, [held, code] {
-                const auto target = held.lock();
-                if (!target) return;
-                if (code == 0) target->generateTranscript();
-                else target->didPerformDebugAction(static_cast<int>(code));
-            });
-            return;
-        }
-        std::weak_ptr<M> weak = screen.weakSelf();
-        screen.gameFlow().performDebugAction(code, [weak, code] {
-            if (const auto held = weak.lock()) held->didPerformDebugAction(static_cast<int>(code));
-        });
-    };
     static const std::map<Case, Row> table = [&] {
         std::map<Case, Row> rows;
         rows[Case::switchToUIState] = {[](M& s, const C& c) {
@@ -969,12 +958,16 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
         rows[Case::swipeRight] = {[](M& s, const C&) { s.handleSwipeRight(); }, Closing::Reenter};
         rows[Case::swipeUp] = {[](M& s, const C&) { s.handleSwipeUp(); }, Closing::Reenter};
         rows[Case::swipeDown] = {[](M& s, const C&) { s.handleSwipeDown(); }, Closing::Reenter};
-        rows[Case::back] = {[debugAction](M& s, const C&) { debugAction(s, 1, false); }, Closing::Reenter};
+        rows[Case::back] = {[](M& s, const C&) { s.performDebugBack(); }, Closing::Reenter};
         rows[Case::reportBug] = {[](M& s, const C&) { s.presentBugReportMail(""); }, Closing::Reenter};
         rows[Case::restart] = {[](M& s, const C&) { s.showPopupFromIOS("PopupResetReally?"); }, Closing::Nothing};
-        rows[Case::autoplay] = {[debugAction](M& s, const C&) {
+        rows[Case::autoplay] = {[](M& s, const C&) {
                                     if (persistence().showMessagesFast()) {
-                                        debugAction(s, 0, true);
+                                        // A restart, then the whole story played in one go.
+                                        std::weak_ptr<M> weak = s.weakSelf();
+                                        s.gameFlow().performDebugAction(0, [weak] {
+                                            if (const auto held = weak.lock()) held->generateTranscript();
+                                        });
                                     } else {
                                         s.switchToUIState(QLMUIState::chat, false, false);
                                         s.startAutoplay();
@@ -1116,12 +1109,8 @@ void QLMMainViewController::jumpToPassageByName(const std::string& name) {
 }
 
 void QLMMainViewController::chapterSelect() {
-    auto& flow = gameFlow();
     persistence().setEndscreenState(0);
-    flow.changeVariable("$submittedBackwardCode", TWNValue::boolValue(false));
-    flow.setEndGame(false);
-    for (const char* name : {"$endGameFinished", "$endScreen", "$hideClockAgain"})
-        flow.changeVariable(name, TWNValue::boolValue(false));
+    leaveEnding(gameFlow());
     persistence().openURLQuery.clear();
     jumpToPassageByName("DebugStart");
 }
@@ -1203,13 +1192,9 @@ void QLMMainViewController::controllerDidBecomeActive() {
     persistence().openURLQuery.clear();
     const auto name = mainscreen::passageNameFromQuery(query);
     if (!name || !passageExists(gameFlow(), *name)) return;
-    auto& flow = gameFlow();
-    flow.changeVariable("$submittedBackwardCode", TWNValue::boolValue(false));
-    flow.setEndGame(false);
-    for (const char* variable : {"$endGameFinished", "$endScreen", "$hideClockAgain"})
-        flow.changeVariable(variable, TWNValue::boolValue(false));
+    leaveEnding(gameFlow());
     jumpToPassageByName(*name);
-    flow.didPerformAction(true, "controllerDidBecomeActive");
+    gameFlow().didPerformAction(true, "controllerDidBecomeActive");
 }
 
 void QLMMainViewController::controllerWillResignActive() {
@@ -1359,25 +1344,20 @@ void QLMMainViewController::reloadChat(bool animated) {
     if (uiState != QLMUIState::chat) debugLog({"Should switch to Chat"});
     if (const auto player = remotePlayer())
         player->apply(Action::PassageShow{gameFlow().passageData()}, Sender::IOS, [](auto) {});
-    std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    delay(0.2, [weak, animated] {
-        const auto screen = weak.lock();
-        if (!screen) return;
+    later(0.2, [animated](M& screen) {
         if (animated) {
-            screen->hideContent(true);
-            delay(0.1, [weak] {
-                const auto again = weak.lock();
-                if (!again) return;
+            screen.hideContent(true);
+            screen.later(0.1, [](M& again) {
                 stopSpeech();
-                again->setSheet(Identifier::Chat, true, true);
-                again->refreshDebugLabel();
+                again.setSheet(Identifier::Chat, true, true);
+                again.refreshDebugLabel();
             });
             return;
         }
-        screen->setSheet(Identifier::Chat, false, false);
+        screen.setSheet(Identifier::Chat, false, false);
         stopSpeech();
-        screen->setSheet(Identifier::Chat, true, false);
-        screen->refreshDebugLabel();
+        screen.setSheet(Identifier::Chat, true, false);
+        screen.refreshDebugLabel();
         delay(0.1, [] {
             stopSpeech();
             SpeechManager::shared().speak(localized("newMessages"), SpeechManager::VoiceType::App, true, Identifier::Chat);
@@ -1445,8 +1425,5 @@ void QLMMainViewController::playCurrentMood() {
 }
 
 void QLMMainViewController::switchToChatLater() {
-    std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    delay(0.6, [weak] {
-        if (const auto screen = weak.lock()) screen->switchToUIState(QLMUIState::chat, true, false);
-    });
+    later(0.6, [](M& screen) { screen.switchToUIState(QLMUIState::chat, true, false); });
 }

@@ -1,6 +1,7 @@
 // The main screen's command dispatcher, and its popups.
 #include <gtest/gtest.h>
 
+#include "platform/Console.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
 
 namespace {
@@ -146,9 +147,25 @@ TEST_F(MainScreenCommandTest, TheEndGameShowsEachCountdownPopupOnceAtItsMark) {
                                                 "PopupBooked\u00a7\u00a7\u00a70"}));
 }
 
-}  // namespace
+TEST_F(MainScreenCommandTest, DebugCommandsStepBackAndPlayTheWholeStory) {
+    const auto before = controller->currentPassageKey();
+    screen->tapButton(0);
+    wait(1);
+    ASSERT_NE(controller->currentPassageKey(), before);
+    run(*Command::plain(Command::Case::back));
+    EXPECT_EQ(controller->currentPassageKey(), before);
 
-namespace {
+    // Autoplay taps on its own; with fast messages it restarts and prints
+    // the whole route instead.
+    run(*Command::plain(Command::Case::autoplay));
+    EXPECT_TRUE(screen->autoPlayTimer.lock());
+    persistence().setShowMessagesFast(true);
+    platform::ConsoleCapture console;
+    run(*Command::plain(Command::Case::autoplay));
+    wait(1);
+    EXPECT_TRUE(console.contains("DAY 1"));
+    EXPECT_TRUE(console.contains("TotalWait: "));
+}
 
 TEST_F(MainScreenCommandTest, SwipesAnswerOnlyWithWhatThePassageOffers) {
     ASSERT_EQ(controller->links().size(), 2u) << controller->currentPassageKey();
