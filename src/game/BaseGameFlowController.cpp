@@ -105,10 +105,21 @@ void BaseGameFlowController::activateReferenceDate(platform::Date date) {
 void BaseGameFlowController::saveStory(platform::SettingsStore& userDefaults) {
     StoryPointer copy = story_;
     platform::SettingsStore* store = &userDefaults;
-    platform::serialQueue().async([copy = std::move(copy), store] {
+    std::shared_ptr<std::atomic<bool>> stored;
+    if (copy) {
+        stored = std::make_shared<std::atomic<bool>>(false);
+        newestSave_ = {copy, store, stored};
+    }
+    platform::serialQueue().async([copy = std::move(copy), store, stored = std::move(stored)] {
         if (copy) BKFSerializableFromUserDefaults::saveToUserDefaults(*copy, *store);
         else store->synchronize();
+        if (stored) stored->store(true, std::memory_order_release);
     });
+}
+
+void BaseGameFlowController::storeUnfinishedSave() {
+    if (!newestSave_.story || newestSave_.stored->load(std::memory_order_acquire)) return;
+    BKFSerializableFromUserDefaults::saveToUserDefaults(*newestSave_.story, *newestSave_.store);
 }
 
 // --- Loading ----------------------------------------------------------------------
@@ -164,6 +175,7 @@ std::optional<TWNStory> prebuiltStory() {
 }  // namespace
 
 void BaseGameFlowController::continueStory(Completion completion) {
+    storeUnfinishedSave();
     storyLog_.clear();
     story_.reset();
     setStory(BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>());

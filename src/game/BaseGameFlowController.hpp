@@ -17,6 +17,7 @@
 // network work completes there too), so `story` is never written from
 // another thread.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -113,6 +114,17 @@ private:
     void finishLoadFromDisk(const Kept& kept, Completion completion);
     void loadWith(const std::function<void(TWNStoryLoader&, std::function<void()>)>& load, Completion completion);
 
+    /// A save whose story may still be on the queue: continueStory puts it
+    /// into its store first, so that a resume right after a save reads the
+    /// story saved last and not an older one.
+    struct QueuedSave {
+        StoryPointer story;
+        platform::SettingsStore* store = nullptr;
+        std::shared_ptr<std::atomic<bool>> stored;
+    };
+    void storeUnfinishedSave();
+
     StoryPointer story_;
     std::vector<StoryPointer> storyLog_;
+    QueuedSave newestSave_;
 };

@@ -111,6 +111,29 @@ TEST_F(GameFlowControllerTest, RestartEmptiesTheArchiveAfterEveryPendingAppend) 
         EXPECT_TRUE(elements.empty()) << language;
 }
 
+TEST_F(GameFlowControllerTest, AResumeRightAfterAnAnswerContinuesFromThatAnswer) {
+    startAt(passageKey("Drück mich!", 1));
+    controller->saveStory();
+    settle();
+    controller->followLink(0, {});  // its save is still on the queue
+    const auto answered = *controller->story();
+    ASSERT_NE(answered.currentPassageKey, passageKey("Drück mich!", 1));
+
+    bool continued = false;
+    controller->continueStory([&] { continued = true; });
+    EXPECT_TRUE(continued);
+    ASSERT_NE(controller->story(), nullptr);
+    EXPECT_EQ(controller->currentPassageKey(), answered.currentPassageKey);
+    EXPECT_EQ(controller->linksFollowedCount(), answered.linksFollowedCount);
+
+    // The queued saves land in order and leave the newest story stored.
+    settle();
+    const auto stored = BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->currentPassageKey, answered.currentPassageKey);
+    EXPECT_EQ(stored->linksFollowedCount, answered.linksFollowedCount);
+}
+
 TEST_F(GameFlowControllerTest, ArchiveRows) {
     EXPECT_EQ(describe(controller->archiveContent()), (std::vector<std::string>{"start"}));  // no story
     startAt(passageKey("Drück mich!", 1));
