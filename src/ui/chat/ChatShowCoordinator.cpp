@@ -3,8 +3,6 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
-#include <cmath>
-
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/GeneralPersistence.hpp"

@@ -2,8 +2,6 @@
 // goes into the bubbles, the answer label and the answer buttons, is read
 // aloud and added to the plain-text account of the passage.
 
-#include <algorithm>
-
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/NotificationAction.hpp"
