@@ -16,3 +16,8 @@ add_executable(qlm_render ${CMAKE_CURRENT_LIST_DIR}/render/main.cpp)
 target_link_libraries(qlm_render PRIVATE qlm_render_scenes)
 qlm_target_options(qlm_render)
 add_dependencies(qlm_render qlm_images)
+
+# Drawing a chat scene leaves no folder behind in the temporary folder.
+add_test(NAME RenderTool.ChatScenesLeaveNoTemporaryFolder
+         COMMAND sh -c "tmp=$(mktemp -d) && TMPDIR=$tmp \"$1\" chat/passage --out $tmp/scene.png; rm -f $tmp/scene.png; left=$(ls -A $tmp); rm -rf $tmp; [ -z \"$left\" ]"
+                 sh $<TARGET_FILE:qlm_render>)

@@ -228,3 +228,32 @@ TEST_F(ChatSheetTest, MessagesAreReadWithTheFutureVoiceAndAnswersWithThePresentO
     EXPECT_EQ(bubble(sheet->ml0), "text: I'm Mia.");
     EXPECT_EQ(synthesizer->utterances().size(), before);
 }
+
+TEST_F(ChatSheetTest, SpokenButtonsNameTheSwipeOrNothingBeforeTheNewMessages) {
+    persistence().setSpeakTextVolume(1);
+    const auto spoken = [] {
+        std::vector<std::string> texts;
+        auto synthesizer = std::dynamic_pointer_cast<platform::media::RecordingSpeechSynthesizer>(
+            SpeechManager::shared().synthesizer());
+        if (synthesizer)
+            for (const auto& utterance : synthesizer->utterances()) texts.push_back(utterance.text);
+        return texts;
+    };
+    const std::string answerWord = BKFText::uppercased(localized("Answer"));
+
+    persistence().setSwipeMode(true);
+    startAt("Drück mich!");
+    sheet->activateDeferred(true);
+    settle(10);
+    EXPECT_THAT(spoken(), ::testing::IsSupersetOf(std::vector<std::string>{
+                              "\n" + answerWord + " 1\n" + BKFText::uppercased(localized("swipeLeft")) + ": \nWho are you?",
+                              "\n" + answerWord + " 2\n" + BKFText::uppercased(localized("swipeRight")) + ": \nHello"}));
+
+    persistence().setSwipeMode(false);
+    host->schedulesNotification = false;
+    startAt("Who");
+    sheet->activateDeferred(true);
+    settle(20);
+    ASSERT_EQ(button(sheet->bb0), "GreenWithArrow: " + localized("newMessages"));
+    EXPECT_THAT(spoken(), ::testing::Contains(localized("newMessages")));
+}

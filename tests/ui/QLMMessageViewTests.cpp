@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Console.hpp"
+#include "platform/ui/TextMeasurer.hpp"
 #include "ui/UiFixture.hpp"
 #include "ui/chat/QLMMessageView.hpp"
 
@@ -94,6 +95,25 @@ TEST_F(MessageViewTest, SameStateRunsAtOnceAndTypingNeverCoversText) {
     EXPECT_EQ(completions, 6);
     EXPECT_EQ(bubble->label->alpha(), 0);
     EXPECT_FALSE(bubble->label->isHidden());
+}
+
+TEST_F(MessageViewTest, TextHeightFollowsTheTextTheWidthAndTheFont) {
+    // The text wraps at the bubble's width less 74 points; the default
+    // measurer gives a 17-point character 8.5 points and a line 20.4.
+    const double line = platform::FixedAdvanceTextMeasurer::lineHeight(bubble->label->textStyle());
+    const auto lines = [&] { return (bubble->intrinsicContentSize().height - 38) / line; };
+    const std::string eightWords = "word word word word word word word word";
+    bubble->showText(false, std::string("Hi"), nullptr);
+    EXPECT_DOUBLE_EQ(lines(), 1);
+    bubble->showText(false, eightWords, nullptr);
+    EXPECT_DOUBLE_EQ(lines(), 2);  // 30 characters a line
+    bubble->setFrame({0, 0, 200, 80});
+    EXPECT_DOUBLE_EQ(lines(), 3);  // 14 characters a line
+    bubble->label->setFontSize(34);
+    EXPECT_DOUBLE_EQ((bubble->intrinsicContentSize().height - 38) / (2 * line), 8);  // 7 characters a line
+    bubble->label->setFontSize(17);
+    bubble->showText(false, std::string("Hi"), nullptr);
+    EXPECT_DOUBLE_EQ(lines(), 1);
 }
 
 TEST_F(MessageViewTest, TextDuringTheTypingFadeStaysText) {

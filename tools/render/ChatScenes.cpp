@@ -26,13 +26,21 @@ namespace render_scenes {
 
 namespace {
 
+/// Made at the first scene, removed when the tool ends.
 std::filesystem::path sceneFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qlm-render-chat-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        return std::filesystem::path(made ? made : std::filesystem::temp_directory_path().string());
-    }();
-    return folder;
+    struct TemporaryFolder {
+        std::filesystem::path path;
+        TemporaryFolder() {
+            std::string pattern = (std::filesystem::temp_directory_path() / "qlm-render-chat-XXXXXX").string();
+            if (::mkdtemp(pattern.data())) path = pattern;
+        }
+        ~TemporaryFolder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const TemporaryFolder folder;
+    return folder.path.empty() ? std::filesystem::temp_directory_path() : folder.path;
 }
 
 /// What a scene keeps alive while it is drawn (the sheet reads its data

@@ -3,7 +3,6 @@
 
 #include "Scenes.hpp"
 #include "game/QLMButtonType.hpp"
-#include "ui/chat/QLMClockView.hpp"
 #include "ui/chat/QLMMessageView.hpp"
 #include "ui/controls/QLMButtonView.hpp"
 #include "ui/controls/QLMInterfaceButtonView.hpp"
@@ -152,14 +151,6 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                      root.addSubview(picture);
                      picture->showImage(false, "mascot", nullptr);
                      place(picture);
-                 }});
-    catalog.add({"chat/clock", "The clock five seconds after it started: five rings shown", Window::kPhoneSize,
-                 [](Window& window) {
-                     View& root = *window.rootView();
-                     darkBackground(root);
-                     auto clock = QLMClockView::withFrame(root.bounds());
-                     root.addSubview(clock);
-                     clock->start(true);
                  }});
 }
 

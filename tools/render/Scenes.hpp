@@ -18,8 +18,8 @@ namespace render_scenes {
 void addPlatformScenes(platform::desktop::SceneCatalog& catalog);
 /// Scenes for the benchmarks: a chat screen's worth of views, animating.
 void addLoadScenes(platform::desktop::SceneCatalog& catalog);
-/// The controls in each of their looks, the message bubble's states, the
-/// clock and the progress bar.
+/// The controls in each of their looks, the message bubble's states and the
+/// progress bar (the clock is a chat scene).
 void addControlScenes(platform::desktop::SceneCatalog& catalog);
 /// The start, popup, swipe, end and credits sheets and the archive rows.
 void addSecondarySheetScenes(platform::desktop::SceneCatalog& catalog);

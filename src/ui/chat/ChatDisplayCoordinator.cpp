@@ -60,22 +60,9 @@ double ChatDisplayCoordinator::duration(const InterfaceElement& interfaceElement
     return std::visit(
         Overloaded{
             [](const IE::Button& b) { return b.index == 0 ? ChatShowCoordinator::buttonDelay : 0.0; },
-            [&](const IE::Message& m) {
-                if (m.index == 0) return 0.0;
-                if (outputElement)
-                    if (const auto* t = std::get_if<TWNPassage::OutputElement::Text>(&outputElement->value()))
-                        return ChatShowCoordinator::messageDelay +
-                               ChatShowCoordinator::messageDelayPerCharacter *
-                                   static_cast<double>(ChatShowCoordinator::characterCount(t->text));
-                return ChatShowCoordinator::messageDelay;
-            },
+            [&](const IE::Message& m) { return m.index == 0 ? 0.0 : ChatShowCoordinator::messageDelayFor(outputElement); },
             [](const IE::Answer&) { return 0.01; },
-            [&](const IE::Invisible&) {
-                if (outputElement)
-                    if (const auto* d = std::get_if<TWNPassage::OutputElement::DelaySeconds>(&outputElement->value()))
-                        return d->seconds;
-                return 0.0;
-            },
+            [&](const IE::Invisible&) { return ChatShowCoordinator::delaySeconds(outputElement); },
         },
         interfaceElement.value);
 }

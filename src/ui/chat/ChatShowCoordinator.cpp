@@ -3,8 +3,6 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
-#include <cmath>
-
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -15,10 +13,6 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-
-const TWNPassage::OutputElement::Text* textOf(const std::optional<TWNPassage::OutputElement>& element) {
-    return element ? std::get_if<TWNPassage::OutputElement::Text>(&element->value()) : nullptr;
-}
 
 }  // namespace
 
@@ -80,25 +74,27 @@ void ChatShowCoordinator::reset() {
 
 void ChatShowCoordinator::enqueue(ShowElement element) { elementQueue_.push_back(std::move(element)); }
 
+double ChatShowCoordinator::messageDelayFor(const std::optional<TWNPassage::OutputElement>& element) {
+    if (const auto* text = element ? std::get_if<TWNPassage::OutputElement::Text>(&element->value()) : nullptr)
+        return messageDelay + messageDelayPerCharacter * static_cast<double>(characterCount(text->text));
+    return messageDelay;
+}
+
+double ChatShowCoordinator::delaySeconds(const std::optional<TWNPassage::OutputElement>& element) {
+    if (const auto* d = element ? std::get_if<TWNPassage::OutputElement::DelaySeconds>(&element->value()) : nullptr)
+        return d->seconds;
+    return 0.0;
+}
+
 double ChatShowCoordinator::delay(const std::optional<ShowElement>& element, bool paced) {
     if (!paced || !element) return 0;
     using IE = InterfaceElement;
     return std::visit(
         Overloaded{
             [](const IE::Button&) { return buttonDelay; },
-            [&](const IE::Message& m) {
-                if (m.index == 0) return firstMessageDelay;
-                if (const auto* text = textOf(element->outputElement))
-                    return messageDelay + messageDelayPerCharacter * static_cast<double>(characterCount(text->text));
-                return messageDelay;
-            },
+            [&](const IE::Message& m) { return m.index == 0 ? firstMessageDelay : messageDelayFor(element->outputElement); },
             [](const IE::Answer&) { return 0.0; },
-            [&](const IE::Invisible&) {
-                if (element->outputElement)
-                    if (const auto* d = std::get_if<TWNPassage::OutputElement::DelaySeconds>(&element->outputElement->value()))
-                        return d->seconds;
-                return 0.0;
-            },
+            [&](const IE::Invisible&) { return delaySeconds(element->outputElement); },
         },
         element->interfaceElement.value);
 }

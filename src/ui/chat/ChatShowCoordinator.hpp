@@ -112,6 +112,11 @@ public:
     void enqueue(ShowElement element);
     /// The wait before the element is shown; 0 unless paced.
     static double delay(const std::optional<ShowElement>& element, bool paced);
+    /// The typing time of a message that is not the first: longer for a
+    /// longer text. Both pacing engines use it.
+    static double messageDelayFor(const std::optional<TWNPassage::OutputElement>& element);
+    /// The seconds of a delay element; 0 for any other.
+    static double delaySeconds(const std::optional<TWNPassage::OutputElement>& element);
     ButtonAppearance buttonAppearance(const std::optional<TWNPassage::OutputElement>& element,
                                       const std::optional<TWNLink>& autoSwitchLink, bool chatStarted, bool isEndGame,
                                       bool notificationShowChosen) const;

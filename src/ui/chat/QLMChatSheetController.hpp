@@ -9,9 +9,7 @@
 // touches until it is shown again. At the end of the game the sheet shows
 // the clock phase instead (QLMChatSheetClock.cpp).
 
-#include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -2,8 +2,6 @@
 // goes into the bubbles, the answer label and the answer buttons, is read
 // aloud and added to the plain-text account of the passage.
 
-#include <algorithm>
-
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/NotificationAction.hpp"
@@ -138,17 +136,6 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
     }
     const std::string caption = *look.caption;
 
-    std::string label;
-    const std::string answerWord = BKFText::uppercased(localized("Answer"));
-    const std::string number = std::to_string(slot->tag() + 1);
-    if (!GeneralPersistence::shared().swipeMode()) {
-        const std::string upper = BKFText::uppercased(caption);
-        if (upper != BKFText::uppercased(localized("newMessages")) && upper != BKFText::uppercased(localized("noNewMessages")))
-            label = "\n" + answerWord + " " + number + ": \n";
-    } else if (index < 3) {
-        static const char* const swipeKeys[] = {"swipeLeft", "swipeRight", "swipeDown"};
-        label = "\n" + answerWord + " " + number + "\n" + BKFText::uppercased(localized(swipeKeys[index])) + ": \n";
-    }
     slot->setUserInteractionEnabled(look.enabled);
 
     std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
@@ -161,8 +148,24 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
             if (auto self = weakSelf.lock()) self->scrollChatToBottom(true);
         });
     };
+    // Read aloud before the caption: which answer it is (and, when swiping,
+    // which way), unless the button only reports on new messages.
+    const auto spokenLabel = [&] {
+        const std::string answerWord = BKFText::uppercased(localized("Answer"));
+        const std::string number = std::to_string(slot->tag() + 1);
+        if (!GeneralPersistence::shared().swipeMode()) {
+            const std::string upper = BKFText::uppercased(caption);
+            if (upper == BKFText::uppercased(localized("newMessages")) ||
+                upper == BKFText::uppercased(localized("noNewMessages")))
+                return std::string();
+            return "\n" + answerWord + " " + number + ": \n";
+        }
+        if (index >= 3) return std::string();
+        static const char* const swipeKeys[] = {"swipeLeft", "swipeRight", "swipeDown"};
+        return "\n" + answerWord + " " + number + "\n" + BKFText::uppercased(localized(swipeKeys[index])) + ": \n";
+    };
     const auto speakButton = [&] {
-        if (visible && speechAllowed()) speak(label + slot->text(), SpeechManager::VoiceType::CurrentMe);
+        if (visible && speechAllowed()) speak(spokenLabel() + slot->text(), SpeechManager::VoiceType::CurrentMe);
     };
 
     if (animated) {

@@ -112,9 +112,24 @@ platform::Size QLMMessageView::intrinsicContentSize() const {
     const bool collapsed = !bodyConstraint || bodyConstraint->priority() > 500;
     if (collapsed || viewState == ViewState::hidden || viewState == ViewState::typing) return {platform::kNoIntrinsicMetric, kTypingHeight};
     if (viewState == ViewState::image) return {platform::kNoIntrinsicMetric, kImageHeight + kTextInset + kLineArea};
-    const double width = bounds().width() - kArrowWidth - 2 * kTextInset - kRightMargin;
-    const double text = label ? label->sizeThatFits({std::max(width, 1.0), 1e9}).height : 0;
-    return {platform::kNoIntrinsicMetric, text + 2 * kTextInset + kLineArea};
+    return {platform::kNoIntrinsicMetric, textHeight() + 2 * kTextInset + kLineArea};
+}
+
+double QLMMessageView::textWidth() const {
+    return std::max(1.0, bounds().width() - kArrowWidth - 2 * kTextInset - kRightMargin);
+}
+
+double QLMMessageView::textHeight() const {
+    if (!label) return 0;
+    const double width = textWidth();
+    const platform::TextStyle& style = label->textStyle();
+    auto& m = measuredText_;
+    if (m.width != width || m.fontSize != style.fontSize || m.bold != style.bold || m.lines != style.numberOfLines ||
+        m.text != label->text()) {
+        m = {label->text(), width, style.fontSize, style.bold, style.numberOfLines,
+             label->sizeThatFits({width, 1e9}).height};
+    }
+    return m.height;
 }
 
 void QLMMessageView::setTypingAnimation(bool on) {
@@ -140,7 +155,7 @@ void QLMMessageView::setText(const std::optional<std::string>& text) {
     label->setText(labelText);
     if (view) {
         // The label wraps within the bubble's room.
-        label->setPreferredMaxLayoutWidth(std::max(1.0, bounds().width() - kArrowWidth - 2 * kTextInset - kRightMargin));
+        label->setPreferredMaxLayoutWidth(textWidth());
     }
     label->setHidden(false);
     label->setAlpha(0);

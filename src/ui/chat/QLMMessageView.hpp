@@ -86,6 +86,21 @@ private:
     std::vector<std::shared_ptr<platform::LayoutConstraint>> collapseConstraints() const;
     /// The full body fits the text or the picture.
     void fitBody(bool picture);
+    /// The room the text wraps in.
+    double textWidth() const;
+    /// The label's height at textWidth(). Every layout pass of
+    /// the chat asks for the bubble's height several times, and measuring a
+    /// text is costly: the last measure is kept with what it was made of.
+    double textHeight() const;
+    struct MeasuredText {
+        std::string text;
+        double width = -1;
+        double fontSize = 0;
+        bool bold = false;
+        int lines = 0;
+        double height = 0;
+    };
+    mutable MeasuredText measuredText_;
     std::shared_ptr<platform::LayoutConstraint> textBodyWidth_;
     std::shared_ptr<platform::LayoutConstraint> pictureBodyWidth_;
 };
