@@ -286,7 +286,10 @@ std::shared_ptr<LayoutConstraint> View::constraintWithIdentifier(const std::stri
     return nullptr;
 }
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    for (auto v = superview(); v && !v->layoutPendingBelow_; v = v->superview()) v->layoutPendingBelow_ = true;
+}
 
 void View::layoutIfNeeded() {
     // A pending layout of an ancestor may move or resize this view: start
@@ -299,7 +302,9 @@ void View::layoutIfNeeded() {
 }
 
 void View::layoutSubtree() {
+    if (!needsLayout_ && !layoutPendingBelow_) return;  // nothing waits here or below
     auto keep = shared_from_this();
+    layoutPendingBelow_ = false;
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
