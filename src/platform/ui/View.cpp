@@ -371,9 +371,9 @@ void View::performWithoutAnimation(const std::function<void()>& changes) {
 
 void View::recordChange(AnimatedProperty property, AnimatedValue from, AnimatedValue to) {
     setNeedsDisplay();
-    const Nanoseconds t = now();
     for (std::size_t i = 0; i < records_.size(); ++i) {
         if (records_[i].property != property) continue;
+        const Nanoseconds t = now();
         if (records_[i].end() > t) from = records_[i].valueAt(t);  // continue from what shows now
         removeRecord(i, records_[i].end() > t);
         break;
@@ -399,6 +399,7 @@ void View::removeRecord(std::size_t index, bool cancelled) const {
 }
 
 void View::dropEndedAnimations() const {
+    if (records_.empty() && keyframes_.empty()) return;  // spares the clock for the many still views
     const Nanoseconds t = now();
     for (std::size_t i = records_.size(); i-- > 0;) {
         if (records_[i].end() <= t) removeRecord(i, false);
