@@ -24,6 +24,15 @@ struct AnimationContext {
 
 thread_local std::vector<AnimationContext> animationContexts;
 
+// The context of the changes made while it lives (also when they throw).
+class ContextScope {
+public:
+    explicit ContextScope(AnimationContext context) { animationContexts.push_back(std::move(context)); }
+    ~ContextScope() { animationContexts.pop_back(); }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+};
+
 Nanoseconds now() { return RunLoop::main().clock()->monotonicNow(); }
 
 void finishGroup(const std::shared_ptr<AnimationGroup>& group) {
@@ -40,14 +49,10 @@ void runAnimation(double duration, double delay, AnimationCurve curve, std::opti
     group->completion = std::move(completion);
     const Nanoseconds start = saturatingAdd(now(), durationFromSeconds(delay));
     const Nanoseconds length = durationFromSeconds(duration);
-    animationContexts.push_back({start, length, curve, spring, group, length.count() <= 0});
-    try {
+    {
+        const ContextScope scope({start, length, curve, spring, group, length.count() <= 0});
         if (animations) animations();
-    } catch (...) {
-        animationContexts.pop_back();
-        throw;
     }
-    animationContexts.pop_back();
     if (group->liveRecords == 0) {
         RunLoop::main().post([group] { finishGroup(group); });
     } else {
@@ -358,15 +363,10 @@ void View::animateWithSpring(double duration, double delay, SpringParameters spr
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
-    animationContexts.push_back({});
-    animationContexts.back().disabled = true;
-    try {
-        if (changes) changes();
-    } catch (...) {
-        animationContexts.pop_back();
-        throw;
-    }
-    animationContexts.pop_back();
+    AnimationContext none;
+    none.disabled = true;
+    const ContextScope scope(std::move(none));
+    if (changes) changes();
 }
 
 void View::recordChange(AnimatedProperty property, AnimatedValue from, AnimatedValue to) {
