@@ -49,10 +49,11 @@ void StackView::layoutSubviews() {
     const bool horizontal = axis_ == LayoutAxis::Horizontal;
     const double length = horizontal ? bounds().width() : bounds().height();
     const double across = horizontal ? bounds().height() : bounds().width();
+    std::vector<Size> naturals;
     std::vector<double> sizes;
     double total = 0;
     for (View* v : shown) {
-        const Size s = naturalSize(*v);
+        const Size s = naturals.emplace_back(naturalSize(*v));
         sizes.push_back(horizontal ? s.width : s.height);
         total += sizes.back();
     }
@@ -71,8 +72,7 @@ void StackView::layoutSubviews() {
     }
     double position = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const Size natural = naturalSize(*shown[i]);
-        double crossSize = horizontal ? natural.height : natural.width;
+        double crossSize = horizontal ? naturals[i].height : naturals[i].width;
         double crossPos = 0;
         switch (alignment_) {
             case StackAlignment::Fill: crossSize = across; break;
