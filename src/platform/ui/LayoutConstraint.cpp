@@ -166,6 +166,7 @@ struct AxisState {
 
 struct ChildState {
     AxisState axes[2];  // horizontal, vertical
+    std::optional<Size> intrinsic;  // asked once per pass: measuring a text is costly
 };
 
 class Solver {
@@ -261,7 +262,7 @@ private:
         if (!size && mn && mx) size = *mx - *mn;
         if (!size && mn && ce) size = 2 * (*ce - *mn);
         if (!size && mx && ce) size = 2 * (*mx - *ce);
-        if (!size) size = fallbackSize(view, axis, states_[&view].axes[0]);
+        if (!size) size = fallbackSize(view, axis, states_[&view]);
         double min;
         if (mn) min = *mn;
         else if (mx) min = *mx - *size;
@@ -280,8 +281,10 @@ private:
 
     // The intrinsic size (a height for the width the view was just given),
     // or the current one.
-    static double fallbackSize(View& view, int axis, const AxisState& horizontal) {
-        const Size intrinsic = view.intrinsicContentSize();
+    static double fallbackSize(View& view, int axis, ChildState& state) {
+        if (!state.intrinsic) state.intrinsic = view.intrinsicContentSize();
+        const Size intrinsic = *state.intrinsic;
+        const AxisState& horizontal = state.axes[0];
         const Rect f = view.frame();
         if (axis == 0) return intrinsic.width >= 0 ? intrinsic.width : f.width();
         if (intrinsic.height < 0) return f.height();
