@@ -43,7 +43,12 @@ private:
     struct Images {
         std::optional<Image> minimumTrack, maximumTrack, thumb;
     };
-    void follow(const Touch& touch, bool send);
+    using Part = std::optional<Image> Images::*;
+    /// The state's image of a part, or the normal state's.
+    std::optional<Image> part(Part which, ControlState state) const;
+    void setPart(Part which, std::optional<Image> image, ControlState state);
+    /// Sets the value from the finger (ValueChanged at once when continuous).
+    void follow(const Touch& touch);
     float value_ = 0;
     float minimum_ = 0;
     float maximum_ = 1;
