@@ -29,14 +29,14 @@ Size StackView::naturalSize(const View& view) const {
     const Size intrinsic = view.intrinsicContentSize();
     const Rect f = view.frame();
     Size size{intrinsic.width >= 0 ? intrinsic.width : f.width(), intrinsic.height >= 0 ? intrinsic.height : f.height()};
+    if (axis_ == LayoutAxis::Vertical && intrinsic.height >= 0 && bounds().width() > 0) {
+        size.height = view.sizeThatFits({bounds().width(), std::numeric_limits<double>::infinity()}).height;
+    }
     // Fixed sizes set by constraints of the view itself win.
     for (const auto& c : view.constraints()) {
         if (c->secondItem() || c->relation() != LayoutRelation::Equal) continue;
         if (c->firstAttribute() == LayoutAttribute::Width) size.width = c->constant();
         if (c->firstAttribute() == LayoutAttribute::Height) size.height = c->constant();
-    }
-    if (axis_ == LayoutAxis::Vertical && intrinsic.height >= 0 && bounds().width() > 0) {
-        size.height = view.sizeThatFits({bounds().width(), std::numeric_limits<double>::infinity()}).height;
     }
     return size;
 }

@@ -205,4 +205,22 @@ TEST(Layout, StackSkipsHiddenViewsAndSpaces) {
     EXPECT_EQ(stack->intrinsicContentSize(), (Size{50, 90}));
 }
 
+TEST(Layout, VerticalStackWrapsLabelsToItsWidthUnlessAHeightIsFixed) {
+    auto stack = View::make<StackView>(Rect{0, 0, 60, 300});
+    stack->setAxis(LayoutAxis::Vertical);
+    std::vector<std::shared_ptr<Label>> labels;
+    for (int i = 0; i < 2; ++i) {
+        labels.push_back(View::make<Label>());
+        labels.back()->setFontSize(10);
+        labels.back()->setNumberOfLines(0);
+        labels.back()->setText("one two three four five six");  // three lines of 12 at 60 points
+        stack->addArrangedSubview(labels.back());
+    }
+    LayoutConstraint::activate({LayoutConstraint::fixed(labels[1], A::Height, 20)});
+    stack->setDistribution(StackDistribution::EqualSpacing);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(labels[0]->frame(), (Rect{0, 0, 60, 36}));
+    EXPECT_EQ(labels[1]->frame().height(), 20);
+}
+
 }  // namespace
