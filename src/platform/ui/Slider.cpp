@@ -29,28 +29,28 @@ void Slider::setMaximumValue(float value) {
     setValue(value_);
 }
 
-void Slider::setPart(Part which, std::optional<Image> image, ControlState state) {
+void Slider::setImageFor(ImageSlot which, std::optional<Image> image, ControlState state) {
     (state == ControlState::Highlighted ? highlighted_ : normal_).*which = std::move(image);
     setNeedsDisplay();
 }
 
-std::optional<Image> Slider::part(Part which, ControlState state) const {
+std::optional<Image> Slider::imageFor(ImageSlot which, ControlState state) const {
     const auto& own = (state == ControlState::Highlighted ? highlighted_ : normal_).*which;
     return own ? own : normal_.*which;
 }
 
 void Slider::setMinimumTrackImage(std::optional<Image> image, ControlState state) {
-    setPart(&Images::minimumTrack, std::move(image), state);
+    setImageFor(&Images::minimumTrack, std::move(image), state);
 }
 void Slider::setMaximumTrackImage(std::optional<Image> image, ControlState state) {
-    setPart(&Images::maximumTrack, std::move(image), state);
+    setImageFor(&Images::maximumTrack, std::move(image), state);
 }
 void Slider::setThumbImage(std::optional<Image> image, ControlState state) {
-    setPart(&Images::thumb, std::move(image), state);
+    setImageFor(&Images::thumb, std::move(image), state);
 }
-std::optional<Image> Slider::minimumTrackImage(ControlState state) const { return part(&Images::minimumTrack, state); }
-std::optional<Image> Slider::maximumTrackImage(ControlState state) const { return part(&Images::maximumTrack, state); }
-std::optional<Image> Slider::thumbImage(ControlState state) const { return part(&Images::thumb, state); }
+std::optional<Image> Slider::minimumTrackImage(ControlState state) const { return imageFor(&Images::minimumTrack, state); }
+std::optional<Image> Slider::maximumTrackImage(ControlState state) const { return imageFor(&Images::maximumTrack, state); }
+std::optional<Image> Slider::thumbImage(ControlState state) const { return imageFor(&Images::thumb, state); }
 
 void Slider::follow(const Touch& touch) {
     const double width = bounds().width();

@@ -43,10 +43,10 @@ private:
     struct Images {
         std::optional<Image> minimumTrack, maximumTrack, thumb;
     };
-    using Part = std::optional<Image> Images::*;
-    /// The state's image of a part, or the normal state's.
-    std::optional<Image> part(Part which, ControlState state) const;
-    void setPart(Part which, std::optional<Image> image, ControlState state);
+    using ImageSlot = std::optional<Image> Images::*;
+    /// The state's image in the slot, or the normal state's.
+    std::optional<Image> imageFor(ImageSlot which, ControlState state) const;
+    void setImageFor(ImageSlot which, std::optional<Image> image, ControlState state);
     /// Sets the value from the finger (ValueChanged at once when continuous).
     void follow(const Touch& touch);
     float value_ = 0;
