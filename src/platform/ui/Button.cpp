@@ -72,8 +72,9 @@ void Button::refresh() {
     titleLabel_->setText(title.value_or(""));
     titleLabel_->setHidden(!title);
     if (auto color = lookup(titleColors_, state())) titleLabel_->setTextColor(*color);
-    imageView_->setImage(currentImage());
-    imageView_->setHidden(!currentImage());
+    const auto image = currentImage();
+    imageView_->setImage(image);
+    imageView_->setHidden(!image);
     setNeedsDisplay();
     setNeedsLayout();
 }
@@ -98,7 +99,8 @@ void Button::layoutSubviews() {
     Control::layoutSubviews();
     const Rect b = bounds();
     const Size text = titleLabel_->intrinsicContentSize();
-    const Size image = currentImage() ? currentImage()->size : Size{};
+    const auto current = currentImage();
+    const Size image = current ? current->size : Size{};
     const double total = image.width + text.width;
     double x = b.minX() + (b.width() - total) / 2;
     imageView_->setFrame({x, b.minY() + (b.height() - image.height) / 2, image.width, image.height});

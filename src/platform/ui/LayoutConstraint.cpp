@@ -147,7 +147,6 @@ struct Rule {
     double multiplier;
     double constant;
     float priority;
-    std::size_t order;
     bool done = false;
 };
 
@@ -166,6 +165,8 @@ struct AxisState {
 
 struct ChildState {
     AxisState axes[2];  // horizontal, vertical
+    std::optional<Size> intrinsic;  // asked once per pass: measuring a text is costly
+    std::vector<const Rule*> rules;  // the view's own, in the order of rules_
 };
 
 class Solver {
@@ -185,6 +186,7 @@ public:
         std::stable_sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) {
             return a.priority > b.priority;
         });
+        for (auto& rule : rules_) states_[rule.child].rules.push_back(&rule);
     }
 
     void run() {
@@ -204,10 +206,12 @@ private:
     void addRule(const LayoutConstraint& c, View* child) {
         auto second = c.secondItem();
         View* source = second ? second.get() : nullptr;
-        if (source && source != &container_ && source != child && !isSibling(source)) return;  // out of reach
+        if (source && source != &container_ && source != child && source->superview().get() != &container_) {
+            return;  // out of reach
+        }
         rules_.push_back({child, c.firstAttribute(), c.relation(),
                           {source, source ? c.secondAttribute() : LayoutAttribute::NotAnAttribute}, c.multiplier(),
-                          c.constant(), c.priority(), rules_.size()});
+                          c.constant(), c.priority()});
     }
 
     // container.a = m × child.b + k  →  child.b = (1/m) × container.a − k/m
@@ -219,14 +223,7 @@ private:
                                                                    : LayoutRelation::LessThanOrEqual;
         }
         rules_.push_back({child, c.secondAttribute(), relation, {&container_, c.firstAttribute()},
-                          1 / c.multiplier(), -c.constant() / c.multiplier(), c.priority(), rules_.size()});
-    }
-
-    bool isSibling(View* view) const {
-        for (const auto& child : container_.subviews()) {
-            if (child.get() == view) return true;
-        }
-        return false;
+                          1 / c.multiplier(), -c.constant() / c.multiplier(), c.priority()});
     }
 
     std::optional<double> valueOf(const Term& term) {
@@ -261,7 +258,7 @@ private:
         if (!size && mn && mx) size = *mx - *mn;
         if (!size && mn && ce) size = 2 * (*ce - *mn);
         if (!size && mx && ce) size = 2 * (*mx - *ce);
-        if (!size) size = fallbackSize(view, axis, states_[&view].axes[0]);
+        if (!size) size = fallbackSize(view, axis, states_[&view]);
         double min;
         if (mn) min = *mn;
         else if (mx) min = *mx - *size;
@@ -271,17 +268,20 @@ private:
         s.size = *size;
         s.resolved = true;
         // Bounds hold before anyone reads the placement.
-        for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
-            if (it->child == &view && it->relation != LayoutRelation::Equal && (horizontal(it->attribute) ? 0 : 1) == axis) {
-                applyBound(*it, s);
+        const auto& own = states_[&view].rules;
+        for (auto it = own.rbegin(); it != own.rend(); ++it) {
+            if ((*it)->relation != LayoutRelation::Equal && (horizontal((*it)->attribute) ? 0 : 1) == axis) {
+                applyBound(**it, s);
             }
         }
     }
 
     // The intrinsic size (a height for the width the view was just given),
     // or the current one.
-    static double fallbackSize(View& view, int axis, const AxisState& horizontal) {
-        const Size intrinsic = view.intrinsicContentSize();
+    static double fallbackSize(View& view, int axis, ChildState& state) {
+        if (!state.intrinsic) state.intrinsic = view.intrinsicContentSize();
+        const Size intrinsic = *state.intrinsic;
+        const AxisState& horizontal = state.axes[0];
         const Rect f = view.frame();
         if (axis == 0) return intrinsic.width >= 0 ? intrinsic.width : f.width();
         if (intrinsic.height < 0) return f.height();
@@ -354,13 +354,14 @@ private:
     // would decide this rule's value: one for the same slot, or enough
     // others to settle the axis first.
     bool strongerWaiting(const Rule& rule, int axis) const {
-        const AxisState& s = states_.at(rule.child).axes[axis];
+        const ChildState& state = states_.at(rule.child);
+        const AxisState& s = state.axes[axis];
         int others = 0;
-        for (const auto& other : rules_) {
-            if (&other == &rule) break;
-            if (other.done || other.child != rule.child || !inAxis(other, axis)) continue;
-            if (slotOf(other.attribute) == slotOf(rule.attribute)) return true;
-            if (!s.slots[static_cast<int>(slotOf(other.attribute))]) ++others;
+        for (const Rule* other : state.rules) {
+            if (other == &rule) break;
+            if (other->done || !inAxis(*other, axis)) continue;
+            if (slotOf(other->attribute) == slotOf(rule.attribute)) return true;
+            if (!s.slots[static_cast<int>(slotOf(other->attribute))]) ++others;
         }
         return s.known() + others >= 2;
     }

@@ -29,32 +29,30 @@ void Slider::setMaximumValue(float value) {
     setValue(value_);
 }
 
-void Slider::setMinimumTrackImage(std::optional<Image> image, ControlState state) {
-    (state == ControlState::Highlighted ? highlighted_ : normal_).minimumTrack = std::move(image);
+void Slider::setImageFor(ImageSlot which, std::optional<Image> image, ControlState state) {
+    (state == ControlState::Highlighted ? highlighted_ : normal_).*which = std::move(image);
     setNeedsDisplay();
-}
-void Slider::setMaximumTrackImage(std::optional<Image> image, ControlState state) {
-    (state == ControlState::Highlighted ? highlighted_ : normal_).maximumTrack = std::move(image);
-    setNeedsDisplay();
-}
-void Slider::setThumbImage(std::optional<Image> image, ControlState state) {
-    (state == ControlState::Highlighted ? highlighted_ : normal_).thumb = std::move(image);
-    setNeedsDisplay();
-}
-std::optional<Image> Slider::minimumTrackImage(ControlState state) const {
-    const auto& own = (state == ControlState::Highlighted ? highlighted_ : normal_).minimumTrack;
-    return own ? own : normal_.minimumTrack;
-}
-std::optional<Image> Slider::maximumTrackImage(ControlState state) const {
-    const auto& own = (state == ControlState::Highlighted ? highlighted_ : normal_).maximumTrack;
-    return own ? own : normal_.maximumTrack;
-}
-std::optional<Image> Slider::thumbImage(ControlState state) const {
-    const auto& own = (state == ControlState::Highlighted ? highlighted_ : normal_).thumb;
-    return own ? own : normal_.thumb;
 }
 
-void Slider::follow(const Touch& touch, bool send) {
+std::optional<Image> Slider::imageFor(ImageSlot which, ControlState state) const {
+    const auto& own = (state == ControlState::Highlighted ? highlighted_ : normal_).*which;
+    return own ? own : normal_.*which;
+}
+
+void Slider::setMinimumTrackImage(std::optional<Image> image, ControlState state) {
+    setImageFor(&Images::minimumTrack, std::move(image), state);
+}
+void Slider::setMaximumTrackImage(std::optional<Image> image, ControlState state) {
+    setImageFor(&Images::maximumTrack, std::move(image), state);
+}
+void Slider::setThumbImage(std::optional<Image> image, ControlState state) {
+    setImageFor(&Images::thumb, std::move(image), state);
+}
+std::optional<Image> Slider::minimumTrackImage(ControlState state) const { return imageFor(&Images::minimumTrack, state); }
+std::optional<Image> Slider::maximumTrackImage(ControlState state) const { return imageFor(&Images::maximumTrack, state); }
+std::optional<Image> Slider::thumbImage(ControlState state) const { return imageFor(&Images::thumb, state); }
+
+void Slider::follow(const Touch& touch) {
     const double width = bounds().width();
     if (width <= 0) return;
     const double fraction = std::clamp((touch.locationIn(*this).x - bounds().minX()) / width, 0.0, 1.0);
@@ -62,18 +60,18 @@ void Slider::follow(const Touch& touch, bool send) {
     setValue(static_cast<float>(minimum_ + fraction * (maximum_ - minimum_)));
     if (value_ == before) return;
     changedWhileTracking_ = true;
-    if (send && continuous_) sendActions(ControlEvent::ValueChanged);
+    if (continuous_) sendActions(ControlEvent::ValueChanged);
 }
 
 void Slider::beginTracking(const Touch& touch) {
     changedWhileTracking_ = false;
-    follow(touch, true);
+    follow(touch);
 }
 
-void Slider::continueTracking(const Touch& touch) { follow(touch, true); }
+void Slider::continueTracking(const Touch& touch) { follow(touch); }
 
 void Slider::endTracking(const Touch& touch) {
-    follow(touch, true);
+    follow(touch);
     if (!continuous_ && changedWhileTracking_) sendActions(ControlEvent::ValueChanged);
 }
 

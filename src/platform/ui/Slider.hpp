@@ -43,7 +43,12 @@ private:
     struct Images {
         std::optional<Image> minimumTrack, maximumTrack, thumb;
     };
-    void follow(const Touch& touch, bool send);
+    using ImageSlot = std::optional<Image> Images::*;
+    /// The state's image in the slot, or the normal state's.
+    std::optional<Image> imageFor(ImageSlot which, ControlState state) const;
+    void setImageFor(ImageSlot which, std::optional<Image> image, ControlState state);
+    /// Sets the value from the finger (ValueChanged at once when continuous).
+    void follow(const Touch& touch);
     float value_ = 0;
     float minimum_ = 0;
     float maximum_ = 1;

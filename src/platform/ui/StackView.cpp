@@ -29,14 +29,14 @@ Size StackView::naturalSize(const View& view) const {
     const Size intrinsic = view.intrinsicContentSize();
     const Rect f = view.frame();
     Size size{intrinsic.width >= 0 ? intrinsic.width : f.width(), intrinsic.height >= 0 ? intrinsic.height : f.height()};
+    if (axis_ == LayoutAxis::Vertical && intrinsic.height >= 0 && bounds().width() > 0) {
+        size.height = view.sizeThatFits({bounds().width(), std::numeric_limits<double>::infinity()}).height;
+    }
     // Fixed sizes set by constraints of the view itself win.
     for (const auto& c : view.constraints()) {
         if (c->secondItem() || c->relation() != LayoutRelation::Equal) continue;
         if (c->firstAttribute() == LayoutAttribute::Width) size.width = c->constant();
         if (c->firstAttribute() == LayoutAttribute::Height) size.height = c->constant();
-    }
-    if (axis_ == LayoutAxis::Vertical && intrinsic.height >= 0 && bounds().width() > 0) {
-        size.height = view.sizeThatFits({bounds().width(), std::numeric_limits<double>::infinity()}).height;
     }
     return size;
 }
@@ -49,10 +49,11 @@ void StackView::layoutSubviews() {
     const bool horizontal = axis_ == LayoutAxis::Horizontal;
     const double length = horizontal ? bounds().width() : bounds().height();
     const double across = horizontal ? bounds().height() : bounds().width();
+    std::vector<Size> naturals;
     std::vector<double> sizes;
     double total = 0;
     for (View* v : shown) {
-        const Size s = naturalSize(*v);
+        const Size s = naturals.emplace_back(naturalSize(*v));
         sizes.push_back(horizontal ? s.width : s.height);
         total += sizes.back();
     }
@@ -71,8 +72,7 @@ void StackView::layoutSubviews() {
     }
     double position = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const Size natural = naturalSize(*shown[i]);
-        double crossSize = horizontal ? natural.height : natural.width;
+        double crossSize = horizontal ? naturals[i].height : naturals[i].width;
         double crossPos = 0;
         switch (alignment_) {
             case StackAlignment::Fill: crossSize = across; break;

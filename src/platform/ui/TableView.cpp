@@ -180,13 +180,16 @@ void TableView::selectRow(IndexPath indexPath) {
 void TableView::layoutSubviews() {
     if (!loaded_) measure();
     const double top = contentOffset().y, bottom = top + bounds().height();
-    // Rows out of sight give their cells back.
-    std::vector<IndexPath> gone;
-    for (const auto& [path, cell] : visible_) {
-        const Rect r = rectForRow(path);
-        if (r.maxY() <= top || r.minY() >= bottom || r.height() <= 0) gone.push_back(path);
-    }
-    for (const auto& path : gone) recycle(path);
+    // Rows out of sight (or of no height) give their cells back.
+    auto recycleHidden = [&] {
+        std::vector<IndexPath> gone;
+        for (const auto& [path, cell] : visible_) {
+            const Rect r = rectForRow(path);
+            if (r.maxY() <= top || r.minY() >= bottom || r.height() <= 0) gone.push_back(path);
+        }
+        for (const auto& path : gone) recycle(path);
+    };
+    recycleHidden();
     auto source = dataSource_.lock();
     if (!source) return;
     // A self-sizing row that turns out taller or shorter moves the rows
@@ -223,12 +226,7 @@ void TableView::layoutSubviews() {
         }
     }
     // Rows the new heights pushed out of sight give their cells back.
-    gone.clear();
-    for (const auto& [path, cell] : visible_) {
-        const Rect r = rectForRow(path);
-        if (r.maxY() <= top || r.minY() >= bottom) gone.push_back(path);
-    }
-    for (const auto& path : gone) recycle(path);
+    recycleHidden();
 }
 
 }  // namespace platform

@@ -24,6 +24,15 @@ struct AnimationContext {
 
 thread_local std::vector<AnimationContext> animationContexts;
 
+// The context of the changes made while it lives (also when they throw).
+class ContextScope {
+public:
+    explicit ContextScope(AnimationContext context) { animationContexts.push_back(std::move(context)); }
+    ~ContextScope() { animationContexts.pop_back(); }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+};
+
 Nanoseconds now() { return RunLoop::main().clock()->monotonicNow(); }
 
 void finishGroup(const std::shared_ptr<AnimationGroup>& group) {
@@ -40,14 +49,10 @@ void runAnimation(double duration, double delay, AnimationCurve curve, std::opti
     group->completion = std::move(completion);
     const Nanoseconds start = saturatingAdd(now(), durationFromSeconds(delay));
     const Nanoseconds length = durationFromSeconds(duration);
-    animationContexts.push_back({start, length, curve, spring, group, length.count() <= 0});
-    try {
+    {
+        const ContextScope scope({start, length, curve, spring, group, length.count() <= 0});
         if (animations) animations();
-    } catch (...) {
-        animationContexts.pop_back();
-        throw;
     }
-    animationContexts.pop_back();
     if (group->liveRecords == 0) {
         RunLoop::main().post([group] { finishGroup(group); });
     } else {
@@ -286,7 +291,10 @@ std::shared_ptr<LayoutConstraint> View::constraintWithIdentifier(const std::stri
     return nullptr;
 }
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    for (auto v = superview(); v && !v->layoutPendingBelow_; v = v->superview()) v->layoutPendingBelow_ = true;
+}
 
 void View::layoutIfNeeded() {
     // A pending layout of an ancestor may move or resize this view: start
@@ -299,7 +307,9 @@ void View::layoutIfNeeded() {
 }
 
 void View::layoutSubtree() {
+    if (!needsLayout_ && !layoutPendingBelow_) return;  // nothing waits here or below
     auto keep = shared_from_this();
+    layoutPendingBelow_ = false;
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
@@ -353,22 +363,17 @@ void View::animateWithSpring(double duration, double delay, SpringParameters spr
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
-    animationContexts.push_back({});
-    animationContexts.back().disabled = true;
-    try {
-        if (changes) changes();
-    } catch (...) {
-        animationContexts.pop_back();
-        throw;
-    }
-    animationContexts.pop_back();
+    AnimationContext none;
+    none.disabled = true;
+    const ContextScope scope(std::move(none));
+    if (changes) changes();
 }
 
 void View::recordChange(AnimatedProperty property, AnimatedValue from, AnimatedValue to) {
     setNeedsDisplay();
-    const Nanoseconds t = now();
     for (std::size_t i = 0; i < records_.size(); ++i) {
         if (records_[i].property != property) continue;
+        const Nanoseconds t = now();
         if (records_[i].end() > t) from = records_[i].valueAt(t);  // continue from what shows now
         removeRecord(i, records_[i].end() > t);
         break;
@@ -394,6 +399,7 @@ void View::removeRecord(std::size_t index, bool cancelled) const {
 }
 
 void View::dropEndedAnimations() const {
+    if (records_.empty() && keyframes_.empty()) return;  // spares the clock for the many still views
     const Nanoseconds t = now();
     for (std::size_t i = records_.size(); i-- > 0;) {
         if (records_[i].end() <= t) removeRecord(i, false);

@@ -226,6 +226,9 @@ private:
     bool userInteractionEnabled_ = true;
     bool translatesMask_ = true;
     bool needsLayout_ = true;
+    /// Some descendant waits for a layout: setNeedsLayout marks the
+    /// ancestors, so a layout pass goes down only where one waits.
+    bool layoutPendingBelow_ = false;
 
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<View> superview_;

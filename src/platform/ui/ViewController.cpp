@@ -10,7 +10,7 @@ namespace platform {
 const std::shared_ptr<View>& ViewController::view() {
     if (!view_) {
         loadView();
-        if (!view_) view_ = View::make(Rect{0, 0, 375, 812});
+        if (!view_) ViewController::loadView();  // an override that made none
         viewDidLoad();
     }
     return view_;

@@ -138,6 +138,48 @@ TEST(Layout, LabelsTakeTheirTextSizeAndInequalitiesBound) {
     EXPECT_EQ(wrapped->frame(), (Rect{0, 100, 60, 36}));  // "one two" / "three four" / "five six"
 }
 
+class Counted : public View {
+public:
+    using View::View;
+    void layoutSubviews() override {
+        ++passes;
+        View::layoutSubviews();
+    }
+    int passes = 0;
+};
+
+TEST(Layout, PassReachesPendingViewsBelowSettledOnesAndOnlyThem) {
+    // root › outer › inner › leaf, and a second branch root › side.
+    auto root = View::make<Counted>(Rect{0, 0, 300, 300});
+    auto outer = View::make<Counted>(Rect{0, 0, 300, 300});
+    auto inner = View::make<Counted>(Rect{0, 0, 200, 200});
+    auto side = View::make<Counted>(Rect{0, 0, 50, 50});
+    root->addSubview(outer);
+    root->addSubview(side);
+    outer->addSubview(inner);
+    auto leaf = child(inner);
+    auto width = LayoutConstraint::fixed(leaf, A::Width, 20);
+    LayoutConstraint::activate({width, LayoutConstraint::equal(leaf, A::Left, inner, A::Left, 10),
+                                LayoutConstraint::equal(leaf, A::Top, inner, A::Top),
+                                LayoutConstraint::fixed(leaf, A::Height, 20)});
+    root->layoutIfNeeded();
+    EXPECT_EQ(leaf->frame(), (Rect{10, 0, 20, 20}));
+    auto passes = [&] { return std::vector<int>{root->passes, outer->passes, inner->passes, side->passes}; };
+    EXPECT_EQ(passes(), (std::vector<int>{1, 1, 1, 1}));
+
+    width->setConstant(30);  // only inner waits, two levels down
+    root->layoutIfNeeded();
+    EXPECT_EQ(leaf->frame().width(), 30);
+    EXPECT_EQ(passes(), (std::vector<int>{1, 1, 2, 1}));
+
+    // A branch that moves with a pending layout inside is laid out where it lands.
+    width->setConstant(40);
+    side->addSubview(inner);
+    root->layoutIfNeeded();
+    EXPECT_EQ(leaf->frame().width(), 40);
+    EXPECT_EQ(inner->passes, 3);
+}
+
 TEST(Layout, StackSkipsHiddenViewsAndSpaces) {
     auto stack = View::make<StackView>(Rect{0, 0, 100, 300});
     stack->setAxis(LayoutAxis::Vertical);
@@ -161,6 +203,24 @@ TEST(Layout, StackSkipsHiddenViewsAndSpaces) {
     stack->layoutIfNeeded();
     EXPECT_EQ(items[2]->frame(), (Rect{25, 155, 50, 145}));
     EXPECT_EQ(stack->intrinsicContentSize(), (Size{50, 90}));
+}
+
+TEST(Layout, VerticalStackWrapsLabelsToItsWidthUnlessAHeightIsFixed) {
+    auto stack = View::make<StackView>(Rect{0, 0, 60, 300});
+    stack->setAxis(LayoutAxis::Vertical);
+    std::vector<std::shared_ptr<Label>> labels;
+    for (int i = 0; i < 2; ++i) {
+        labels.push_back(View::make<Label>());
+        labels.back()->setFontSize(10);
+        labels.back()->setNumberOfLines(0);
+        labels.back()->setText("one two three four five six");  // three lines of 12 at 60 points
+        stack->addArrangedSubview(labels.back());
+    }
+    LayoutConstraint::activate({LayoutConstraint::fixed(labels[1], A::Height, 20)});
+    stack->setDistribution(StackDistribution::EqualSpacing);
+    stack->layoutIfNeeded();
+    EXPECT_EQ(labels[0]->frame(), (Rect{0, 0, 60, 36}));
+    EXPECT_EQ(labels[1]->frame().height(), 20);
 }
 
 }  // namespace
