@@ -165,6 +165,10 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
 }
 
 void DesktopWindow::run(RunLoop& loop, Scene& scene) {
+    // A wake event an earlier run left unhandled (it quit first) is gone
+    // with that run; a flag still set from it would swallow every wake of
+    // this one. What was posted before now runs at the loop's first turn.
+    wakePending = false;
     const Uint32 wakeEvent = wakeEvent_;
     loop.setWakeHandler([wakeEvent] {
         if (wakePending.exchange(true)) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,12 +17,15 @@ using namespace platform::desktop;
 
 class RecordingScene : public Scene {
 public:
-    void collect(std::vector<DrawItem>&, platform::Nanoseconds) override { ++frames; }
+    void collect(std::vector<DrawItem>&, platform::Nanoseconds) override {
+        if (++frames == 1 && afterFirstFrame) afterFirstFrame();
+    }
     bool isAnimating(platform::Nanoseconds) const override { return false; }
     bool needsRedraw() const override { return false; }
     void pointer(const PointerEvent& event) override { pointers.push_back(event); }
     void windowEvent(WindowEvent event) override { events.push_back(event); }
     int frames = 0;
+    std::function<void()> afterFirstFrame;
     std::vector<PointerEvent> pointers;
     std::vector<WindowEvent> events;
 };
@@ -58,12 +62,17 @@ protected:
 TEST_F(DesktopWindowLoop, WorkFromAnotherThreadWakesTheLoopAndQuitEndsIt) {
     ASSERT_TRUE(window);
     bool ran = false;
-    std::thread poster([&] {
-        loop.post([&] {
-            ran = true;
-            loop.quit();
+    // The other thread posts once the loop is running, so that the loop is
+    // asleep or about to sleep when the work comes.
+    std::thread poster;
+    scene.afterFirstFrame = [&] {
+        poster = std::thread([&] {
+            loop.post([&] {
+                ran = true;
+                loop.quit();
+            });
         });
-    });
+    };
     window->run(loop, scene);
     poster.join();
     EXPECT_TRUE(ran);
