@@ -146,9 +146,13 @@ bool holdsStillInside(const View& view, const Transform& toArea, Rect area, Nano
 namespace {
 
 // Paints the part `source` of the image (in its points) into `target`.
+// The clip is not antialiased: slices that meet at a fraction of a pixel
+// then share out that pixel's column instead of both half-covering it,
+// which would leave a seam of the background showing through.
 void paintSlice(cairo_t* cr, const Bitmap& image, Rect source, Rect target) {
     if (source.width() <= 0 || source.height() <= 0 || target.width() <= 0 || target.height() <= 0) return;
     cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(cr, target.minX(), target.minY(), target.width(), target.height());
     cairo_clip(cr);
     cairo_translate(cr, target.minX(), target.minY());
