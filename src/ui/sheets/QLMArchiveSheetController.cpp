@@ -72,7 +72,10 @@ std::string QLMArchiveSheetController::currentPassageKey() const {
     return source ? source->currentPassageKey() : std::string();
 }
 
-int QLMArchiveSheetController::numberOfRows(platform::TableView&, int) { return static_cast<int>(rows().size()); }
+int QLMArchiveSheetController::numberOfRows(platform::TableView&, int) {
+    tableRows_ = rows();
+    return static_cast<int>(tableRows_.size());
+}
 
 std::shared_ptr<platform::TableViewCell> QLMArchiveSheetController::cellForRow(platform::TableView& table,
                                                                              platform::IndexPath indexPath) {
@@ -83,7 +86,7 @@ std::shared_ptr<platform::TableViewCell> QLMArchiveSheetController::configuredCe
                                                                                  platform::IndexPath indexPath) {
     auto cell = table.dequeueReusableCell(QLMArchiveTableViewCell::reuseIdentifier);
     auto archiveCell = std::dynamic_pointer_cast<QLMArchiveTableViewCell>(cell);
-    const auto current = rows();
+    const auto& current = tableRows_;
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(current.size()) || !archiveCell) return cell;
     archiveCell->setHidden(false);
     if (!configure(*archiveCell, current[static_cast<std::size_t>(indexPath.row)])) archiveCell->setHidden(true);
@@ -91,7 +94,7 @@ std::shared_ptr<platform::TableViewCell> QLMArchiveSheetController::configuredCe
 }
 
 double QLMArchiveSheetController::heightForRow(platform::TableView& table, platform::IndexPath indexPath) {
-    const auto current = rows();
+    const auto& current = tableRows_;
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(current.size()) || !sizingCell_) return 0;
     if (!configure(*sizingCell_, current[static_cast<std::size_t>(indexPath.row)])) return 0;
     return sizingCell_->heightForWidth(table.bounds().size.width);

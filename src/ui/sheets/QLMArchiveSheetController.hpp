@@ -1,9 +1,10 @@
 #pragma once
 // The archive: the conversation so far as a table of rows read from the
 // game flow (the character's messages as bubbles, the player's answers,
-// pictures with their captions, separators between sessions). The sheet
-// keeps no copy of the rows: every read asks the data source again. It
-// scrolls to the end when it is shown after the story has moved on, and
+// pictures with their captions, separators between sessions). The rows
+// are asked of the data source whenever the table reloads (it asks for their
+// number first) and kept until the next reload, so that measuring and
+// drawing the rows read them once, not once per row. It scrolls to the end when it is shown after the story has moved on, and
 // otherwise keeps the reader's place.
 
 #include <memory>
@@ -49,4 +50,6 @@ private:
     std::string currentPassageKey() const;
     /// A cell kept out of the table, configured per row to measure it.
     std::shared_ptr<QLMArchiveTableViewCell> sizingCell_;
+    /// The rows as the table last counted them.
+    std::vector<TWNArchiveContent> tableRows_;
 };
