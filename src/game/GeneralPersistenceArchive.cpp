@@ -31,25 +31,10 @@ bool isArchived(const Element& element) {
 /// Moves a file that cannot be read out of the way, to the first free name
 /// of "<path>.broken", "<path>.broken-2", ...
 void keepAside(const std::filesystem::path& path, const std::string& reason) {
-    std::string line = "WARNING: archive file ";
-    line += path.string();
-    line += " could not be read (";
-    line += reason;
     std::error_code ec;
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        std::string aside = path.string();
-        aside += ".broken";
-        if (attempt > 1) aside += "-" + std::to_string(attempt);
-        if (std::filesystem::exists(aside, ec)) continue;
-        std::filesystem::rename(path, aside, ec);
-        if (ec) break;
-        line += "); kept as ";
-        line += aside;
-        platform::console(line);
-        return;
-    }
-    line += ") nor moved aside";
-    platform::console(line);
+    const auto aside = platform::Files::moveAside(path, ".broken", ec);
+    platform::console("WARNING: archive file " + path.string() + " could not be read (" + reason +
+                      (aside ? "); kept as " + aside->string() : ") nor moved aside"));
 }
 
 /// A failed write leaves the old file in place; the game goes on.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 namespace platform {
@@ -62,6 +63,24 @@ std::optional<std::filesystem::path> Files::resourcePath(const std::string& name
 void Files::setDataDirectoryOverride(std::optional<std::filesystem::path> directory) {
     std::lock_guard lock(filesMutex());
     dataOverride() = std::move(directory);
+}
+
+std::optional<std::filesystem::path> Files::moveAside(const std::filesystem::path& path, const std::string& ending,
+                                                     std::error_code& error) {
+    constexpr int kNames = 1000;
+    error.clear();
+    for (int n = 1; n <= kNames; ++n) {
+        std::filesystem::path aside = path.string() + ending + (n > 1 ? "-" + std::to_string(n) : std::string());
+        if (std::filesystem::exists(aside, error) || error) {
+            if (error) return std::nullopt;
+            continue;
+        }
+        std::filesystem::rename(path, aside, error);
+        if (error) return std::nullopt;
+        return aside;
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
 }
 
 }  // namespace platform

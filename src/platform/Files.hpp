@@ -28,6 +28,13 @@ public:
     /// The path of the named resource when that file exists; nothing otherwise.
     static std::optional<std::filesystem::path> resourcePath(const std::string& name);
 
+    /// Moves a file that cannot be used out of the way, for inspection, to
+    /// the first free name of "<path><ending>", "<path><ending>-2", …
+    /// (never over another file). The new path; nothing when the file could
+    /// not be moved, with the reason in `error`.
+    static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, const std::string& ending,
+                                                          std::error_code& error);
+
     /// Replaces the data directory (tests); nothing restores the XDG rule.
     static void setDataDirectoryOverride(std::optional<std::filesystem::path> directory);
 };

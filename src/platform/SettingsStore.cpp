@@ -9,6 +9,7 @@
 
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
+#include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
 #include "platform/ui/Application.hpp"
 
@@ -114,18 +115,14 @@ void SettingsStore::loadLocked() {
     }
     if (value) error = "it holds no dictionary";
     // Keep the unreadable file for inspection and start from the defaults.
-    std::filesystem::path aside = file_.string() + ".unreadable";
     std::error_code ec;
-    for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n)
-        aside = file_.string() + ".unreadable-" + std::to_string(n);
-    std::filesystem::rename(file_, aside, ec);
-    if (!ec) setAsideSuffix_ = aside.string().substr(file_.string().size());
-    if (ec) {
+    if (const auto aside = Files::moveAside(file_, ".unreadable", ec)) {
+        setAsideSuffix_ = aside->string().substr(file_.string().size());
+        console("Settings: the settings file " + file_.string() + " cannot be read (" + error + "); kept as " +
+                aside->string() + ", the defaults are used");
+    } else {
         console("Settings: the settings file " + file_.string() + " cannot be read (" + error +
                 ") nor moved aside (" + ec.message() + "); the defaults are used");
-    } else {
-        console("Settings: the settings file " + file_.string() + " cannot be read (" + error + "); kept as " +
-                aside.string() + ", the defaults are used");
     }
     stamp_ = stampOf(file_);
 }
