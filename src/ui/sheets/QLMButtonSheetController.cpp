@@ -5,6 +5,7 @@
 
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
+#include "platform/ui/Window.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
@@ -31,8 +32,8 @@ constexpr double releaseSeconds = 0.3;
 constexpr double pressedScale = 0.96;
 
 // Screen metrics of the start sheet.
-constexpr double screenWidth = 375;
-constexpr double screenHeight = 812;
+constexpr double screenWidth = platform::Window::kPhoneSize.width;
+constexpr double screenHeight = platform::Window::kPhoneSize.height;
 constexpr double panelHeight = 400;
 constexpr double panelBottomMargin = 24;
 constexpr double buttonSize = 180;

@@ -1,6 +1,7 @@
 #include "ui/sheets/QLMCreditsSheetController.hpp"
 
 #include "platform/ui/ScrollView.hpp"
+#include "platform/ui/Window.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/SheetButtons.hpp"
 #include "ui/sheets/StackedPage.hpp"
@@ -14,8 +15,8 @@ using platform::Rect;
 using platform::Size;
 using platform::View;
 
-constexpr double screenWidth = 375;
-constexpr double screenHeight = 812;
+constexpr double screenWidth = platform::Window::kPhoneSize.width;
+constexpr double screenHeight = platform::Window::kPhoneSize.height;
 constexpr double margin = 32;
 constexpr double pageWidth = screenWidth - 2 * margin;
 constexpr double buttonHeight = 52;

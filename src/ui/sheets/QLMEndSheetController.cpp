@@ -6,6 +6,7 @@
 #include "audio/SoundManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/Window.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
@@ -24,8 +25,8 @@ using platform::Rect;
 using platform::Size;
 using platform::View;
 
-constexpr double screenWidth = 375;
-constexpr double screenHeight = 812;
+constexpr double screenWidth = platform::Window::kPhoneSize.width;
+constexpr double screenHeight = platform::Window::kPhoneSize.height;
 constexpr double margin = 24;
 constexpr double pageWidth = screenWidth - 2 * margin;
 constexpr double buttonHeight = 56;

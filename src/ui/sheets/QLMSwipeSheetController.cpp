@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/ui/Window.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -12,8 +13,8 @@ using platform::SwipeDirection;
 using platform::SwipeGestureRecognizer;
 using platform::View;
 
-constexpr double screenWidth = 375;
-constexpr double screenHeight = 812;
+constexpr double screenWidth = platform::Window::kPhoneSize.width;
+constexpr double screenHeight = platform::Window::kPhoneSize.height;
 constexpr double arrowSize = 48;
 constexpr double captionWidth = 112;
 constexpr double captionHeight = 40;
