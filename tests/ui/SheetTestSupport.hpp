@@ -58,7 +58,7 @@ public:
         return action;
     }
     static double now() {
-        return std::chrono::duration<double>(platform::RunLoop::main().clock()->monotonicNow()).count();
+        return std::chrono::duration<double>(platform::RunLoop::mainNow()).count();
     }
 };
 
