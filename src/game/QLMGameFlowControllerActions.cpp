@@ -12,6 +12,7 @@
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFText.hpp"
 #include "utilities/GeneralPersistence.hpp"
+#include "utilities/Overloaded.hpp"
 
 namespace {
 
@@ -21,13 +22,6 @@ using ErrorCode = QLMRemoteAction::ErrorCode;
 using Phase = QLMRemoteAction::Phase;
 
 GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 /// The parts of a text between the separators, empty parts kept.
 std::vector<std::string> split(const std::string& text, const std::string& separator) {

@@ -66,6 +66,8 @@ public:
 
     /// The program's main loop, created on first use with the system clock.
     static RunLoop& main();
+    /// The main loop's clock, now (monotonic).
+    static Nanoseconds mainNow() { return main().clock()->monotonicNow(); }
 
     /// A loop on the given clock (the system clock when none is given).
     explicit RunLoop(std::shared_ptr<Clock> clock = nullptr);

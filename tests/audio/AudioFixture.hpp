@@ -3,39 +3,31 @@
 // folder that holds an (empty) file for every effect and mood name, and the
 // settings in a folder of their own.
 
-#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "audio/AudioFileLookup.hpp"
 #include "audio/MoodAudioPlayer.hpp"
 #include "audio/SoundEffect.hpp"
 #include "audio/SoundManager.hpp"
 #include "platform/media/RecordingAudio.hpp"
 #include "support/IsolatedSettings.hpp"
-#include "support/TemporaryDirectory.hpp"
+#include "support/SoundFolder.hpp"
 #include "support/VirtualTime.hpp"
 
 class AudioFixture : public ::testing::Test {
 protected:
     AudioFixture() {
-        for (auto effect : allCases<SoundEffect>()) touch(std::string(soundEffectFileName(effect)) + ".wav");
-        for (auto mood : allCases<Mood>()) touch(rawString(mood) + ".wav");
-        setAudioFileDirectory(sounds.path());
         platform::media::setSleepFunction(
             [this](double seconds) { time.clock().advance(platform::durationFromSeconds(seconds)); });
         manager->preventEffects = false;
     }
     ~AudioFixture() override {
         platform::media::setSleepFunction(nullptr);
-        setAudioFileDirectory(std::nullopt);
     }
 
-    void touch(const std::string& name) { std::ofstream(sounds.path() / name) << ""; }
-    std::filesystem::path file(std::string_view baseName) const {
-        return sounds.path() / (std::string(baseName) + ".wav");
-    }
+    void touch(const std::string& name) { sounds.touch(name); }
+    std::filesystem::path file(std::string_view baseName) const { return sounds.file(baseName); }
     std::shared_ptr<platform::media::RecordingAudioPlayer> recording(
         const std::shared_ptr<platform::media::AudioPlayer>& player) const {
         return std::dynamic_pointer_cast<platform::media::RecordingAudioPlayer>(player);
@@ -49,7 +41,7 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
-    TemporaryDirectory sounds;
+    SoundFolder sounds{SoundFolder::Contents::EffectsAndMoods};
     std::shared_ptr<platform::media::RecordingAudioEngine> engine =
         std::make_shared<platform::media::RecordingAudioEngine>();
     std::shared_ptr<SoundManager> manager = SoundManager::create(engine);

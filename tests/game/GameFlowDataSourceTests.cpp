@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "game/GameFlowTestSupport.hpp"
 #include "game/LocalizationManager.hpp"
 #include "platform/Console.hpp"
+#include "support/EnvironmentVariable.hpp"
 #include "support/TemporaryDirectory.hpp"
 #include "utilities/BKFSerializableFromUserDefaults.hpp"
 
@@ -267,26 +267,9 @@ TEST_F(GameFlowDataSourceTest, AskingForNotifications) {
     }
 }
 
-/// Sets an environment variable for the life of the object.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST_F(GameFlowDataSourceTest, LoadsTheStoryFileOfTheResources) {
     TemporaryDirectory resources;
-    EnvironmentVariable resourceDirectory("QLM_RESOURCE_DIR", resources.path().string());
+    EnvironmentVariable resourceDirectory("QLM_RESOURCE_DIR", resources.path().c_str());
     {
         std::ifstream fixture(std::string(QLM_TEST_DATA_DIR) + "/game/fixtures/gameflow-story.html");
         std::ofstream(resources.path() / "chapters.html") << fixture.rdbuf();

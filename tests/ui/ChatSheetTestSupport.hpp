@@ -18,6 +18,7 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/LocalNotifications.hpp"
 #include "platform/ui/Window.hpp"
+#include "support/FreshGameState.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
@@ -63,9 +64,7 @@ public:
 class ChatSheetTest : public ::testing::Test {
 protected:
     ChatSheetTest() {
-        platform::LocalNotificationCenter::setShared(notifications);
-        GeneralPersistence::shared().resetInMemoryState();
-        GeneralPersistenceArchive::shared().resetInMemoryState();
+        startWithFreshState(notifications);
         persistence().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         persistence().setUiState(QLMUIState::chat);
         controller->remotePlayer->setIosDelegate(host);

@@ -8,12 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "audio/AudioFileLookup.hpp"
 #include "audio/SoundEffect.hpp"
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
@@ -23,7 +21,7 @@
 #include "platform/ui/Image.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "support/IsolatedSettings.hpp"
-#include "support/TemporaryDirectory.hpp"
+#include "support/SoundFolder.hpp"
 #include "support/VirtualTime.hpp"
 #include "ui/sheets/QLMSheet.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
@@ -60,7 +58,7 @@ public:
         return action;
     }
     static double now() {
-        return std::chrono::duration<double>(platform::RunLoop::main().clock()->monotonicNow()).count();
+        return std::chrono::duration<double>(platform::RunLoop::mainNow()).count();
     }
 };
 
@@ -78,9 +76,6 @@ public:
 class SheetTest : public ::testing::Test {
 protected:
     SheetTest() {
-        for (auto effect : allCases<SoundEffect>()) touch(std::string(soundEffectFileName(effect)) + ".wav");
-        for (auto mood : allCases<Mood>()) touch(rawString(mood) + ".wav");
-        setAudioFileDirectory(sounds.path());
         platform::media::setAudioEngine(audio);
         platform::media::setSpeechEngine(speechEngine());
         SoundManager::shared().preventEffects = false;
@@ -99,7 +94,6 @@ protected:
         platform::setImageLookup(nullptr);
         SoundManager::shared().preventEffects = true;
         platform::media::setAudioEngine(nullptr);
-        setAudioFileDirectory(std::nullopt);
     }
 
     /// The speech engine of the whole test program: the shared speech
@@ -127,7 +121,6 @@ protected:
         if (!mood || !mood->currentPlayer() || !mood->currentPlayer()->isPlaying()) return "";
         return mood->currentPlayer()->url().stem().string();
     }
-    void touch(const std::string& name) { std::ofstream(sounds.path() / name) << ""; }
     /// Plays an action from the phone to its end.
     std::optional<QLMRemoteAction::ErrorCode> play(const QLMRemoteAction& action) {
         std::optional<QLMRemoteAction::ErrorCode> error;
@@ -140,7 +133,7 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
-    TemporaryDirectory sounds;
+    SoundFolder sounds{SoundFolder::Contents::EffectsAndMoods};
     std::shared_ptr<platform::media::RecordingAudioEngine> audio =
         std::make_shared<platform::media::RecordingAudioEngine>();
     std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();

@@ -5,7 +5,6 @@
 // which effects played.
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,14 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/AudioFileLookup.hpp"
 #include "audio/SoundEffect.hpp"
 #include "audio/SoundManager.hpp"
 #include "platform/media/AudioPlayer.hpp"
 #include "platform/media/RecordingAudio.hpp"
 #include "platform/ui/Image.hpp"
 #include "support/IsolatedSettings.hpp"
-#include "support/TemporaryDirectory.hpp"
+#include "support/SoundFolder.hpp"
 #include "support/VirtualTime.hpp"
 
 /// Every name is an image of 20 × 20 points, except the missing ones.
@@ -36,10 +34,6 @@ public:
 class UiFixture : public ::testing::Test {
 protected:
     UiFixture() {
-        for (auto effect : allCases<SoundEffect>()) {
-            std::ofstream(sounds.path() / (std::string(soundEffectFileName(effect)) + ".wav")) << "";
-        }
-        setAudioFileDirectory(sounds.path());
         platform::media::setAudioEngine(engine);
         SoundManager::shared().preventEffects = false;
         platform::setImageLookup(images);
@@ -47,7 +41,6 @@ protected:
     ~UiFixture() override {
         SoundManager::shared().preventEffects = true;
         platform::media::setAudioEngine(nullptr);
-        setAudioFileDirectory(std::nullopt);
         platform::setImageLookup(nullptr);
     }
 
@@ -62,7 +55,7 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
-    TemporaryDirectory sounds;
+    SoundFolder sounds{SoundFolder::Contents::Effects};
     std::shared_ptr<platform::media::RecordingAudioEngine> engine =
         std::make_shared<platform::media::RecordingAudioEngine>();
     std::shared_ptr<EveryImage> images = std::make_shared<EveryImage>();

@@ -6,10 +6,6 @@
 
 namespace platform {
 
-namespace {
-Nanoseconds now() { return RunLoop::main().clock()->monotonicNow(); }
-}  // namespace
-
 ImageView::ImageView(std::optional<Image> image) : image_(std::move(image)) {
     if (image_) setFrame({0, 0, image_->size.width, image_->size.height});
 }
@@ -48,7 +44,7 @@ double ImageView::passSeconds() const {
 
 void ImageView::startAnimating() {
     if (animationImages_.empty()) return;
-    animationStart_ = now();
+    animationStart_ = RunLoop::mainNow();
     setNeedsDisplay();
 }
 
@@ -61,11 +57,11 @@ void ImageView::stopAnimating() {
 bool ImageView::isAnimating() const {
     if (!animationStart_ || animationImages_.empty()) return false;
     if (animationRepeatCount_ == 0) return true;
-    const double elapsed = std::chrono::duration<double>(now() - *animationStart_).count();
+    const double elapsed = std::chrono::duration<double>(RunLoop::mainNow() - *animationStart_).count();
     return elapsed < passSeconds() * animationRepeatCount_;
 }
 
-std::optional<Image> ImageView::displayedImage() const { return displayedImage(now()); }
+std::optional<Image> ImageView::displayedImage() const { return displayedImage(RunLoop::mainNow()); }
 
 std::optional<Image> ImageView::displayedImage(Nanoseconds at) const {
     if (!animationStart_ || animationImages_.empty()) return image_;

@@ -33,8 +33,6 @@ public:
     ContextScope& operator=(const ContextScope&) = delete;
 };
 
-Nanoseconds now() { return RunLoop::main().clock()->monotonicNow(); }
-
 void finishGroup(const std::shared_ptr<AnimationGroup>& group) {
     if (group->done) return;
     group->done = true;
@@ -47,7 +45,7 @@ void runAnimation(double duration, double delay, AnimationCurve curve, std::opti
                   const std::function<void()>& animations, std::function<void(bool)> completion) {
     auto group = std::make_shared<AnimationGroup>();
     group->completion = std::move(completion);
-    const Nanoseconds start = saturatingAdd(now(), durationFromSeconds(delay));
+    const Nanoseconds start = saturatingAdd(RunLoop::mainNow(), durationFromSeconds(delay));
     const Nanoseconds length = durationFromSeconds(duration);
     {
         const ContextScope scope({start, length, curve, spring, group, length.count() <= 0});
@@ -373,7 +371,7 @@ void View::recordChange(AnimatedProperty property, AnimatedValue from, AnimatedV
     setNeedsDisplay();
     for (std::size_t i = 0; i < records_.size(); ++i) {
         if (records_[i].property != property) continue;
-        const Nanoseconds t = now();
+        const Nanoseconds t = RunLoop::mainNow();
         if (records_[i].end() > t) from = records_[i].valueAt(t);  // continue from what shows now
         removeRecord(i, records_[i].end() > t);
         break;
@@ -400,7 +398,7 @@ void View::removeRecord(std::size_t index, bool cancelled) const {
 
 void View::dropEndedAnimations() const {
     if (records_.empty() && keyframes_.empty()) return;  // spares the clock for the many still views
-    const Nanoseconds t = now();
+    const Nanoseconds t = RunLoop::mainNow();
     for (std::size_t i = records_.size(); i-- > 0;) {
         if (records_[i].end() <= t) removeRecord(i, false);
     }
@@ -418,7 +416,7 @@ bool View::hasAnimations() const {
 }
 
 void View::addKeyframeAnimation(KeyframeAnimation animation, std::string key) {
-    animation.start = now();
+    animation.start = RunLoop::mainNow();
     if (!key.empty()) removeKeyframeAnimation(key);
     keyframes_.emplace_back(std::move(key), std::move(animation));
     setNeedsDisplay();
@@ -472,7 +470,7 @@ View::Presentation View::presentation(Nanoseconds t) const {
     return p;
 }
 
-View::Presentation View::presentation() const { return presentation(now()); }
+View::Presentation View::presentation() const { return presentation(RunLoop::mainNow()); }
 
 // --- Change tracking ---------------------------------------------------------------
 

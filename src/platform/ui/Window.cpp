@@ -70,7 +70,7 @@ void Window::touchEnded(Point point) {
 
 void Window::touchCancelled() {
     if (!touching_) return;
-    Touch touch{start_, start_, TouchPhase::Cancelled, RunLoop::main().clock()->monotonicNow()};
+    Touch touch{start_, start_, TouchPhase::Cancelled, RunLoop::mainNow()};
     for (const auto& r : recognizers_) r->touchCancelled();
     if (target_ && !targetCancelled_) target_->touchesCancelled(touch);
     touching_ = false;
@@ -79,7 +79,7 @@ void Window::touchCancelled() {
 }
 
 void Window::deliver(TouchPhase phase, Point point) {
-    const Touch touch{point, start_, phase, RunLoop::main().clock()->monotonicNow()};
+    const Touch touch{point, start_, phase, RunLoop::mainNow()};
     auto target = target_;  // handlers may change the tree; keep what we touch
     auto recognizers = recognizers_;
     bool recognised = std::any_of(recognizers.begin(), recognizers.end(),

@@ -2,13 +2,9 @@
 
 #include "story/engine/TWNMarkup.hpp"
 #include "story/engine/TWNTranscription.hpp"
+#include "utilities/Overloaded.hpp"
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... { using F::operator()...; };
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::string_view kKeySeparator = "§§§";
 

@@ -4,13 +4,7 @@
 #include <cstdio>
 
 #include "story/engine/TWNMarkup.hpp"
-
-namespace {
-template <class... F>
-struct Overloaded : F... { using F::operator()...; };
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-}  // namespace
+#include "utilities/Overloaded.hpp"
 
 namespace TWNDate {
 

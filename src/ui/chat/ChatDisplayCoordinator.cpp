@@ -5,13 +5,9 @@
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/GeneralPersistence.hpp"
+#include "utilities/Overloaded.hpp"
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 bool isCommand(const std::optional<TWNPassage::OutputElement>& element) {
     return element && std::holds_alternative<TWNPassage::OutputElement::Command>(element->value());

@@ -6,15 +6,7 @@
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/GeneralPersistence.hpp"
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-}  // namespace
+#include "utilities/Overloaded.hpp"
 
 ChatShowCoordinator::~ChatShowCoordinator() {
     if (auto timer = interfaceTimer_.lock()) timer->invalidate();

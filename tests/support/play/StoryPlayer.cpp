@@ -6,6 +6,7 @@
 
 #include "platform/DispatchQueue.hpp"
 #include "story/state/TWNStory.hpp"
+#include "support/FreshGameState.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -47,9 +48,7 @@ std::string passageKey(const std::string& name, int story) {
 
 void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_ptr<RecordingScreens>& screens,
                          const std::shared_ptr<platform::RecordingLocalNotifications>& notifications) {
-    platform::LocalNotificationCenter::setShared(notifications);
-    GeneralPersistence::shared().resetInMemoryState();
-    GeneralPersistenceArchive::shared().resetInMemoryState();
+    startWithFreshState(notifications);
     GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
     controller.remotePlayer->setIosDelegate(screens);
     controller.remotePlayer->setWatchDelegate({});

@@ -10,6 +10,7 @@
 #include "game/NotificationManager.hpp"
 #include "platform/LocalNotifications.hpp"
 #include "platform/media/OperationQueue.hpp"
+#include "support/FreshGameState.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -17,9 +18,7 @@
 class AppShellTest : public ::testing::Test {
 protected:
     AppShellTest() {
-        platform::LocalNotificationCenter::setShared(notifications);
-        GeneralPersistence::shared().resetInMemoryState();
-        GeneralPersistenceArchive::shared().resetInMemoryState();
+        startWithFreshState(notifications);
         // Music fades wait on the virtual clock.
         platform::media::setSleepFunction(
             [this](double seconds) { time.clock().advance(platform::durationFromSeconds(seconds)); });
