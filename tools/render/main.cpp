@@ -79,7 +79,7 @@ int showInWindow(const SceneEntry& entry, const DrawingServices& services, bool 
     window->layoutIfNeeded();
     ViewTreeScene scene(window, services.images, services.text);
     if (firstFrameOnly) {
-        desktopWindow->drawFrame(scene, platform::RunLoop::main().clock()->monotonicNow());
+        desktopWindow->drawFrame(scene, platform::RunLoop::mainNow());
         return 0;
     }
     desktopWindow->run(platform::RunLoop::main(), scene);

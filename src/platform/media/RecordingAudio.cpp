@@ -12,7 +12,7 @@ RecordingAudioPlayer::RecordingAudioPlayer(std::filesystem::path url, double dur
 RecordingAudioPlayer::~RecordingAudioPlayer() { cancelFinish(); }
 
 double RecordingAudioPlayer::now() const {
-    return std::chrono::duration<double>(RunLoop::main().clock()->monotonicNow()).count();
+    return std::chrono::duration<double>(RunLoop::mainNow()).count();
 }
 
 bool RecordingAudioPlayer::prepareToPlay() {
