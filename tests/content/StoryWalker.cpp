@@ -335,6 +335,7 @@ public:
         for (std::size_t p = 0; p < entered_.size(); ++p) {
             if (entered_[p]) report_.entered.insert(data_.passages[p].passage->key);
         }
+        if (setup_.recordPlays) recordDisplays();
         report_.states = entries_.size();
         return std::move(report_);
     }
@@ -386,6 +387,19 @@ private:
     std::vector<std::vector<Way>> gameFlow_;  // the game flow's steps out of each passage
     std::set<std::pair<int, std::string>> missingReported_;
     std::set<int> loopsReported_;
+
+    // Each outcome is a display; it goes on to the outcomes of the entries it
+    // leads to.
+    void recordDisplays() {
+        auto& displays = report_.displays;
+        displays.resize(outcomes_.size());
+        for (std::size_t id = 0; id < outcomes_.size(); ++id) {
+            for (const int p : outcomes_[id].entered) displays[id].passages.push_back(data_.passages[p].passage->key);
+            for (const int entry : outcomes_[id].next) {
+                for (const int next : entries_[entry].outcomes) displays[id].next.push_back(static_cast<std::size_t>(next));
+            }
+        }
+    }
 
     int valueId(const std::optional<TWNValue>& value) {
         if (!value) return 0;
@@ -1170,13 +1184,18 @@ Problems checkWalkExceptions(const ExportedStories& exported) {
     return problems;
 }
 
+WalkSetup wholeGameSetup(const std::vector<outline::StoryOutline>& outlines) {
+    WalkSetup game = baseSetup(outlines);
+    game.roots = keysOf(WalkException::Kind::gameFlowEntry);
+    return game;
+}
+
 Problems walkWholeGame(const ExportedStories& exported, const std::vector<outline::StoryOutline>& outlines,
                        std::size_t* states) {
     const StoryWalker walker(exported);
     Problems problems;
 
-    WalkSetup game = baseSetup(outlines);
-    game.roots = keysOf(WalkException::Kind::gameFlowEntry);
+    const WalkSetup game = wholeGameSetup(outlines);
     const auto played = walker.walk(game);
     append(problems, played.problems);
 

@@ -56,6 +56,16 @@ struct WalkSetup {
     // Link targets (passage names) that no story holds on purpose; a link to
     // one leads nowhere and is no fault.
     std::set<std::string> knownUnresolved;
+    // Keep the plays in the report as the displays a player sees.
+    bool recordPlays = false;
+};
+
+// One display of a play: a passage entered with its read-more chain (the
+// passage keys in the order they show) and the displays a play can go on
+// to from there (indexes into WalkReport::displays).
+struct Display {
+    std::vector<std::string> passages;
+    std::vector<std::size_t> next;
 };
 
 struct WalkReport {
@@ -69,6 +79,8 @@ struct WalkReport {
     // passed it by (second).
     std::map<std::pair<std::string, std::size_t>, std::pair<bool, bool>> blocks;
     std::size_t states = 0;
+    // With WalkSetup::recordPlays: every display some play shows.
+    std::vector<Display> displays;
 };
 
 class StoryWalker {
@@ -126,6 +138,10 @@ Problems checkWalkExceptions(const ExportedStories& exported);
 // same way and every debug passage reached from them.
 Problems walkWholeGame(const ExportedStories& exported, const std::vector<outline::StoryOutline>& outlines,
                        std::size_t* states = nullptr);
+
+// The walk of the whole game from "Start§§§1" with the game flow's steps and
+// endings, as walkWholeGame plays it.
+WalkSetup wholeGameSetup(const std::vector<outline::StoryOutline>& outlines);
 
 // Each story 2 to 14 from each of its entries (the passages that links of
 // other stories lead to, and its debug entries), for every incoming value of
