@@ -27,7 +27,7 @@
 #include "ui/app/QLMDesktopNotifications.hpp"
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
-#include "ui/app/QLMScreenReaderSpeech.hpp"
+#include "ui/controls/QLMScreenReaderSpeech.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
 #include "utilities/BKFString.hpp"
 #include "watch/ConnectivityManager.hpp"

@@ -1,4 +1,4 @@
-#include "ui/app/QLMScreenReaderSpeech.hpp"
+#include "ui/controls/QLMScreenReaderSpeech.hpp"
 
 #include "audio/SpeechManager.hpp"
 #include "platform/ui/Button.hpp"
