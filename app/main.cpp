@@ -28,6 +28,7 @@
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
+#include "ui/sheets/QLMMenuSheetController.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
 #include "utilities/BKFString.hpp"
 #include "watch/ConnectivityManager.hpp"
@@ -99,10 +100,15 @@ int main(int argc, char** argv) {
     // reader as soon as the bus answers and whenever it changes.
     const auto screenReaderSwitch = platform::desktop::ScreenReaderStatus::fromEnvironment();
     platform::Accessibility::setVoiceOverRunning(platform::desktop::ScreenReaderStatus::modeFor(screenReaderSwitch, false));
-    const auto screenReaderStatus = platform::desktop::ScreenReaderStatus::follow([screenReaderSwitch](bool desktop) {
-        platform::Accessibility::setVoiceOverRunning(
-            platform::desktop::ScreenReaderStatus::modeFor(screenReaderSwitch, desktop));
-    });
+    // The screens take the reader's branches again when it comes or goes.
+    std::function<void()> screenReaderChanged;
+    const auto screenReaderStatus =
+        platform::desktop::ScreenReaderStatus::follow([screenReaderSwitch, &screenReaderChanged](bool desktop) {
+            const bool was = platform::Accessibility::isVoiceOverRunning();
+            platform::Accessibility::setVoiceOverRunning(
+                platform::desktop::ScreenReaderStatus::modeFor(screenReaderSwitch, desktop));
+            if (was != platform::Accessibility::isVoiceOverRunning() && screenReaderChanged) screenReaderChanged();
+        });
     const auto notifications = QLMDesktopNotifications::install();
 
     const auto delegate = AppDelegate::create();
@@ -114,6 +120,13 @@ int main(int argc, char** argv) {
     const auto screen = QLMMainViewController::create(delegate->gameFlowController, programSheets(),
                                                       std::make_shared<QLMDesktopServices>());
     screen->isInBackground = [&application] { return application.isInBackground(); };
+    screenReaderChanged = [weakScreen = std::weak_ptr<QLMMainViewController>(screen)] {
+        const auto shown = weakScreen.lock();
+        if (!shown || !shown->isViewLoaded()) return;
+        if (auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(shown->sheetController(QLMSheet::Identifier::Menu)))
+            menu->updateAccessibility();
+        shown->updateAccessibilityFocus();
+    };
     SDL_Window* sdlWindow = desktopWindow->sdlWindow();
     // The badge is set again after every action of the game: the title is
     // only touched when it changes.
