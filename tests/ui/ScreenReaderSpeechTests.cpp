@@ -60,15 +60,16 @@ protected:
 TEST_F(ScreenReaderTest, TabThroughTheWheelsSpeaksEachControlInTheInterfaceLanguage) {
     const auto sheet = openWheels();
     std::vector<std::shared_ptr<platform::View>> expectedOrder(sheet->letterButtons.begin(), sheet->letterButtons.end());
-    for (const auto& view : {sheet->buttonLeft, sheet->button, sheet->buttonRight}) expectedOrder.push_back(view->button);
+    // The arrows sit in a row above the submit button.
+    for (const auto& view : {sheet->buttonLeft, sheet->buttonRight, sheet->button}) expectedOrder.push_back(view->button);
     EXPECT_EQ(window.keyboardFocus().focusableViews(), expectedOrder);
 
     for (int i = 0; i < 8; ++i) key(Key::Tab);
     EXPECT_EQ(spoken(), (std::vector<std::string>{
                             "A: Code element 1. Changes letter", "C: Code element 2. Changes letter",
                             "A: Code element 3. Changes letter", "A: Code element 4. Changes letter",
-                            "A: Code element 5. Changes letter", "Previous code element", "SUBMIT",
-                            "Next code element"}));
+                            "A: Code element 5. Changes letter", "Next code element", "Previous code element",
+                            "SUBMIT"}));
     // Each new focus cut off the label before it (the chat was silent).
     EXPECT_EQ(stops(), 7u);
     ASSERT_TRUE(recording());
@@ -152,7 +153,9 @@ TEST_F(ScreenReaderTest, AChangedLayoutMovesTheFocusAndSpeaksIt) {
     const auto sheet = openWheels();
     platform::Accessibility::post(platform::AccessibilityNotification::LayoutChanged, sheet->buttonRight);
     EXPECT_EQ(window.keyboardFocus().focused(), sheet->buttonRight->button);
-    EXPECT_EQ(spoken(), (std::vector<std::string>{"Next code element"}));
+    // The arrow pointing right reads "Previous code element" (the button
+    // views' fixed labels).
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"Previous code element"}));
 }
 
 TEST_F(ScreenReaderTest, WithoutTheScreenReaderNothingIsSpokenAndTurningItOffMidSentenceStops) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ui/app/MainScreenTestSupport.hpp"
+#include "ui/app/AppDelegate.hpp"
+#include "ui/app/QLMApplication.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
 #include "utilities/BKFRawEnum.hpp"
 #include "utilities/BKFString.hpp"
@@ -22,6 +24,9 @@ class MainScreenKeysTest : public MainScreenTest {
 protected:
     /// A launch as the program makes it: the main screen with every sheet.
     void launchWithProgramSheets() {
+        delegate = AppDelegate::create();
+        application = std::make_unique<QLMApplication>(delegate);
+        application->launch();
         controller = QLMGameFlowController::create();
         controller->remotePlayer->setWatchDelegate({});
         controller->resumeStory([] {});
@@ -31,8 +36,15 @@ protected:
         window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
         window->setRootViewController(screen);
         window->layoutIfNeeded();
+        application->handle(QLMApplication::Event::focusGained);
         settle();
     }
+    ~MainScreenKeysTest() override {
+        if (application) application->handle(QLMApplication::Event::closing);
+        settle();
+    }
+    std::shared_ptr<AppDelegate> delegate;
+    std::unique_ptr<QLMApplication> application;
     bool key(Key key, bool shift = false) {
         const bool taken = window->keyDown({key, shift, false});
         window->keyUp({key, shift, false});
@@ -65,8 +77,9 @@ protected:
         key(Key::Tab);
         ASSERT_TRUE(window->keyboardFocus().focused()) << "the popup's button takes the focus";
         key(Key::Space);
-        for (int i = 0; i < 60 && screen->numberOfAnswers() == 0; ++i) wait(1);
-        ASSERT_EQ(screen->uiState, QLMUIState::chat);
+        for (int i = 0; i < 60 && (screen->uiState != QLMUIState::chat || !chat() || chat()->buttons[0]->isHidden()); ++i)
+            wait(1);
+        ASSERT_EQ(screen->uiState, QLMUIState::chat) << rawString(screen->uiState) << " popup " << popupKey();
         ASSERT_GT(screen->numberOfAnswers(), 0);
     }
 };
@@ -114,7 +127,9 @@ TEST_F(MainScreenKeysTest, DigitsAnswerOnlyInTheChatAndOnlyWhatIsShown) {
     ASSERT_NO_FATAL_FAILURE(startByKeyboard());
     const auto before = controller->linksFollowedCount();
     const int shown = screen->numberOfAnswers();
-    if (shown < 3) EXPECT_FALSE(key(Key::Digit3)) << "no third answer";
+    if (shown < 3) {
+        EXPECT_FALSE(key(Key::Digit3)) << "no third answer";
+    }
     EXPECT_FALSE(key(Key::Digit4));
     screen->switchToUIState(QLMUIState::archive, false, false);
     wait(1);
