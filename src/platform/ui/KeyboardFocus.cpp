@@ -192,13 +192,20 @@ void KeyboardFocus::scrollIntoView(const View& view) {
     // The view's rectangle in the scroll view's content coordinates.
     const Rect inRoot = rootRect(view);
     const Point topLeft = scroll->convertFromRoot(inRoot.origin);
-    const Rect visible = scroll->bounds();
+    // What of the scroll view shows: its bounds within the window.
+    Rect visible = scroll->bounds();
+    const auto& root = window_.rootView();
+    const double windowTop = scroll->convertFromRoot({0, root->bounds().minY()}).y;
+    const double windowBottom = scroll->convertFromRoot({0, root->bounds().maxY()}).y;
+    const double top = std::max(visible.minY(), std::min(windowTop, windowBottom));
+    const double bottom = std::min(visible.maxY(), std::max(windowTop, windowBottom));
+    if (bottom > top) visible = Rect{visible.minX(), top, visible.width(), bottom - top};
     constexpr double margin = 8;
     Point offset = scroll->contentOffset();
     if (topLeft.y - margin < visible.minY()) {
-        offset.y = topLeft.y - margin;
+        offset.y -= visible.minY() - (topLeft.y - margin);
     } else if (topLeft.y + inRoot.height() + margin > visible.maxY()) {
-        offset.y = topLeft.y + inRoot.height() + margin - visible.height();
+        offset.y += topLeft.y + inRoot.height() + margin - visible.maxY();
     }
     const Point lo = scroll->minimumOffset(), hi = scroll->maximumOffset();
     offset.y = std::clamp(offset.y, lo.y, std::max(lo.y, hi.y));

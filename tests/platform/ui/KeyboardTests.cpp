@@ -187,6 +187,16 @@ TEST(KeyboardFocus, ATapRecogniserIsTappedAndAScrolledOutControlIsScrolledIn) {
     EXPECT_EQ(s.focused(), "far");
 }
 
+TEST(KeyboardFocus, AScrollViewReachingBelowTheWindowScrollsTheControlAboveTheWindowsEdge) {
+    Screen s;
+    s.scroll->setFrame({0, 700, 375, 300});  // 112 points show
+    s.scroll->setContentSize({375, 900});
+    ASSERT_TRUE(s.window.keyboardFocus().setFocused(s.views["far"]));
+    EXPECT_DOUBLE_EQ(s.scroll->contentOffset().y, 544 + 8 - 112);
+    ASSERT_TRUE(s.window.keyboardFocus().setFocused(s.views["near"]));
+    EXPECT_DOUBLE_EQ(s.scroll->contentOffset().y, 20 - 8);
+}
+
 TEST(KeyboardFocus, TheRingShowsAfterAKeyAndGoesWithTheMouse) {
     Screen s;
     auto& focus = s.window.keyboardFocus();
