@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/Console.hpp"
@@ -87,12 +88,24 @@ struct ScreenReaderStatus::State {
         g_free(invalidated);
     }
 
+    /// A desktop session has its bus in the environment or at the user's
+    /// runtime folder; without either GLib would start a bus of its own
+    /// for the display, which has no screen reader on it.
+    static bool hasSessionBus() {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address && *address) return true;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+    }
+
     void run() {
         g_main_context_push_thread_default(context);
         GError* error = nullptr;
-        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        bus = hasSessionBus() ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error) : nullptr;
         if (!bus) {
-            console(std::string("Screen reader: no session bus (") + (error ? error->message : "unknown") +
+            console(std::string("Screen reader: no session bus (") + (error ? error->message : "none in the environment") +
                     "); the desktop's screen reader is not followed.");
             g_clear_error(&error);
             report(false);
