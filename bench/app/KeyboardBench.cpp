@@ -27,6 +27,7 @@ using namespace platform::desktop;
 std::shared_ptr<platform::Window> sceneWindow(const char* name) {
     platform::RunLoop::main().setClock(std::make_shared<platform::VirtualClock>());
     static const SceneCatalog catalog = render_scenes::allScenes();
+    static const auto services = DrawingServices::install();  // real text sizes
     auto window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
     catalog.find(name)->build(*window);
     return window;
@@ -101,14 +102,17 @@ void BM_EspeakFirstSamples(benchmark::State& state) {
             break;
         }
     }
+    std::int64_t reached = 0;
     for (auto _ : state) {
         bool got = false;
         synthesis->synthesize(utterance, [&](const std::int16_t*, std::size_t count) {
             got = count > 0;
             return !got;  // stop at the first samples
         });
-        benchmark::DoNotOptimize(got);
+        reached += got ? 1 : 0;
     }
+    // Every run must have reached samples, or the figure measures a failure.
+    state.counters["reached"] = static_cast<double>(reached) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EspeakFirstSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
