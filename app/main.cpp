@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "audio/SpeechManager.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
@@ -16,13 +17,18 @@
 #include "platform/SettingsStore.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/SceneCatalog.hpp"
+#include "platform/desktop/ScreenReaderStatus.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
+#include "platform/media/SpeechSynthesizer.hpp"
 #include "platform/media/backends/DesktopMedia.hpp"
+#include "platform/ui/Accessibility.hpp"
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMApplication.hpp"
 #include "ui/app/QLMDesktopNotifications.hpp"
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
+#include "ui/controls/QLMScreenReaderSpeech.hpp"
+#include "ui/sheets/QLMMenuSheetController.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
 #include "utilities/BKFString.hpp"
 #include "watch/ConnectivityManager.hpp"
@@ -44,6 +50,7 @@ public:
     bool isAnimating(platform::Nanoseconds now) const override { return tree_.isAnimating(now); }
     bool needsRedraw() const override { return tree_.needsRedraw(); }
     void pointer(const platform::desktop::PointerEvent& event) override { tree_.pointer(event); }
+    void key(const platform::desktop::KeyEvent& event) override { tree_.key(event); }
     void windowEvent(WindowEvent event) override {
         switch (event) {
             case WindowEvent::DidBecomeActive: application_.handle(QLMApplication::Event::focusGained); break;
@@ -89,6 +96,19 @@ int main(int argc, char** argv) {
     }
     const auto drawing = platform::desktop::DrawingServices::install();
     platform::media::installDesktopMedia();
+    // The screen reader mode: the program's switch now, the desktop's
+    // reader as soon as the bus answers and whenever it changes.
+    const auto screenReaderSwitch = platform::desktop::ScreenReaderStatus::fromEnvironment();
+    platform::Accessibility::setVoiceOverRunning(platform::desktop::ScreenReaderStatus::modeFor(screenReaderSwitch, false));
+    // The screens take the reader's branches again when it comes or goes.
+    std::function<void()> screenReaderChanged;
+    const auto screenReaderStatus =
+        platform::desktop::ScreenReaderStatus::follow([screenReaderSwitch, &screenReaderChanged](bool desktop) {
+            const bool was = platform::Accessibility::isVoiceOverRunning();
+            platform::Accessibility::setVoiceOverRunning(
+                platform::desktop::ScreenReaderStatus::modeFor(screenReaderSwitch, desktop));
+            if (was != platform::Accessibility::isVoiceOverRunning() && screenReaderChanged) screenReaderChanged();
+        });
     const auto notifications = QLMDesktopNotifications::install();
 
     const auto delegate = AppDelegate::create();
@@ -100,6 +120,13 @@ int main(int argc, char** argv) {
     const auto screen = QLMMainViewController::create(delegate->gameFlowController, programSheets(),
                                                       std::make_shared<QLMDesktopServices>());
     screen->isInBackground = [&application] { return application.isInBackground(); };
+    screenReaderChanged = [weakScreen = std::weak_ptr<QLMMainViewController>(screen)] {
+        const auto shown = weakScreen.lock();
+        if (!shown || !shown->isViewLoaded()) return;
+        if (auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(shown->sheetController(QLMSheet::Identifier::Menu)))
+            menu->updateAccessibility();
+        shown->updateAccessibilityFocus();
+    };
     SDL_Window* sdlWindow = desktopWindow->sdlWindow();
     // The badge is set again after every action of the game: the title is
     // only touched when it changes.
@@ -114,6 +141,13 @@ int main(int argc, char** argv) {
     window->setRootViewController(std::make_shared<QLMStartScreenController>([weakWindow, screen] {
         if (const auto shown = weakWindow.lock()) shown->setRootViewController(screen);
     }));
+
+    // The game's own voice for the screen reader mode.
+    const auto screenReaderSpeech = QLMScreenReaderSpeech::create(platform::media::speechEngine(), [] {
+        const auto& synthesizer = SpeechManager::shared().synthesizer();
+        return synthesizer && synthesizer->isSpeaking();
+    });
+    screenReaderSpeech->attach(window);
 
     platform::desktop::ViewTreeScene tree(window, drawing.images, drawing.text);
     ProgramScene scene(tree, application);

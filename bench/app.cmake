@@ -5,3 +5,7 @@ qlm_bench(app_bench
   DEPS qlm_render_scenes)
 target_compile_definitions(app_bench PRIVATE QLM_RENDER_TOOL="$<TARGET_FILE:qlm_render>")
 add_dependencies(app_bench qlm_render)
+# The keyboard on the program's screens and the screen reader's voice.
+qlm_bench(keyboard_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/KeyboardBench.cpp
+  DEPS qlm_render_scenes quillmere_platform_media_backends)

@@ -173,6 +173,8 @@ TEST_F(CancelTripSheetTest, TheWheelSoundFollowsTheTurn) {
 
 TEST_F(CancelTripSheetTest, WithTheScreenReaderOneTapSelectsAndAdvances) {
     platform::Accessibility::setVoiceOverRunning(true);
+    // The screen reader's state belongs to the process: off again for the next test.
+    struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
     open(code({"A", "C", "A", "A", "A"}));
     tap(sheet->letterButtons[1]);
     run(2.0);

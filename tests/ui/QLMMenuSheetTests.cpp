@@ -290,6 +290,8 @@ TEST_F(MenuSheetTest, RebuildsOnlyWhenSomethingItShowsMayHaveChanged) {
 
 TEST_F(MenuSheetTest, TheScreenReaderHearsSlidersByNameAndSkipsHeadings) {
     platform::Accessibility::setVoiceOverRunning(true);
+    // The screen reader's state belongs to the process: off again for the next test.
+    struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
     GeneralPersistence::shared().setSpeakTextVolume(0.5);
     openMenu();
     EXPECT_FALSE(menu->navigationSectionLabel->isAccessibilityElement());

@@ -23,6 +23,41 @@ double scaleFromEnvironment(const char* name) {
 
 }  // namespace
 
+std::optional<KeyPress> keyPressOf(const SDL_KeyboardEvent& event) {
+    KeyPress press;
+    switch (event.keysym.sym) {
+    case SDLK_TAB: press.key = Key::Tab; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: press.key = Key::Enter; break;
+    case SDLK_SPACE: press.key = Key::Space; break;
+    case SDLK_ESCAPE: press.key = Key::Escape; break;
+    case SDLK_LEFT: press.key = Key::Left; break;
+    case SDLK_RIGHT: press.key = Key::Right; break;
+    case SDLK_UP: press.key = Key::Up; break;
+    case SDLK_DOWN: press.key = Key::Down; break;
+    case SDLK_PAGEUP: press.key = Key::PageUp; break;
+    case SDLK_PAGEDOWN: press.key = Key::PageDown; break;
+    case SDLK_HOME: press.key = Key::Home; break;
+    case SDLK_END: press.key = Key::End; break;
+    case SDLK_1: case SDLK_KP_1: press.key = Key::Digit1; break;
+    case SDLK_2: case SDLK_KP_2: press.key = Key::Digit2; break;
+    case SDLK_3: case SDLK_KP_3: press.key = Key::Digit3; break;
+    case SDLK_4: case SDLK_KP_4: press.key = Key::Digit4; break;
+    case SDLK_5: case SDLK_KP_5: press.key = Key::Digit5; break;
+    case SDLK_6: case SDLK_KP_6: press.key = Key::Digit6; break;
+    case SDLK_7: case SDLK_KP_7: press.key = Key::Digit7; break;
+    case SDLK_8: case SDLK_KP_8: press.key = Key::Digit8; break;
+    case SDLK_9: case SDLK_KP_9: press.key = Key::Digit9; break;
+    case SDLK_0: case SDLK_KP_0: press.key = Key::Digit0; break;
+    default: return std::nullopt;
+    }
+    // Keys with Ctrl, Alt or the system key belong to the desktop.
+    if (event.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
+    press.shift = (event.keysym.mod & KMOD_SHIFT) != 0;
+    press.repeat = event.repeat != 0;
+    return press;
+}
+
 double windowUnitsPerPoint() {
     if (double scale = scaleFromEnvironment("QLM_SCALE")) return scale;
     if (double scale = scaleFromEnvironment("GDK_SCALE")) return scale;
@@ -134,6 +169,10 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
             SDL_CaptureMouse(SDL_FALSE);
             scene.pointer(toPoints(event.button.x, event.button.y, PointerPhase::Up));
         }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (const auto press = keyPressOf(event.key)) scene.key(KeyEvent{*press, event.type == SDL_KEYDOWN});
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/RunLoop.hpp"
@@ -54,6 +55,10 @@ private:
     Uint32 wakeEvent_ = 0;
     bool mouseDown_ = false;
 };
+
+/// The game's key for an SDL key event; nothing for keys the game does not
+/// use and for shortcuts with Ctrl, Alt or the system key.
+std::optional<KeyPress> keyPressOf(const SDL_KeyboardEvent& event);
 
 /// How many window units one point takes on this display: $QLM_SCALE when
 /// set (1 to 4), else the desktop's GDK_SCALE, else 1. Window systems that

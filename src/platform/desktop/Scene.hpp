@@ -7,6 +7,7 @@
 
 #include "platform/Clock.hpp"
 #include "platform/desktop/Compositor.hpp"
+#include "platform/ui/KeyboardFocus.hpp"
 
 namespace platform::desktop {
 
@@ -17,6 +18,12 @@ struct PointerEvent {
     PointerPhase phase = PointerPhase::Down;
     double x = 0, y = 0;
     Nanoseconds time{0};
+};
+
+/// A key going down (again, when `press.repeat`: held down) or up.
+struct KeyEvent {
+    KeyPress press;
+    bool down = true;
 };
 
 /// The program's life as the window sees it.
@@ -35,6 +42,7 @@ public:
     /// True when something changed since the last `collect`.
     virtual bool needsRedraw() const = 0;
     virtual void pointer(const PointerEvent&) {}
+    virtual void key(const KeyEvent&) {}
     virtual void windowEvent(WindowEvent) {}
 };
 

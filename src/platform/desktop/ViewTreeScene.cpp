@@ -237,6 +237,53 @@ void ViewTreeScene::collect(std::vector<DrawItem>& items, Nanoseconds now) {
     drawnChangeCount_ = View::treeChangeCount();
     sequenceShown_ = false;
     collectView(window_->rootView(), Transform::identity(), 1.0, std::nullopt, now, items);
+    collectFocusRing(items, now);
+}
+
+void ViewTreeScene::collectFocusRing(std::vector<DrawItem>& items, Nanoseconds now) {
+    const auto& keyboard = window_->keyboardFocus();
+    if (!keyboard.isRingVisible()) return;
+    const auto view = keyboard.focused();
+    if (!view) return;
+    // Where the view is drawn at this instant: its presentation up to the root.
+    Transform toRoot = Transform::identity();
+    double alpha = 1;
+    for (auto v = view; v; v = v->superview()) {
+        const auto shown = v->presentation(now);
+        toRoot = toRoot.concat(toSuperview(shown));
+        alpha *= shown.alpha;
+    }
+    if (alpha < 0.01) return;
+    const auto shown = view->presentation(now);
+    // The ring: 2 points wide, 3 points outside the control, following its
+    // corner radius; white on a red control, else the brand red.
+    constexpr double gap = 3, width = 2, outset = gap + width;
+    const Size size = shown.frame.size;
+    const auto& shape = view->focusRingShape();
+    double radius = shape.cornerRadius.value_or(view->cornerRadius());
+    bool onRed = shape.onRed;
+    if (const auto* button = dynamic_cast<const Button*>(view.get()); button && !shape.cornerRadius) {
+        if (const auto image = button->backgroundImage(ControlState::Normal)) {
+            radius = std::max(radius, 12.0);  // the buttons' rounding
+            onRed = onRed || image->name == "interfaceButton";
+        }
+    }
+    radius = std::min(radius, std::min(size.width, size.height) / 2);
+    const Color colour = onRed ? Color::whiteColor() : Color::rgb(0xE0303A);
+    DrawItem ring;
+    ring.id = reinterpret_cast<std::uintptr_t>(&keyboard);
+    ring.width = size.width + 2 * outset;
+    ring.height = size.height + 2 * outset;
+    ring.transform = Transform::translation(shown.boundsOrigin.x - outset, shown.boundsOrigin.y - outset).concat(toRoot);
+    ring.version = mix(mix(mix(mix(std::uint64_t{7}, ring.width), ring.height), radius), onRed ? 1.0 : 0.0);
+    ring.paint = [bounds = Rect{width / 2, width / 2, ring.width - width, ring.height - width},
+                  radius = radius + gap + width / 2, colour, width](cairo_t* cr) {
+        roundedRectanglePath(cr, bounds, radius);
+        setSourceColor(cr, colour);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    };
+    items.push_back(std::move(ring));
 }
 
 ViewTreeScene::Content ViewTreeScene::contentOf(const std::shared_ptr<View>& view, const View::Presentation& shown,
@@ -420,7 +467,17 @@ void ViewTreeScene::pointer(const PointerEvent& event) {
     }
 }
 
+void ViewTreeScene::key(const KeyEvent& event) {
+    if (event.down) {
+        window_->keyDown(event.press);
+    } else {
+        window_->keyUp(event.press);
+    }
+}
+
 void ViewTreeScene::windowEvent(WindowEvent event) {
+    // A key held while the window loses the keyboard never comes up here.
+    if (event == WindowEvent::WillResignActive) window_->keyboardFocus().cancelPress();
     const char* name = nullptr;
     switch (event) {
     case WindowEvent::DidBecomeActive: name = Application::didBecomeActiveNotification; break;

@@ -29,6 +29,7 @@ public:
     bool isAnimating(Nanoseconds now) const override;
     bool needsRedraw() const override;
     void pointer(const PointerEvent& event) override;
+    void key(const KeyEvent& event) override;
     /// Posts the matching application notification on the default centre.
     void windowEvent(WindowEvent event) override;
 
@@ -46,6 +47,8 @@ private:
     /// fading view fades as a whole. Nothing when it does not qualify.
     std::optional<Content> flattenedSubtree(const std::shared_ptr<View>& view, const View::Presentation& shown,
                                             Nanoseconds now);
+    /// The keyboard's focus ring over everything, when it shows.
+    void collectFocusRing(std::vector<DrawItem>& items, Nanoseconds now);
     void collectView(const std::shared_ptr<View>& view, const Transform& parentToRoot, double parentAlpha,
                      const std::optional<Rect>& clip, Nanoseconds now, std::vector<DrawItem>& items);
 

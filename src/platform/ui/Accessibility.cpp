@@ -3,7 +3,6 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/SettingsStore.hpp"
 
 namespace platform {
 
@@ -12,6 +11,8 @@ struct Record {
     std::mutex mutex;
     std::deque<AccessibilityPost> posts;
     std::function<void(const AccessibilityPost&)> listener;
+    std::function<void(bool)> runningListener;
+    bool running = false;
 };
 Record& record() {
     static Record r;
@@ -20,10 +21,28 @@ Record& record() {
 constexpr std::size_t kKept = 1000;
 }  // namespace
 
-bool Accessibility::isVoiceOverRunning() { return SettingsStore::standard().boolean(kScreenReaderRunningKey); }
+bool Accessibility::isVoiceOverRunning() {
+    auto& r = record();
+    std::lock_guard lock(r.mutex);
+    return r.running;
+}
 
 void Accessibility::setVoiceOverRunning(bool running) {
-    SettingsStore::standard().setBool(kScreenReaderRunningKey, running);
+    std::function<void(bool)> listener;
+    {
+        auto& r = record();
+        std::lock_guard lock(r.mutex);
+        if (r.running == running) return;
+        r.running = running;
+        listener = r.runningListener;
+    }
+    if (listener) listener(running);
+}
+
+void Accessibility::setRunningListener(std::function<void(bool running)> listener) {
+    auto& r = record();
+    std::lock_guard lock(r.mutex);
+    r.runningListener = std::move(listener);
 }
 
 void Accessibility::post(AccessibilityNotification kind, const std::shared_ptr<View>& element, std::string text) {

@@ -1,7 +1,8 @@
 #pragma once
 // The screen reader's side of the view layer. Whether the screen reader
-// runs is a setting of the settings store (the desktop program turns it on
-// when it reads messages aloud for the player). What the program posts to
+// runs is the process's state, not a stored setting: the desktop program
+// follows the desktop's screen reader (or its own switch) and sets it at
+// start and whenever that changes. What the program posts to
 // the screen reader (a changed screen, a changed layout, an announcement)
 // is recorded, and handed to a listener when one is installed.
 
@@ -26,10 +27,10 @@ class Accessibility {
 public:
     Accessibility() = delete;
 
-    /// The settings key of the screen reader switch.
-    static constexpr const char* kScreenReaderRunningKey = "ScreenReaderRunning";
     static bool isVoiceOverRunning();
+    /// Tells the running listener when the state changes.
     static void setVoiceOverRunning(bool running);
+    static void setRunningListener(std::function<void(bool running)> listener);
 
     /// Records the notification and tells the listener.
     static void post(AccessibilityNotification kind, const std::shared_ptr<View>& element = nullptr,

@@ -113,6 +113,8 @@ public:
     static constexpr double kSlop = 10;
     explicit TapGestureRecognizer(Handler handler = nullptr) : GestureRecognizer(std::move(handler)) {}
     bool yieldsToControls() const override { return true; }
+    /// A tap without a finger (the keyboard's Enter on the view).
+    void perform() { recognize(); }
     void touchMoved(const Touch& touch) override;
     void touchEnded(const Touch& touch) override;
 };

@@ -153,6 +153,17 @@ public:
     bool accessibilityElementsHidden() const { return accessibilityElementsHidden_; }
     void setAccessibilityElementsHidden(bool hidden) { accessibilityElementsHidden_ = hidden; }
 
+    // --- Keyboard focus ring (see KeyboardFocus) ----------------------------
+    /// The shape the ring follows where it is not the view's own corner
+    /// radius (a round button drawn by an image), and whether the view
+    /// shows red there (the ring is white then).
+    struct FocusRingShape {
+        std::optional<double> cornerRadius;
+        bool onRed = false;
+    };
+    const FocusRingShape& focusRingShape() const { return focusRingShape_; }
+    void setFocusRingShape(FocusRingShape shape) { focusRingShape_ = shape; }
+
     // --- Animation ----------------------------------------------------------
     /// Runs `animations` at once; the properties it changes animate over
     /// `duration` seconds after `delay`. `completion` runs on the main run
@@ -239,6 +250,7 @@ private:
     std::optional<std::string> accessibilityLabel_;
     std::optional<std::string> accessibilityHint_;
     bool accessibilityElementsHidden_ = false;
+    FocusRingShape focusRingShape_;
 
     mutable std::vector<AnimationRecord> records_;
     mutable std::vector<std::pair<std::string, KeyframeAnimation>> keyframes_;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/KeyboardFocus.hpp"
 #include "platform/ui/View.hpp"
 
 namespace platform {
@@ -51,6 +52,10 @@ public:
     void dismiss(bool animated, std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+
+    /// A key the focus model left alone (see Window::keyDown); true when the
+    /// controller acted on it.
+    virtual bool keyCommand(const KeyPress&) { return false; }
 
     /// Runs the appearance callbacks here and in the children (the window
     /// and containers call them; subclasses override the callbacks below).

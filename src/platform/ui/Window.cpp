@@ -39,6 +39,7 @@ bool Window::hasRunningAnimations() const { return anyAnimations(*root_); }
 
 void Window::touchBegan(Point point) {
     if (touching_) touchCancelled();
+    keyboard_.setRingVisible(false);
     touching_ = true;
     start_ = point;
     targetCancelled_ = false;
@@ -120,6 +121,20 @@ void Window::deliver(TouchPhase phase, Point point) {
         case TouchPhase::Cancelled: target->touchesCancelled(touch); break;
     }
 }
+
+bool Window::keyDown(const KeyPress& press) {
+    if (keyboard_.keyDown(press)) return true;
+    // The chain of presented controllers, topmost first.
+    std::vector<std::shared_ptr<ViewController>> chain;
+    for (auto controller = rootController_; controller; controller = controller->presentedViewController())
+        chain.insert(chain.begin(), controller);
+    for (const auto& controller : chain) {
+        if (controller->keyCommand(press)) return true;
+    }
+    return false;
+}
+
+void Window::keyUp(const KeyPress& press) { keyboard_.keyUp(press); }
 
 void Window::tap(Point point) {
     touchBegan(point);

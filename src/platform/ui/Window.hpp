@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/KeyboardFocus.hpp"
 #include "platform/ui/View.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -50,6 +51,15 @@ public:
     /// Down at `from`, `steps` moves along the line to `to`, up at `to`.
     void drag(Point from, Point to, int steps = 5);
 
+    /// The keyboard: Tab, Enter and Space go to the focus model; every other
+    /// key (and Enter or Space with nothing focused) to the topmost
+    /// controller that takes it, the presented ones before the root.
+    /// Returns whether anything took the key.
+    bool keyDown(const KeyPress& press);
+    void keyUp(const KeyPress& press);
+    KeyboardFocus& keyboardFocus() { return keyboard_; }
+    const KeyboardFocus& keyboardFocus() const { return keyboard_; }
+
     /// Lays out the whole tree where layouts are pending.
     void layoutIfNeeded() { root_->layoutIfNeeded(); }
     std::uint64_t treeChangeCount() const { return View::treeChangeCount(); }
@@ -65,6 +75,7 @@ private:
     std::shared_ptr<View> target_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     bool targetCancelled_ = false;
+    KeyboardFocus keyboard_{*this};
 };
 
 }  // namespace platform

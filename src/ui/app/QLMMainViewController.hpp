@@ -124,6 +124,10 @@ public:
     void handleEnteredCode(const std::string& code);
     void toggleMenu();
     void updateAccessibilityFocus();
+    /// The screens' keys: 1, 2 and 3 answer in the chat, Escape presses the
+    /// menu button where it closes the menu or leads back, the arrows turn
+    /// the code wheel and move between its positions.
+    bool keyCommand(const platform::KeyPress& press) override;
 
     // QLMSheetDelegate.
     void sheetButtonPressed(Identifier identifier, int index) override;

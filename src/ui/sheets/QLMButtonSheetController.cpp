@@ -164,6 +164,7 @@ void QLMButtonSheetController::loadView() {
     bigRedButton = View::make<platform::Button>();
     bigRedButton->setFrame({buttonLeft, buttonTop, buttonSize, buttonSize});
     bigRedButton->setAdjustsImageWhenHighlighted(false);
+    bigRedButton->setFocusRingShape({buttonSize / 2, true});  // round and red
     for (const auto& view : std::vector<std::shared_ptr<View>>{button3, button1, button2, buttonCord, button0, button,
                                                                shine, buttonLabel, bigRedButton})
         panel->addSubview(view);

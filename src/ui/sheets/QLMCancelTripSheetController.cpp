@@ -434,6 +434,17 @@ void QLMCancelTripSheetController::buttonLetterPressed(platform::Control& sender
     }
 }
 
+void QLMCancelTripSheetController::stepWheelLetter(int steps) {
+    if (sending) return;
+    const auto& pool = enteredCode->letterPool;
+    const int size = static_cast<int>(pool.size());
+    if (size == 0) return;
+    const int next = ((currentWheelLetterIndex + steps) % size + size) % size;
+    enteredCode->setLetter(pool[static_cast<std::size_t>(next)], currentLetterIndex_);
+    rotateWheelToCurrentLetter(true);
+    updateDisplay();
+}
+
 void QLMCancelTripSheetController::endSending() {
     sending = false;
     updateDisplay();

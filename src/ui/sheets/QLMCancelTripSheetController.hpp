@@ -80,6 +80,10 @@ public:
     void commitWheelLetter();
     void endSending();
 
+    /// The keyboard's wheel: turns the selected position's letter by
+    /// `steps` pool letters (wrapping) and the wheel with it.
+    void stepWheelLetter(int steps);
+
     void buttonLetterPressed(platform::Control& sender);
     void buttonDown(platform::Control& sender);
     void buttonUp(platform::Control& sender);

@@ -207,6 +207,8 @@ TEST(Accessibility, ScreenReaderIsASettingAndPostsAreRecorded) {
     Accessibility::clearPosted();
     EXPECT_FALSE(Accessibility::isVoiceOverRunning());
     Accessibility::setVoiceOverRunning(true);
+    // The screen reader's state belongs to the process: off again for the next test.
+    struct Off { ~Off() { Accessibility::setVoiceOverRunning(false); } } off;
     EXPECT_TRUE(Accessibility::isVoiceOverRunning());
     std::vector<std::string> heard;
     Accessibility::setListener([&](const AccessibilityPost& p) { heard.push_back(p.text); });

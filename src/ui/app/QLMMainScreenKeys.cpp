@@ -1,0 +1,55 @@
+// The main screen's keys: what the keyboard does besides moving the focus
+// and pressing the focused control (platform::KeyboardFocus).
+
+#include "platform/ui/KeyboardFocus.hpp"
+#include "ui/app/QLMMainScreenRules.hpp"
+#include "ui/app/QLMMainViewController.hpp"
+#include "ui/chat/QLMChatSheetController.hpp"
+#include "ui/sheets/QLMCancelTripSheetController.hpp"
+#include "utilities/GeneralPersistence.hpp"
+
+bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
+    using platform::Key;
+    auto& persistence = GeneralPersistence::shared();
+    const bool menuActive = persistence.menuActive();
+    switch (press.key) {
+        case Key::Digit1:
+        case Key::Digit2:
+        case Key::Digit3: {
+            // The answer shown in that place, as a finger would press it.
+            if (press.repeat || displayedPopup_ || menuActive || uiState != QLMUIState::chat) return false;
+            const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat));
+            const auto index = static_cast<std::size_t>(static_cast<int>(press.key) - static_cast<int>(Key::Digit1));
+            if (!chat || index >= chat->buttons.size() || !chat->buttons[index]) return false;
+            const auto& button = chat->buttons[index]->button;
+            return button && platform::pressWithKeyboard(*button);
+        }
+        case Key::Escape: {
+            // The menu button closes the menu and leads back from the
+            // archive, the code entry and the credits; in the chat it would
+            // open the menu, which Escape does not.
+            if (press.repeat || displayedPopup_ || !menuButton) return false;
+            const bool opensMenu = !menuActive && (uiState == QLMUIState::chat || uiState == QLMUIState::end);
+            if (opensMenu) return false;
+            return platform::pressWithKeyboard(*menuButton);
+        }
+        case Key::Left:
+        case Key::Right:
+        case Key::Up:
+        case Key::Down: {
+            if (displayedPopup_ || menuActive || uiState != QLMUIState::cancelTrip || interactionBlocked) return false;
+            const auto sheet =
+                std::dynamic_pointer_cast<QLMCancelTripSheetController>(sheetController(Identifier::CancelTrip));
+            if (!sheet || !sheet->isViewLoaded() || sheet->view()->isEffectivelyHidden()) return false;
+            if (press.key == Key::Left || press.key == Key::Right) {
+                sheet->stepWheelLetter(press.key == Key::Right ? 1 : -1);
+            } else {
+                // Up selects the previous position, Down the next, as the
+                // arrow buttons do.
+                sheet->buttonTapped(press.key == Key::Up ? 1 : 2);
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
