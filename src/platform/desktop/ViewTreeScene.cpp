@@ -420,16 +420,4 @@ void ViewTreeScene::pointer(const PointerEvent& event) {
     }
 }
 
-void ViewTreeScene::windowEvent(WindowEvent event) {
-    const char* name = nullptr;
-    switch (event) {
-    case WindowEvent::DidBecomeActive: name = Application::didBecomeActiveNotification; break;
-    case WindowEvent::WillResignActive: name = Application::willResignActiveNotification; break;
-    case WindowEvent::DidEnterBackground: name = Application::didEnterBackgroundNotification; break;
-    case WindowEvent::WillEnterForeground: name = Application::willEnterForegroundNotification; break;
-    case WindowEvent::WillTerminate: name = Application::willTerminateNotification; break;
-    }
-    NotificationCenter::defaultCenter().post(name, Application::shared());
-}
-
 }  // namespace platform::desktop

@@ -29,8 +29,6 @@ public:
     bool isAnimating(Nanoseconds now) const override;
     bool needsRedraw() const override;
     void pointer(const PointerEvent& event) override;
-    /// Posts the matching application notification on the default centre.
-    void windowEvent(WindowEvent event) override;
 
     const std::shared_ptr<Window>& window() const { return window_; }
 
