@@ -158,11 +158,15 @@ TEST_F(SingleInstanceTest, AnotherUserCannotHandOver) {
     first->listen(loop, [this](std::vector<std::string> arguments) { received.push_back(std::move(arguments)); });
     const auto socket = SingleInstance::socketPath(data(), runtime.path());
     ::chmod(runtime.path().c_str(), 0755);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    // The child only makes system calls: other threads run in this process.
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        std::string error;
-        ::_exit(platform::desktop::handArgumentsOver(socket, {"from nobody"}, error) ? 0 : 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::_exit(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
