@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     platform::desktop::SingleInstance::Outcome outcome{};
     std::string instanceError;
-    const auto instance = platform::desktop::SingleInstance::start(
+    auto instance = platform::desktop::SingleInstance::start(
         dataFolder, runtime && *runtime == '/' ? runtime : "", arguments, outcome, instanceError);
     if (outcome == platform::desktop::SingleInstance::Outcome::handedOver) {
         std::printf("quillmere: the game already runs on this data folder; handed over to it\n");
@@ -178,5 +178,7 @@ int main(int argc, char** argv) {
     platform::desktop::ViewTreeScene tree(window, drawing.images, drawing.text);
     ProgramScene scene(tree, application);
     desktopWindow->run(platform::RunLoop::main(), scene);
+    // No hand-over reaches a program on its way out; the lock goes with the process.
+    if (instance) instance->stopListening();
     return settings.flush() ? 0 : 1;
 }

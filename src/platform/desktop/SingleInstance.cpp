@@ -286,11 +286,15 @@ void SingleInstance::listen(RunLoop& loop, std::function<void(std::vector<std::s
     });
 }
 
+void SingleInstance::stopListening() {
+    if (!listener_) return;
+    listener_->stop();
+    ::unlink(socketPath_.c_str());
+    listener_.reset();
+}
+
 SingleInstance::~SingleInstance() {
-    if (listener_) {
-        listener_->stop();
-        ::unlink(socketPath_.c_str());
-    }
+    stopListening();
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 

@@ -54,6 +54,9 @@ public:
     /// another start. Refused peers and bad messages are named in one
     /// console line each and change nothing.
     void listen(RunLoop& loop, std::function<void(std::vector<std::string>)> handOver);
+    /// Takes no more hand-overs (later starts then wait for the lock's end
+    /// and report that the copy does not answer). The lock stays held.
+    void stopListening();
 
 private:
     SingleInstance() = default;
