@@ -4,6 +4,7 @@
 // sheet the program has, and runs the window's loop.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <functional>
 #include <string>
@@ -15,7 +16,11 @@
 #include "platform/NotificationCenter.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/SettingsStore.hpp"
+#include "platform/Console.hpp"
+#include "platform/desktop/DesktopNotifier.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
+#include "platform/desktop/GLibLoop.hpp"
+#include "platform/desktop/SingleInstance.hpp"
 #include "platform/desktop/SceneCatalog.hpp"
 #include "platform/desktop/ScreenReaderStatus.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
@@ -29,6 +34,7 @@
 #include "ui/app/QLMProgramSheets.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
+#include "ui/app/QLMStartArguments.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
 #include "utilities/BKFString.hpp"
 #include "watch/ConnectivityManager.hpp"
@@ -52,13 +58,17 @@ public:
     void pointer(const platform::desktop::PointerEvent& event) override { tree_.pointer(event); }
     void key(const platform::desktop::KeyEvent& event) override { tree_.key(event); }
     void windowEvent(WindowEvent event) override {
+        tree_.windowEvent(event);
+        using E = QLMApplication::Event;
         switch (event) {
-            case WindowEvent::DidBecomeActive: application_.handle(QLMApplication::Event::focusGained); break;
-            case WindowEvent::WillResignActive: application_.handle(QLMApplication::Event::focusLost); break;
-            case WindowEvent::DidEnterBackground: application_.handle(QLMApplication::Event::minimised); break;
-            case WindowEvent::WillEnterForeground: application_.handle(QLMApplication::Event::restored); break;
-            case WindowEvent::WillTerminate:
-                application_.handle(QLMApplication::Event::closing);
+            case WindowEvent::Shown: application_.handle(E::shown); break;
+            case WindowEvent::Hidden:
+            case WindowEvent::Minimised: application_.handle(E::minimised); break;
+            case WindowEvent::Restored: application_.handle(E::restored); break;
+            case WindowEvent::FocusGained: application_.handle(E::focusGained); break;
+            case WindowEvent::FocusLost: application_.handle(E::focusLost); break;
+            case WindowEvent::Closing:
+                application_.handle(E::closing);
                 if (closing) closing();
                 break;
         }
@@ -74,11 +84,31 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (QLMDesktopNotifications::runHelper(argc, argv)) return 0;
+    const auto dataFolder = platform::Files::dataDirectory();
+    if (QLMDesktopNotifications::runHelper(argc, argv, [&] { return platform::desktop::SingleInstance::isRunning(dataFolder); }))
+        return 0;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // One copy per data folder: a later start hands its arguments to the
+    // copy that runs and ends.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    platform::desktop::SingleInstance::Outcome outcome{};
+    std::string instanceError;
+    auto instance = platform::desktop::SingleInstance::start(
+        dataFolder, runtime && *runtime == '/' ? runtime : "", arguments, outcome, instanceError);
+    if (outcome == platform::desktop::SingleInstance::Outcome::handedOver) {
+        std::printf("quillmere: the game already runs on this data folder; handed over to it\n");
+        return 0;
+    }
+    if (outcome == platform::desktop::SingleInstance::Outcome::failed) {
+        std::fprintf(stderr, "quillmere: %s\n", instanceError.c_str());
+        return 1;
+    }
+    if (!instanceError.empty()) platform::console("quillmere: " + instanceError);
+
     // The program's settings. Only here does the store open the player's
     // file (tools and tests keep their own); it is written off the main
     // thread and flushed whenever the program goes away.
-    auto& settings = platform::SettingsStore::openStandard(platform::Files::dataDirectory() / "settings.plist");
+    auto& settings = platform::SettingsStore::openStandard(dataFolder / "settings.plist");
     settings.followApplicationLife(platform::NotificationCenter::defaultCenter());
     // What the first answers need from files (the message archive, both
     // hyphenation dictionaries) loads on a background queue while the window
@@ -116,6 +146,37 @@ int main(int argc, char** argv) {
     QLMApplication application(delegate);
     notifications->connect(delegate, argc, argv);
     application.launch();
+    // A link the program was started with is read when it becomes active.
+    QLMStartArguments::deliver(QLMStartArguments::parse(arguments), *delegate);
+
+    // The desktop's notification service, in process. While the player is
+    // not looking, notifications also go there; a click or "Show" brings
+    // the game forward.
+    platform::desktop::DesktopWindow* shownWindow = desktopWindow.get();
+    notifications->playerIsLooking = [&application] { return application.isPlayerLooking(); };
+    notifications->bringToFront = [shownWindow] { shownWindow->bringToFront(); };
+    const auto notifier = platform::desktop::DesktopNotifier::create(platform::desktop::GLibLoop::shared(),
+                                                                     platform::RunLoop::main());
+    notifier->unavailable = [](const std::string& why) {
+        platform::console("quillmere: " + why + "; notifications show only in the game");
+    };
+    std::weak_ptr<QLMDesktopNotifications> weakNotifications = notifications;
+    notifier->actionInvoked = [weakNotifications](std::uint64_t, const std::string& action) {
+        if (const auto centre = weakNotifications.lock()) centre->desktopActionChosen(action);
+    };
+    notifications->showOnDesktop = [notifier](const platform::LocalNotification& notification,
+                                              const QLMDesktopNotifications::Actions& actions) {
+        notifier->show({notification.title.empty() ? "Quillmere" : notification.title, notification.body, actions,
+                        "quillmere", "quillmere"});
+    };
+    // What later starts hand over: the game comes forward and, when they
+    // asked for something, comes back through inactive to read it.
+    if (instance)
+        instance->listen(platform::RunLoop::main(), [&application, delegate, shownWindow](std::vector<std::string> handed) {
+            if (QLMStartArguments::deliver(QLMStartArguments::parse(handed), *delegate))
+                application.handle(QLMApplication::Event::reopened);
+            shownWindow->bringToFront();
+        });
 
     const auto screen = QLMMainViewController::create(delegate->gameFlowController, programSheets(),
                                                       std::make_shared<QLMDesktopServices>());
@@ -151,7 +212,8 @@ int main(int argc, char** argv) {
 
     platform::desktop::ViewTreeScene tree(window, drawing.images, drawing.text);
     ProgramScene scene(tree, application);
-    scene.closing = [notifications] { notifications->handOver(); };
     desktopWindow->run(platform::RunLoop::main(), scene);
+    // No hand-over reaches a program on its way out; the lock goes with the process.
+    if (instance) instance->stopListening();
     return settings.flush() ? 0 : 1;
 }

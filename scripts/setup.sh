@@ -17,6 +17,8 @@ packages=(
   xvfb xauth imagemagick
   python3 libplist-utils
   libnotify-bin xdg-utils
+  libglib2.0-dev libglib2.0-bin dbus-bin dbus-daemon python3-dbusmock
+  desktop-file-utils appstream
 )
 
 missing=()

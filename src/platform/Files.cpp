@@ -48,6 +48,9 @@ std::filesystem::path Files::resourceDirectory() {
     if (!error) {
         auto beside = executable.parent_path().parent_path() / "resources";
         if (std::filesystem::is_directory(beside, error)) return beside;
+        // Installed: <prefix>/bin/quillmere and <prefix>/share/quillmere/resources.
+        auto installed = executable.parent_path().parent_path() / "share" / "quillmere" / "resources";
+        if (std::filesystem::is_directory(installed, error)) return installed;
     }
     return std::filesystem::path(QLM_SOURCE_DIR) / "resources";
 }

@@ -7,7 +7,8 @@
 //   files, a cached story export).
 // - Resource directory: $QLM_RESOURCE_DIR when set; otherwise the
 //   "resources" folder beside the program's folder (../resources from the
-//   executable); otherwise the source tree's resources/ folder.
+//   executable); otherwise, for an installed program, ../share/quillmere/
+//   resources from it; otherwise the source tree's resources/ folder.
 //
 // Tests point the data directory at a temporary folder with
 // setDataDirectoryOverride.

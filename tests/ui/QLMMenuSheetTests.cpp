@@ -160,6 +160,7 @@ TEST_F(MenuSheetTest, EntriesByEndGameDebugModeAndNotificationPermission) {
         bool endGameFinished, debugMode, asked;
         std::vector<std::string> navigation;
         std::vector<std::string> settings;
+        bool settingsProgram = true;  // the desktop has notification settings to open
     };
     const std::string speed = localized("SpeedMode") + ": " + localized("activate");
     const std::string language = upper("language") + ": " + localized("English");  // the bench plays in English
@@ -169,6 +170,8 @@ TEST_F(MenuSheetTest, EntriesByEndGameDebugModeAndNotificationPermission) {
         {false, false, true,
          {L("chat"), L("archive"), L("cancelTrip"), L("credits")},
          {speed, language, L("NotificationSettings"), L("reset")}},
+        {false, false, true, {L("chat"), L("archive"), L("cancelTrip"), L("credits")}, {speed, language, L("reset")},
+         false},
         {false, true, false,
          {L("chat"), L("archive"), L("cancelTrip"), L("credits"), L("end")},
          {speed, language, L("Debug significant Passages"), L("reset")}},
@@ -178,10 +181,15 @@ TEST_F(MenuSheetTest, EntriesByEndGameDebugModeAndNotificationPermission) {
          {speed, language, L("Debug significant Passages"), L("reset")}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.endGameFinished << c.debugMode << c.asked);
+        SCOPED_TRACE(testing::Message() << c.endGameFinished << c.debugMode << c.asked << c.settingsProgram);
         GeneralPersistence::shared().setDebugMode(c.debugMode);
         GeneralPersistence::shared().setAskedForNotifications(c.asked);
-        openMenu();
+        flow = gameFlowAt(passageKey("Code", 1));
+        menu = std::make_shared<QLMMenuSheetController>();
+        menu->canOpenNotificationSettings = [&c] { return c.settingsProgram; };
+        menu->setDataSource(flow);
+        mount(menu);
+        menu->show(true);
         if (c.endGameFinished) {
             flow->changeVariable("$endGameFinished", TWNValue::boolValue(true));
             menu->dirtyFlags.manual = true;

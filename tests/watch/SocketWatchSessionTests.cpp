@@ -207,6 +207,8 @@ TEST(SocketWatchSession, AnotherProgramsSocketIsLeftAloneAndAStaleOneReplaced) {
     ASSERT_EQ(recorder->waitFor(1).size(), 1u);
     EXPECT_EQ(recorder->events[0].rfind("failed: ", 0), 0u);
     EXPECT_THROW(second->updateApplicationContext(named("x")), platform::WatchSessionError);
+    EXPECT_FALSE(first.session->isPaired()) << "the other program's check is no watch";
+    EXPECT_FALSE(first.session->isWatchAppInstalled());
     second.reset();
     EXPECT_TRUE(WatchPeerConnection::connect(first.path));  // still served
 

@@ -121,6 +121,12 @@ DesktopWindow::~DesktopWindow() {
     }
 }
 
+void DesktopWindow::bringToFront() {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
 double DesktopWindow::pixelScale() const { return compositor_->pixelScale(); }
 
 void DesktopWindow::updatePixelScale() {
@@ -176,7 +182,7 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: scene.windowEvent(WindowEvent::DidBecomeActive); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: scene.windowEvent(WindowEvent::FocusGained); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (mouseDown_) {
                 // A touch that loses its window is cancelled, not ended.
@@ -184,17 +190,21 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
                 SDL_CaptureMouse(SDL_FALSE);
                 scene.pointer(PointerEvent{PointerPhase::Cancel, 0, 0, Nanoseconds(0)});
             }
-            scene.windowEvent(WindowEvent::WillResignActive);
+            scene.windowEvent(WindowEvent::FocusLost);
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: scene.windowEvent(WindowEvent::DidEnterBackground); break;
+        case SDL_WINDOWEVENT_MINIMIZED: scene.windowEvent(WindowEvent::Minimised); break;
+        case SDL_WINDOWEVENT_HIDDEN: scene.windowEvent(WindowEvent::Hidden); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: updatePixelScale(); redraw = true; break;
         case SDL_WINDOWEVENT_RESTORED:
-            scene.windowEvent(WindowEvent::WillEnterForeground);
+            scene.windowEvent(WindowEvent::Restored);
             redraw = true;
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN: redraw = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+            scene.windowEvent(WindowEvent::Shown);
+            redraw = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED: redraw = true; break;
         case SDL_WINDOWEVENT_CLOSE: closed = true; break;
         default: break;
         }
@@ -216,12 +226,22 @@ void DesktopWindow::run(RunLoop& loop, Scene& scene) {
         SDL_PushEvent(&event);
     });
     const auto clock = loop.clock();
-    bool redraw = true, closed = false;
+    bool redraw = true, closed = false, firstTurn = true;
     Nanoseconds lastFrame{0};
     for (;;) {
         loop.runUntilIdle();
+        if (firstTurn) {
+            // A window opened shown may have told so before anything could
+            // listen; what the first turn set up hears it now.
+            firstTurn = false;
+            const Uint32 flags = SDL_GetWindowFlags(window_);
+            if ((flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) {
+                scene.windowEvent(WindowEvent::Shown);
+                loop.runUntilIdle();
+            }
+        }
         if (closed) {
-            scene.windowEvent(WindowEvent::WillTerminate);
+            scene.windowEvent(WindowEvent::Closing);
             loop.runUntilIdle();
             break;
         }

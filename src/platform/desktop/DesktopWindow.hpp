@@ -39,6 +39,10 @@ public:
     /// Draws and shows one frame of the scene at `now`.
     void drawFrame(Scene& scene, Nanoseconds now);
 
+    /// Restores the window when it is minimised, raises it and asks for the
+    /// focus (the window system may only mark it as wanting attention).
+    void bringToFront();
+
     /// Pixels per point of what is drawn.
     double pixelScale() const;
     SDL_Window* sdlWindow() const { return window_; }

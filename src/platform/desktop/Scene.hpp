@@ -26,8 +26,10 @@ struct KeyEvent {
     bool down = true;
 };
 
-/// The program's life as the window sees it.
-enum class WindowEvent { DidBecomeActive, WillResignActive, DidEnterBackground, WillEnterForeground, WillTerminate };
+
+/// What happened to the window. The program decides what each means for
+/// its life; `Closing` is the last event a scene gets.
+enum class WindowEvent { Shown, Hidden, Minimised, Restored, FocusGained, FocusLost, Closing };
 
 class Scene {
 public:

@@ -477,16 +477,15 @@ void ViewTreeScene::key(const KeyEvent& event) {
 
 void ViewTreeScene::windowEvent(WindowEvent event) {
     // A key held while the window loses the keyboard never comes up here.
-    if (event == WindowEvent::WillResignActive) window_->keyboardFocus().cancelPress();
-    const char* name = nullptr;
     switch (event) {
-    case WindowEvent::DidBecomeActive: name = Application::didBecomeActiveNotification; break;
-    case WindowEvent::WillResignActive: name = Application::willResignActiveNotification; break;
-    case WindowEvent::DidEnterBackground: name = Application::didEnterBackgroundNotification; break;
-    case WindowEvent::WillEnterForeground: name = Application::willEnterForegroundNotification; break;
-    case WindowEvent::WillTerminate: name = Application::willTerminateNotification; break;
+    case WindowEvent::FocusLost:
+    case WindowEvent::Hidden:
+    case WindowEvent::Minimised:
+    case WindowEvent::Closing: window_->keyboardFocus().cancelPress(); break;
+    case WindowEvent::Shown:
+    case WindowEvent::Restored:
+    case WindowEvent::FocusGained: break;
     }
-    NotificationCenter::defaultCenter().post(name, Application::shared());
 }
 
 }  // namespace platform::desktop

@@ -33,6 +33,8 @@ public:
     /// Posts the matching application notification on the default centre.
     void windowEvent(WindowEvent event) override;
 
+
+
     const std::shared_ptr<Window>& window() const { return window_; }
 
 private:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,6 +34,28 @@ std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
 }
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+/// Whether some program listens on the socket at `path`, read from the
+/// kernel's table of Unix sockets: a probing connection would count as a
+/// watch on the other side.
+bool isListenedOn(const std::filesystem::path& path) {
+    std::FILE* table = std::fopen("/proc/net/unix", "re");
+    if (!table) return false;
+    constexpr unsigned long kAcceptsConnections = 0x10000;  // __SO_ACCEPTCON
+    const std::string wanted = path.string();
+    bool listened = false;
+    char line[4096 + 256];
+    while (!listened && std::fgets(line, sizeof line, table)) {
+        unsigned long flags = 0;
+        int consumed = 0;
+        if (std::sscanf(line, "%*s %*s %*s %lx %*s %*s %*s %n", &flags, &consumed) < 1 || consumed <= 0) continue;
+        std::string bound = line + consumed;
+        while (!bound.empty() && (bound.back() == '\n' || bound.back() == ' ')) bound.pop_back();
+        listened = (flags & kAcceptsConnections) && bound == wanted;
+    }
+    std::fclose(table);
+    return listened;
+}
 
 }  // namespace
 
@@ -183,11 +206,7 @@ std::string SocketWatchSession::Impl::listen() {
         if (!S_ISSOCK(info.st_mode)) return "the socket path is taken by something else";
         // A socket left behind by an earlier run is removed; one another
         // program still listens on is left alone.
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool inUse = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&*address),
-                                                   sizeof(*address)) == 0;
-        if (probe >= 0) ::close(probe);
-        if (inUse) return "another program listens on the watch socket";
+        if (isListenedOn(options_.socketPath)) return "another program listens on the watch socket";
         ::unlink(options_.socketPath.c_str());
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

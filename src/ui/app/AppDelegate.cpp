@@ -66,8 +66,6 @@ void AppDelegate::willResignActive() {
     // The watch face shows the current passage while the program is away.
     if (watchLink && gameFlowController && gameFlowController->story())
         watchLink->transferComplicationUserInfo(gameFlowController->passageData().dictionary());
-    // The run counts as ended cleanly while it is away.
-    GeneralPersistence::shared().setDidntCrash(true);
 }
 
 void AppDelegate::didEnterBackground() {
@@ -79,10 +77,10 @@ void AppDelegate::didEnterBackground() {
 void AppDelegate::willEnterForeground() {
     auto& persistence = GeneralPersistence::shared();
     SoundManager::shared().playMood(persistence.mood());
+    persistence.setDidntCrash(true);
 }
 
 void AppDelegate::didBecomeActive() {
-    GeneralPersistence::shared().setDidntCrash(false);
     post(*this, NotificationIdentifier::CheckPopupToSchedule);
 }
 

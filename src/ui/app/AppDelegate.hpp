@@ -11,10 +11,12 @@
 // notifications, the audio session, localisation.
 //
 // Crash watchdog: "DidntCrash" says whether the last run ended cleanly.
-// Becoming active marks the run as not yet ended cleanly; resigning active,
-// entering the background and terminating mark it clean. A launch that finds
-// "DidntCrash" stored as false counts a crash (time, count, speech off); a
-// launch that finds nothing stored is a clean first launch.
+// Every launch clears it; entering the background, entering the foreground
+// and terminating set it. A run that ends any other way (a crash, or being
+// killed while in front before it ever left) leaves it false, and the next
+// launch counts a crash (time, count, speech off). Once the program has been
+// in the background and come back, a later crash of that run is not
+// counted. A launch that finds nothing stored is a clean first launch.
 
 #include <array>
 #include <functional>

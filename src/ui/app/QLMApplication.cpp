@@ -1,5 +1,6 @@
 #include "ui/app/QLMApplication.hpp"
 
+#include "audio/SoundManager.hpp"
 #include "platform/NotificationCenter.hpp"
 #include "platform/ui/Application.hpp"
 #include "ui/app/AppDelegate.hpp"
@@ -12,9 +13,21 @@ void post(const char* name) {
 
 }  // namespace
 
+QLMApplication::QLMApplication(std::shared_ptr<AppDelegate> delegate) : delegate_(std::move(delegate)) {
+    SoundManager::shared().setApplicationStateProvider([this] { return isInBackground(); });
+}
+
+QLMApplication::~QLMApplication() { SoundManager::shared().setApplicationStateProvider(nullptr); }
+
 void QLMApplication::launch() {
     delegate_->willFinishLaunching();
     delegate_->didFinishLaunching();
+}
+
+void QLMApplication::becomeActive() {
+    state_ = State::active;
+    delegate_->didBecomeActive();
+    post(platform::Application::didBecomeActiveNotification);
 }
 
 void QLMApplication::resignActive() {
@@ -24,7 +37,17 @@ void QLMApplication::resignActive() {
     post(platform::Application::willResignActiveNotification);
 }
 
+void QLMApplication::enterBackground() {
+    if (state_ == State::background) return;
+    state_ = State::background;
+    delegate_->didEnterBackground();
+    post(platform::Application::didEnterBackgroundNotification);
+}
+
 void QLMApplication::enterForeground() {
+    // The state leaves the background first, so that the music the
+    // delegate asks for on its way back is played.
+    state_ = State::inactive;
     delegate_->willEnterForeground();
     post(platform::Application::willEnterForegroundNotification);
 }
@@ -32,28 +55,42 @@ void QLMApplication::enterForeground() {
 void QLMApplication::handle(Event event) {
     if (terminated_) return;
     switch (event) {
-        case Event::focusGained:
-            if (state_ == State::active) return;
-            if (state_ == State::background) enterForeground();
-            state_ = State::active;
-            delegate_->didBecomeActive();
-            post(platform::Application::didBecomeActiveNotification);
-            break;
-        case Event::focusLost: resignActive(); break;
+        case Event::shown:
+            if (!shown_) {
+                shown_ = true;
+                if (state_ == State::inactive) becomeActive();
+                return;
+            }
+            [[fallthrough]];  // shown again after being hidden
         case Event::restored:
             if (state_ != State::background) return;
-            state_ = State::inactive;
             enterForeground();
+            becomeActive();
             break;
+        case Event::reopened:
+            if (state_ == State::background) {
+                enterForeground();
+                becomeActive();
+            } else if (state_ == State::active) {
+                resignActive();
+                becomeActive();
+            }
+            break;
+        case Event::focusGained:
+            focused_ = true;
+            if (state_ == State::background) {
+                enterForeground();
+                becomeActive();
+            }
+            break;
+        case Event::focusLost: focused_ = false; break;
         case Event::minimised:
             resignActive();
-            if (state_ == State::background) return;
-            state_ = State::background;
-            delegate_->didEnterBackground();
-            post(platform::Application::didEnterBackgroundNotification);
+            enterBackground();
             break;
         case Event::closing:
             resignActive();
+            enterBackground();
             terminated_ = true;
             delegate_->willTerminate();
             post(platform::Application::willTerminateNotification);

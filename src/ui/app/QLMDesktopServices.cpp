@@ -4,11 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "platform/RunLoop.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 
 extern char** environ;
@@ -48,14 +52,27 @@ bool QLMDesktopServices::available(const std::string& program) {
     return false;
 }
 
-bool QLMDesktopServices::spawn(const std::string& program, const std::vector<std::string>& arguments) {
+bool QLMDesktopServices::spawn(const std::string& program, const std::vector<std::string>& arguments,
+                               std::function<void(int status)> finished) {
     const ArgumentVector argv(program, arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-    // Reap the child off the main thread so it leaves no zombie.
-    std::thread([pid] {
+    const int started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    // Reap the child off the main thread so it leaves no zombie and the
+    // main loop never waits for it.
+    std::thread([pid, finished = std::move(finished)]() mutable {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!finished) return;
+        const int result = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+        platform::RunLoop::main().post([finished = std::move(finished), result] { finished(result); });
     }).detach();
     return true;
 }
@@ -69,6 +86,7 @@ std::optional<std::string> QLMDesktopServices::runAndRead(const std::string& pro
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -93,18 +111,55 @@ bool QLMDesktopServices::isPlainMailAddress(const std::string& address) {
                         [](unsigned char c) { return c <= 0x20 || c == 0x7F || c == ',' || c == '?'; });
 }
 
-bool QLMDesktopServices::openURL(const std::string& url) {
+namespace {
+
+std::function<void(int)> onFailure(QLMDesktopServices::Failed failed) {
+    if (!failed) return {};
+    return [failed = std::move(failed)](int status) {
+        if (status != 0) failed();
+    };
+}
+
+}  // namespace
+
+bool QLMDesktopServices::openURL(const std::string& url, Failed failed) {
     if (!mainscreen::isOpenableLink(url)) return false;
-    return spawn("xdg-open", {url});
+    return spawn("xdg-open", {url}, onFailure(std::move(failed)));
 }
 
 bool QLMDesktopServices::canSendMail() { return available("xdg-email"); }
 
-bool QLMDesktopServices::composeMail(const QLMMailDraft& draft) {
+bool QLMDesktopServices::composeMail(const QLMMailDraft& draft, Failed failed) {
     std::vector<std::string> arguments{"--utf8", "--subject", draft.subject, "--body", draft.body};
     for (const auto& recipient : draft.recipients) {
         if (!isPlainMailAddress(recipient)) return false;
         arguments.push_back(recipient);
     }
-    return spawn("xdg-email", arguments);
+    return spawn("xdg-email", arguments, onFailure(std::move(failed)));
+}
+
+const std::vector<std::vector<std::string>>& QLMDesktopServices::notificationSettingsCommands() {
+    static const std::vector<std::vector<std::string>> commands{
+        {"gnome-control-center", "notifications"}, {"systemsettings", "kcm_notifications"},
+        {"systemsettings5", "kcm_notifications"}, {"xfce4-notifyd-config"}, {"mate-notification-properties"},
+        {"cinnamon-settings", "notifications"}};
+    return commands;
+}
+
+bool QLMDesktopServices::canOpenNotificationSettings() {
+    // Asked each time the menu is drawn; the answer of the first ask holds.
+    static const bool found = [] {
+        for (const auto& command : notificationSettingsCommands())
+            if (available(command.front())) return true;
+        return false;
+    }();
+    return found;
+}
+
+bool QLMDesktopServices::openNotificationSettings() {
+    for (const auto& command : notificationSettingsCommands()) {
+        if (!available(command.front())) continue;
+        return spawn(command.front(), {command.begin() + 1, command.end()});
+    }
+    return false;
 }

@@ -245,6 +245,13 @@ void QLMMainViewController::loadView() {
         if (factory == sheetFactories_.end() || !factory->second) continue;
         const auto sheet = factory->second();
         if (!sheet) continue;
+        if (const auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(sheet)) {
+            std::weak_ptr<QLMDesktopServices> services = services_;
+            menu->canOpenNotificationSettings = [services] {
+                const auto desktop = services.lock();
+                return desktop && desktop->canOpenNotificationSettings();
+            };
+        }
         sheetControllers[rawString(identifier)] = sheet;
     }
 }
@@ -986,8 +993,15 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
                                           },
                                           Closing::Nothing};
         rows[Case::swipeMode] = {[](M& s, const C&) { s.toggleSwipeMode(); }, Closing::CloseAndReenter};
-        // The desktop has no settings page of the program's own.
-        rows[Case::notificationSettings] = {nothing, Closing::Nothing};
+        // The desktop's notification settings, 0.2 s later.
+        rows[Case::notificationSettings] = {[](M& s, const C&) {
+                                                s.later(0.2, [](M& screen) {
+                                                    if (!screen.services_->openNotificationSettings())
+                                                        platform::console("quillmere: the desktop's notification settings "
+                                                                          "could not be opened");
+                                                });
+                                            },
+                                            Closing::Nothing};
         rows[Case::switchLanguage] = {[](M&, const C&) {
                                           LocalizationManager::shared().switchToNextLanguage();
                                           auto& level = persistence().debugModeLevel;
@@ -1232,7 +1246,11 @@ void QLMMainViewController::generateTranscript() {
     for (std::string line; std::getline(lines, line);) platform::console(line);
 }
 
-void QLMMainViewController::openURL(const std::string& text) { services_->openURL(mainscreen::linkWithScheme(text)); }
+void QLMMainViewController::openURL(const std::string& text) {
+    const auto link = mainscreen::linkWithScheme(text);
+    auto failed = [link] { platform::console("quillmere: the desktop could not open the link " + link); };
+    if (!services_->openURL(link, failed) && mainscreen::isOpenableLink(link)) failed();
+}
 
 void QLMMainViewController::sendTweet() {
     // There is no social service to post to on the desktop.
@@ -1248,7 +1266,7 @@ void QLMMainViewController::sendMail(const std::string& address) {
     draft.recipients = {address};
     draft.subject = localized("emailSubject") + " " + mainscreen::supportCode(gameFlow().stringValue("$storyVersion"), random);
     draft.body = localized("emailBody");
-    if (!services_->composeMail(draft)) showMailDeliveryFailure();
+    composeMail(draft);
 }
 
 void QLMMainViewController::presentBugReportMail(const std::string&) {
@@ -1264,7 +1282,17 @@ void QLMMainViewController::presentBugReportMail(const std::string&) {
     const auto chat = sheetController(Identifier::Chat);
     draft.body = mainscreen::bugReportBody(chat ? chat->asVoiceOverText() : "", flow.valueDict(), flow.bugReportText(),
                                            flow.historyText());
-    if (!services_->composeMail(draft)) showMailDeliveryFailure();
+    composeMail(draft);
+}
+
+void QLMMainViewController::composeMail(const QLMMailDraft& draft) {
+    // The mail program may start and then find no way to send: it is
+    // failed all the same, and the player hears it from the popup.
+    std::weak_ptr<QLMMainViewController> weak = weakSelf();
+    auto failed = [weak] {
+        if (const auto screen = weak.lock()) screen->showMailDeliveryFailure();
+    };
+    if (!services_->composeMail(draft, failed)) showMailDeliveryFailure();
 }
 
 void QLMMainViewController::showMailDeliveryFailure() { showPopupFromIOS("PopupMailDeliveryFailure"); }

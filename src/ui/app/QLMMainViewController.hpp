@@ -189,6 +189,7 @@ private:
     /// Answers with that index 0.3 s later when the passage offers it.
     void swipeAnswer(int index);
     void showPopupFromIOS(const std::string& passageKey);
+    void composeMail(const QLMMailDraft& draft);
     void reenter();
     void closeAndReenter();
     void jumpToPassageByName(const std::string& name);

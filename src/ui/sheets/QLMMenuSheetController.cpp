@@ -184,7 +184,7 @@ void QLMMenuSheetController::updateButton(const ButtonView& view, std::size_t in
         command.kind() == C::chapterSelect)
         visible = persistence().debugMode();
     else if (command.kind() == C::notificationSettings)
-        visible = persistence().askedForNotifications();
+        visible = persistence().askedForNotifications() && canOpenNotificationSettings && canOpenNotificationSettings();
     else if (command.kind() == C::none)
         visible = false;
     setViewHidden(view, !visible);

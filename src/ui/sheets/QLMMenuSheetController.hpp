@@ -10,6 +10,7 @@
 // is hidden; settings presses give it back after their command, a reset
 // 0.4 s later.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ public:
         bool debugMode = false;
     };
     DirtyFlags dirtyFlags;
+
+    /// Whether the desktop has a notification-settings page to open; the
+    /// entry is hidden without one, as entries that do not apply are.
+    std::function<bool()> canOpenNotificationSettings = [] { return true; };
 
     Identifier identifier() const override { return Identifier::Menu; }
     std::optional<SoundEffect> showSoundEffect() const override;

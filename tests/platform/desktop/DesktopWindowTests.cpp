@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -77,7 +79,10 @@ TEST_F(DesktopWindowLoop, WorkFromAnotherThreadWakesTheLoopAndQuitEndsIt) {
     poster.join();
     EXPECT_TRUE(ran);
     EXPECT_GE(scene.frames, 1);
-    EXPECT_TRUE(scene.events.empty());
+    // The shown window says so at the first turn; a quit is no closing.
+    ASSERT_FALSE(scene.events.empty());
+    EXPECT_EQ(scene.events.front(), WindowEvent::Shown);
+    EXPECT_EQ(std::count(scene.events.begin(), scene.events.end(), WindowEvent::Closing), 0);
 }
 
 TEST_F(DesktopWindowLoop, MouseEventsBecomePointerEventsInPointsAndClosingTerminates) {
@@ -112,7 +117,8 @@ TEST_F(DesktopWindowLoop, MouseEventsBecomePointerEventsInPointsAndClosingTermin
     EXPECT_EQ(scene.pointers[1].phase, PointerPhase::Move);
     EXPECT_EQ(scene.pointers[2].phase, PointerPhase::Up);
     EXPECT_DOUBLE_EQ(scene.pointers[2].y, 105);
-    EXPECT_EQ(scene.events, std::vector<WindowEvent>{WindowEvent::WillTerminate});
+    ASSERT_FALSE(scene.events.empty());
+    EXPECT_EQ(scene.events.back(), WindowEvent::Closing) << "closing is the last event";
 }
 
 }  // namespace

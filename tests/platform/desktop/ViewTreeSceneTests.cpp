@@ -207,25 +207,4 @@ TEST_F(ViewTreeSceneTest, ThePointerBecomesTouchesAndSwipes) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(ViewTreeSceneTest, WindowEventsBecomeTheApplicationsNotifications) {
-    std::vector<std::string> posted;
-    auto& centre = NotificationCenter::defaultCenter();
-    std::vector<platform::ObserverToken> observers;
-    for (const char* name : {Application::didBecomeActiveNotification, Application::willResignActiveNotification,
-                             Application::didEnterBackgroundNotification, Application::willEnterForegroundNotification,
-                             Application::willTerminateNotification})
-        observers.push_back(centre.addObserver(name, Application::shared(),
-                                               [&posted, name](const auto&) { posted.push_back(name); }));
-    using desktop::WindowEvent;
-    for (WindowEvent event : {WindowEvent::WillResignActive, WindowEvent::DidEnterBackground,
-                              WindowEvent::WillEnterForeground, WindowEvent::DidBecomeActive, WindowEvent::WillTerminate})
-        scene.windowEvent(event);
-    observers.clear();
-    EXPECT_EQ(posted, (std::vector<std::string>{Application::willResignActiveNotification,
-                                                Application::didEnterBackgroundNotification,
-                                                Application::willEnterForegroundNotification,
-                                                Application::didBecomeActiveNotification,
-                                                Application::willTerminateNotification}));
-}
-
 }  // namespace

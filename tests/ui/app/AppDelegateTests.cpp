@@ -59,17 +59,19 @@ TEST_F(AppDelegateTest, CrashWatchdogCountsOnlyARunThatDidNotEndCleanly) {
     }
 }
 
-TEST_F(AppDelegateTest, LifeEventsMarkTheRunAsEndedCleanlyOnlyWhileItIsAway) {
+TEST_F(AppDelegateTest, OnlyBackgroundForegroundAndTerminationMarkTheRunAsEndedCleanly) {
     delegate->didFinishLaunching();
     delegate->didBecomeActive();
-    EXPECT_FALSE(persistence().didntCrash());
     delegate->willResignActive();
-    EXPECT_TRUE(persistence().didntCrash());
-    delegate->didBecomeActive();
-    EXPECT_FALSE(persistence().didntCrash()) << "a crash after coming back is counted";
+    EXPECT_FALSE(persistence().didntCrash()) << "a crash while visible but inactive is counted";
     delegate->didEnterBackground();
     EXPECT_TRUE(persistence().didntCrash());
+    persistence().setDidntCrash(false);
+    delegate->willEnterForeground();
+    EXPECT_TRUE(persistence().didntCrash());
     delegate->didBecomeActive();
+    EXPECT_TRUE(persistence().didntCrash()) << "once back from the background, a later crash is not counted";
+    persistence().setDidntCrash(false);
     delegate->willTerminate();
     EXPECT_TRUE(persistence().didntCrash());
 }

@@ -21,6 +21,7 @@ protected:
         application = std::make_unique<QLMApplication>(delegate);
         application->launch();
         launch();
+        application->handle(QLMApplication::Event::shown);
         application->handle(QLMApplication::Event::focusGained);
         settle();
     }
@@ -97,12 +98,13 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
     EXPECT_EQ(persistence().crashCount(), 0);
 
     // The launch withdrew the notification; the chat asks for it again
-    // when its answers appear, for the same moment.
+    // when its answers appear, for the same moment (give or take the
+    // music's fade-out on closing, which passes on the virtual clock).
     EXPECT_TRUE(inApp->pending().empty());
     screen->scheduleNewMessagesNotification();
     ASSERT_EQ(inApp->pending().size(), 1u);
     EXPECT_EQ(inApp->pending()[0].category, "NewMessages");
-    EXPECT_NEAR(inApp->pending()[0].fireDate.secondsSince1970, pending[0].fireDate.secondsSince1970, 1);
+    EXPECT_NEAR(inApp->pending()[0].fireDate.secondsSince1970, pending[0].fireDate.secondsSince1970, 2);
 
     // The wait starts when the chat shows its answer button; the
     // notification is then due when the wait runs out, and is delivered.
@@ -120,6 +122,24 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
     EXPECT_EQ(delivered[0].category, "NewMessages");
     EXPECT_TRUE(inApp->pending().empty());
     platform::LocalNotificationCenter::setShared(nullptr);
+}
+
+TEST_F(HeadlessPlayTest, TheStartSequenceGoesOnWhileTheWindowHasNoFocus) {
+    launchProgram();
+    ASSERT_EQ(apply(Action::ButtonPushButton{""}), std::nullopt);
+    // The player clicks another window while the upload runs, and comes
+    // back only after the first message arrived.
+    application->handle(QLMApplication::Event::focusLost);
+    for (std::int64_t phase = 0; phase < 3; ++phase) apply(Action::ButtonStartUploadPhase{phase, ""});
+    apply(Action::ButtonStopUploadPhase{""});
+    apply(Action::ButtonStartUploadPhase{0, ""});
+    apply(Action::ButtonShowPopup{});
+    EXPECT_EQ(popupKey(), "PopupFirstMessageArrived");
+    application->handle(QLMApplication::Event::focusGained);
+    apply(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
+    wait(2);
+    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_TRUE(controller->chatStarted());
 }
 
 }  // namespace

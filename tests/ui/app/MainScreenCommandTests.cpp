@@ -101,6 +101,24 @@ TEST_F(MainScreenCommandTest, LinksAndMailGoToTheDesktop) {
     EXPECT_EQ(popupKey(), "PopupMailDeliveryFailure");
 }
 
+TEST_F(MainScreenCommandTest, AHandlerThatFailsAfterStartingIsReported) {
+    run(Command::sendMailTo("help@example.org"));
+    ASSERT_EQ(services->mailFailures.size(), 1u);
+    ASSERT_TRUE(services->mailFailures[0]);
+    EXPECT_EQ(popupKey(), "");
+    services->mailFailures[0]();  // xdg-email found no mail program
+    settle();
+    EXPECT_EQ(popupKey(), "PopupMailDeliveryFailure");
+
+    platform::ConsoleCapture console;
+    run(Command::openURL("example.org/quillmere"));
+    ASSERT_EQ(services->linkFailures.size(), 1u);
+    ASSERT_TRUE(services->linkFailures[0]);
+    services->linkFailures[0]();
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"quillmere: the desktop could not open the link http://example.org/quillmere"});
+}
+
 TEST_F(MainScreenCommandTest, APopupDismissalWithAnotherIndexIsRefusedAndChangesNothing) {
     ASSERT_EQ(apply(Action::PopupShow{"PopupReset", std::nullopt}), std::nullopt);
     ASSERT_EQ(popupKey(), "PopupReset");

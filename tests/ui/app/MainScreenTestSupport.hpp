@@ -34,13 +34,17 @@ public:
     bool mailPossible = true;
     std::vector<std::string> opened;
     std::vector<QLMMailDraft> mails;
-    bool openURL(const std::string& url) override {
+    /// What the handlers would report if they failed after starting.
+    std::vector<Failed> linkFailures, mailFailures;
+    bool openURL(const std::string& url, Failed failed) override {
         opened.push_back(url);
+        linkFailures.push_back(std::move(failed));
         return true;
     }
     bool canSendMail() override { return mailPossible; }
-    bool composeMail(const QLMMailDraft& draft) override {
+    bool composeMail(const QLMMailDraft& draft, Failed failed) override {
         mails.push_back(draft);
+        mailFailures.push_back(std::move(failed));
         return true;
     }
 };
