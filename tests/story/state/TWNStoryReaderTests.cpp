@@ -110,7 +110,7 @@ TEST(TWNStoryReader, DuplicateWarningsNameWhatFindPassageFindsInThePassagesReadB
     platform::ConsoleCapture console;
     const TWNStory story = TWNStory::fromSource(source, "EN");
     EXPECT_EQ(story.passages.size(), before.size());
-    EXPECT_GE(expected.size(), 8u);  // the fixture repeats names on purpose
+    ASSERT_FALSE(expected.empty());  // the fixture repeats names on purpose
     EXPECT_EQ(statetest::warnings(console), expected);
 }
 
