@@ -23,9 +23,30 @@ if(QLM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QLM_SPLIT_DWARF)
+  add_compile_options(-gsplit-dwarf)
+endif()
+
+if(QLM_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(QLM_CCACHE_PROGRAM ccache)
+  if(QLM_CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${QLM_CCACHE_PROGRAM})
+  endif()
+endif()
+
+# Shared layers keep the layering a link error: a layer's library must
+# resolve every symbol it uses from the layers it names, when it is linked.
+function(qlm_shared_layer_options target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--as-needed)
+  endif()
+endfunction()
+
 # qlm_layer(<target> DIR <folder> [DEPS <targets...>] [EXTRA_SOURCES <files...>])
-# A static library from every .cpp below DIR (not recursing into folders that
-# hold their own layer). Headers are included relative to src/.
+# A library from every .cpp below DIR (not recursing into folders that hold
+# their own layer): static, or shared with BUILD_SHARED_LIBS. Headers are
+# included relative to src/.
 function(qlm_layer target)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;EXTRA_SOURCES;EXCLUDE_DIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
@@ -33,10 +54,11 @@ function(qlm_layer target)
     list(FILTER sources EXCLUDE REGEX "/${sub}/")
   endforeach()
   list(APPEND sources ${ARG_EXTRA_SOURCES})
-  add_library(${target} STATIC ${sources} ${QLM_ROOT}/cmake/empty.cpp)
+  add_library(${target} ${sources} ${QLM_ROOT}/cmake/empty.cpp)
   target_include_directories(${target} PUBLIC ${QLM_ROOT}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   qlm_target_options(${target})
+  qlm_shared_layer_options(${target})
 endfunction()
 
 # qlm_test_suite(<target> DIR <folder> DEPS <targets...>)
@@ -52,6 +74,6 @@ function(qlm_test_suite target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qlm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE QLM_TEST_DATA_DIR="${QLM_ROOT}/tests")
   qlm_target_options(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QLM_TEST_DISCOVERY}
     PROPERTIES ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;QLM_RESOURCE_DIR=${QLM_ROOT}/resources")
 endfunction()

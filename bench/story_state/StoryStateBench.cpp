@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,33 @@ void BM_ReadExport(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ReadExport)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The authored exports in content/, German (0) and English (1), read from
+// text in memory into passages: what the printer does with each at build
+// time. The comparison with other Twine readers is in bench/README.md.
+void BM_ReadContentExport(benchmark::State& state) {
+    const bool english = state.range(0) == 1;
+    const std::string path = std::string(QLM_CONTENT_DIR) + (english ? "/export-EN.html" : "/export-DE.html");
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string source = text.str();
+    if (source.empty()) {
+        state.SkipWithError(("cannot read " + path).c_str());
+        return;
+    }
+    platform::ConsoleCapture quiet;
+    std::size_t passages = 0;
+    for (auto _ : state) {
+        TWNStory story = TWNStory::fromSource(source, english ? "EN" : "DE");
+        passages = story.passages.size();
+        benchmark::DoNotOptimize(story);
+    }
+    state.SetLabel(english ? "EN" : "DE");
+    state.counters["passages"] = static_cast<double>(passages);
+    state.counters["bytes"] = static_cast<double>(source.size());
+}
+BENCHMARK(BM_ReadContentExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A story `steps` links into the game: every passage entered has set its
 // own variable, so the variables and the history grow with the steps.

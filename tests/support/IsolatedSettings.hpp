@@ -1,6 +1,7 @@
 #pragma once
 // Points the standard settings store and the data directory at a fresh
-// temporary folder for the life of the object, with no registered defaults.
+// temporary folder for the life of the object, with no registered defaults
+// (on disk unless asked for in memory).
 
 #include <filesystem>
 
@@ -10,7 +11,8 @@
 
 class IsolatedSettings {
 public:
-    IsolatedSettings() : previous_(platform::Files::dataDirectory()) {
+    explicit IsolatedSettings(TemporaryDirectory::Medium medium = TemporaryDirectory::Medium::disk)
+        : previous_(platform::Files::dataDirectory()), directory_(medium) {
         platform::Files::setDataDirectoryOverride(directory_.path());
         platform::SettingsStore::standard().reopen(settingsFile());
     }

@@ -5,8 +5,23 @@
 #include <string>
 #include <system_error>
 
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-test-XXXXXX").string();
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path parentFor(TemporaryDirectory::Medium medium) {
+    if (medium == TemporaryDirectory::Medium::memory) {
+        const std::filesystem::path shared = "/dev/shm";
+        std::error_code error;
+        if (std::filesystem::is_directory(shared, error) && access(shared.c_str(), W_OK | X_OK) == 0) return shared;
+    }
+    return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+TemporaryDirectory::TemporaryDirectory(Medium medium) {
+    std::string pattern = (parentFor(medium) / "quillmere-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
 }

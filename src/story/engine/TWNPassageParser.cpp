@@ -3,13 +3,17 @@
 // blocks, line breaks and the text runs between them) in text order, and
 // every source line becomes logic elements.
 //
-// The text is cut in stages, each taking its pieces out and leaving a marker
-// in their place, so that a later stage never sees what an earlier one took.
-// A marker is the byte 0xFF, the decimal index of its source line and the
-// byte 0xFE; neither byte occurs in UTF-8, and the input's own stray bytes of
-// these values are replaced by U+FFFD first. A piece that spans a marker gets
-// the original text back in its source line.
+// The pieces are found in stages by kind (auto-switches, conditional blocks,
+// line breaks, setters, links, images, sound effects, music, delays,
+// commands); what an earlier stage took is invisible to a later one, which
+// may only take it in whole as part of a longer piece. The text is scanned
+// once for the characters pieces start and end with; the stages look up
+// those positions and record the pieces as ranges of the text, so a piece's
+// source line is the text it spans. The input's stray bytes 0xFF and 0xFE
+// (which never occur in UTF-8) are read as U+FFFD.
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/Console.hpp"
@@ -23,8 +27,6 @@ using SourceLine = TWNPassage::SourceLine;
 using SourceLineType = TWNPassage::SourceLineType;
 using LogicElement = TWNPassage::LogicElement;
 
-constexpr char kMarkerOpen = '\xFF';
-constexpr char kMarkerClose = '\xFE';
 constexpr std::string_view kArgumentSeparator = "§§§";
 
 struct Match {
@@ -43,25 +45,6 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::size_t at, std::string_
     return true;
 }
 
-// "\(name:.*?suffix": "(" and the macro name with its colon (any letter case
-// when `anyCase`), then the shortest stretch up to the suffix.
-struct MacroFinder {
-    std::string_view name;  // lower case, with the colon
-    std::string_view suffix;
-    bool anyCase;
-
-    std::optional<Match> operator()(std::string_view w, std::size_t from) const {
-        for (auto p = w.find('(', from); p != npos; p = w.find('(', p + 1)) {
-            const bool named = anyCase ? equalsIgnoringAsciiCase(w, p + 1, name) : w.substr(p + 1, name.size()) == name;
-            if (!named) continue;
-            const auto close = w.find(suffix, p + 1 + name.size());
-            if (close == npos) return std::nullopt;  // no later match can end either
-            return Match{p, close + suffix.size()};
-        }
-        return std::nullopt;
-    }
-};
-
 // "\[\[.*?\]\]"
 std::optional<Match> findLink(std::string_view w, std::size_t from) {
     const auto open = w.find("[[", from);
@@ -71,105 +54,33 @@ std::optional<Match> findLink(std::string_view w, std::size_t from) {
     return Match{open, close + 2};
 }
 
-std::optional<Match> findNewLine(std::string_view w, std::size_t from) {
-    const auto at = w.find('\n', from);
-    if (at == npos) return std::nullopt;
-    return Match{at, at + 1};
-}
-
-// A conditional block: from "(if:" to the "]" after which there are as many
-// "]" as "[" since the start; when there is none, to the last "]" of the
-// text.
-struct BlockFinder {
-    std::size_t lastBracket;
-
-    std::optional<Match> operator()(std::string_view w, std::size_t from) const {
-        const auto p = w.find("(if:", from);
-        if (p == npos || lastBracket == npos || lastBracket < p + 4) return std::nullopt;
-        std::size_t opened = 0;
-        std::size_t closed = 0;
-        for (std::size_t i = p; i <= lastBracket; ++i) {
-            if (w[i] == '[') {
-                ++opened;
-            } else if (w[i] == ']') {
-                ++closed;
-                if (closed == opened) return Match{p, i + 1};
-            }
-        }
-        return Match{p, lastBracket + 1};
-    }
-};
-
 class Cutter {
 public:
-    explicit Cutter(std::string_view text) {
-        working_.reserve(text.size());
-        for (char c : text) {
-            if (c == kMarkerOpen || c == kMarkerClose) working_ += "\xEF\xBF\xBD";
-            else working_ += c;
-        }
-    }
-
-    // Takes every match of the finder out of the working text, each as a
-    // source line of the given type.
-    template <class Finder>
-    void take(const Finder& find, SourceLineType type) {
-        std::string next;
-        std::size_t cursor = 0;
-        while (auto match = find(working_, cursor)) {
-            next.append(working_, cursor, match->begin - cursor);
-            next += marker(lines_.size());
-            lines_.push_back({expand(std::string_view(working_).substr(match->begin, match->end - match->begin)), type});
-            cursor = match->end;
-        }
-        if (cursor == 0) return;
-        next.append(working_, cursor, npos);
-        working_ = std::move(next);
-    }
-
-    void takeBlocks() { take(BlockFinder{working_.rfind(']')}, SourceLineType::conditional); }
-
-    // The source lines in text order: marked pieces (a conditional block as
-    // the lines of its block) and the text runs between them, cut at "§§§".
-    std::vector<SourceLine> ordered(int depth) const {
-        std::vector<SourceLine> result;
-        std::string_view w = working_;
-        std::size_t i = 0;
-        while (i < w.size()) {
-            if (w[i] == kMarkerOpen) {
-                const auto close = w.find(kMarkerClose, i);
-                const auto& line = lines_[index(w.substr(i + 1, close - i - 1))];
-                if (line.type == SourceLineType::conditional) {
-                    auto block = blockLines(line.source, depth + 1);
-                    result.insert(result.end(), std::make_move_iterator(block.begin()),
-                                  std::make_move_iterator(block.end()));
-                } else {
-                    result.push_back(line);
-                }
-                i = close + 1;
-                continue;
+    explicit Cutter(std::string_view text) : text_(text) {
+        if (!scan()) {
+            sanitized_.reserve(text.size() + 8);
+            for (char c : text) {
+                if (c == '\xFF' || c == '\xFE') sanitized_ += "\xEF\xBF\xBD";
+                else sanitized_ += c;
             }
-            auto end = w.find(kMarkerOpen, i);
-            if (end == npos) end = w.size();
-            for (auto part : TWNMarkup::split(w.substr(i, end - i), kArgumentSeparator))
-                if (!TWNMarkup::isBlank(part)) result.push_back({std::string(part), SourceLineType::text});
-            i = end;
+            text_ = sanitized_;
+            for (auto& list : positions_) list.clear();
+            scan();
         }
-        return result;
     }
 
     static std::vector<SourceLine> lines(std::string_view text, int depth) {
         Cutter cutter(text);
-        cutter.take(MacroFinder{"autoswitchif:", "]]", true}, SourceLineType::autoSwitchIf);
+        cutter.takeMacros("autoswitchif:", true, kCloseBracket, SourceLineType::autoSwitchIf);
         cutter.takeBlocks();
-        cutter.take(findNewLine, SourceLineType::newLine);
-        cutter.take(MacroFinder{"set:", ")", false}, SourceLineType::varSetter);
-        cutter.take(findLink, SourceLineType::link);
-        cutter.take(MacroFinder{"image:", ")", true}, SourceLineType::image);
-        cutter.take(MacroFinder{"soundeffect:", ")", true}, SourceLineType::soundEffect);
-        cutter.take(MacroFinder{"music:", ")", true}, SourceLineType::music);
-        cutter.take(MacroFinder{"delay:", ")", true}, SourceLineType::delaySeconds);
-        cutter.take(MacroFinder{"command:", ")", true}, SourceLineType::command);
+        cutter.takeNewLines();
+        cutter.takeMacros("set:", false, kCloseParen, SourceLineType::varSetter);
+        cutter.takeLinks();
+        cutter.takeMacros("image:", true, kCloseParen, SourceLineType::image);
+        cutter.takeMacros("soundeffect:", true, kCloseParen, SourceLineType::soundEffect);
+        cutter.takeMacros("music:", true, kCloseParen, SourceLineType::music);
+        cutter.takeMacros("delay:", true, kCloseParen, SourceLineType::delaySeconds);
+        cutter.takeMacros("command:", true, kCloseParen, SourceLineType::command);
         return cutter.ordered(depth);
     }
 
@@ -196,37 +107,199 @@ public:
     }
 
 private:
-    static std::string marker(std::size_t index) {
-        std::string m(1, kMarkerOpen);
-        m += std::to_string(index);
-        m += kMarkerClose;
-        return m;
-    }
+    // The characters pieces start and end with.
+    enum Kind : std::size_t { kOpenParen, kCloseParen, kOpenBracket, kCloseBracket, kNewLine, kKinds, kNone = kKinds };
 
-    static std::size_t index(std::string_view digits) {
-        std::size_t value = 0;
-        for (char c : digits) value = value * 10 + static_cast<std::size_t>(c - '0');
-        return value;
-    }
+    static constexpr std::size_t kStray = kKinds + 1;
 
-    // The piece with the original text in place of its markers.
-    std::string expand(std::string_view piece) const {
-        if (piece.find(kMarkerOpen) == npos) return std::string(piece);
-        std::string out;
-        for (std::size_t i = 0; i < piece.size();) {
-            if (piece[i] == kMarkerOpen) {
-                const auto close = piece.find(kMarkerClose, i);
-                out += lines_[index(piece.substr(i + 1, close - i - 1))].source;
-                i = close + 1;
-            } else {
-                out += piece[i++];
-            }
+    // Records where the characters of each kind are; false at a stray byte.
+    bool scan() {
+        static constexpr auto kinds = [] {
+            std::array<unsigned char, 256> table{};
+            table.fill(kNone);
+            table[static_cast<unsigned char>('(')] = kOpenParen;
+            table[static_cast<unsigned char>(')')] = kCloseParen;
+            table[static_cast<unsigned char>('[')] = kOpenBracket;
+            table[static_cast<unsigned char>(']')] = kCloseBracket;
+            table[static_cast<unsigned char>('\n')] = kNewLine;
+            table[0xFF] = kStray;
+            table[0xFE] = kStray;
+            return table;
+        }();
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            const std::size_t kind = kinds[static_cast<unsigned char>(text_[i])];
+            if (kind < kKinds) positions_[kind].push_back(i);
+            else if (kind == kStray) return false;
         }
-        return out;
+        return true;
     }
 
-    std::string working_;
-    std::vector<SourceLine> lines_;
+    static Kind kindOf(char c) {
+        switch (c) {
+            case '(': return kOpenParen;
+            case ')': return kCloseParen;
+            case '[': return kOpenBracket;
+            case ']': return kCloseBracket;
+            case '\n': return kNewLine;
+            default: return kNone;
+        }
+    }
+
+    struct Piece {
+        std::size_t begin;
+        std::size_t end;
+        SourceLineType type;
+    };
+
+    // The piece taken by an earlier stage that covers `at`, if any.
+    const Piece* takenAt(std::size_t at) const {
+        auto it = std::upper_bound(taken_.begin(), taken_.end(), at,
+                                   [](std::size_t position, const Piece& piece) { return position < piece.begin; });
+        if (it == taken_.begin()) return nullptr;
+        --it;
+        return at < it->end ? &*it : nullptr;
+    }
+
+    // The first position at or after `from` of a character of that kind that
+    // no earlier stage took.
+    std::size_t next(Kind kind, std::size_t from) const {
+        const auto& list = positions_[kind];
+        for (auto it = std::lower_bound(list.begin(), list.end(), from); it != list.end(); ++it)
+            if (!takenAt(*it)) return *it;
+        return npos;
+    }
+
+    // The same for two such characters in a row ("[[" or "]]").
+    std::size_t nextPair(Kind kind, std::size_t from) const {
+        for (auto at = next(kind, from); at != npos; at = next(kind, at + 1))
+            if (at + 1 < text_.size() && kindOf(text_[at + 1]) == kind && !takenAt(at + 1)) return at;
+        return npos;
+    }
+
+    // A stage's pieces join the earlier ones; those inside a new piece are
+    // part of its text and no longer pieces of their own.
+    void add(std::vector<Piece>& found) {
+        if (found.empty()) return;
+        std::vector<Piece> merged;
+        merged.reserve(taken_.size() + found.size());
+        auto old = taken_.begin();
+        for (const Piece& piece : found) {
+            for (; old != taken_.end() && old->begin < piece.begin; ++old) merged.push_back(*old);
+            while (old != taken_.end() && old->end <= piece.end) ++old;
+            merged.push_back(piece);
+        }
+        merged.insert(merged.end(), old, taken_.end());
+        taken_ = std::move(merged);
+    }
+
+    // "\(name:.*?suffix": "(" and the macro name with its colon (any letter
+    // case when `anyCase`), then the shortest stretch up to the suffix (")"
+    // or "]]"). A name without its suffix ends the stage: no later one can
+    // end either.
+    void takeMacros(std::string_view lowerName, bool anyCase, Kind suffix, SourceLineType type) {
+        std::vector<Piece> found;
+        for (auto at = next(kOpenParen, 0); at != npos; at = next(kOpenParen, at + 1)) {
+            // The name's letters cannot have been taken: a piece starts with
+            // "(", "[" or a line break.
+            const bool named = anyCase ? equalsIgnoringAsciiCase(text_, at + 1, lowerName)
+                                       : text_.substr(at + 1, lowerName.size()) == lowerName;
+            if (!named) continue;
+            const std::size_t from = at + 1 + lowerName.size();
+            const std::size_t close = suffix == kCloseBracket ? nextPair(kCloseBracket, from) : next(kCloseParen, from);
+            if (close == npos) break;
+            const std::size_t end = close + (suffix == kCloseBracket ? 2 : 1);
+            found.push_back({at, end, type});
+            at = end - 1;
+        }
+        add(found);
+    }
+
+    // A conditional block: from "(if:" to the "]" after which there are as
+    // many "]" as "[" since the start; when there is none, to the last "]"
+    // of the text.
+    void takeBlocks() {
+        std::size_t lastBracket = npos;
+        for (auto it = positions_[kCloseBracket].rbegin(); it != positions_[kCloseBracket].rend(); ++it)
+            if (!takenAt(*it)) {
+                lastBracket = *it;
+                break;
+            }
+        if (lastBracket == npos) return;
+        std::vector<Piece> found;
+        for (auto at = next(kOpenParen, 0); at != npos; at = next(kOpenParen, at + 1)) {
+            if (text_.compare(at, 4, "(if:") != 0) continue;
+            if (lastBracket < at + 4) break;
+            std::size_t opened = 0;
+            std::size_t closed = 0;
+            std::size_t end = lastBracket + 1;
+            for (std::size_t i = at; i <= lastBracket; ++i) {
+                if (const Piece* piece = takenAt(i)) {
+                    i = piece->end - 1;
+                } else if (text_[i] == '[') {
+                    ++opened;
+                } else if (text_[i] == ']') {
+                    ++closed;
+                    if (closed == opened) {
+                        end = i + 1;
+                        break;
+                    }
+                }
+            }
+            found.push_back({at, end, SourceLineType::conditional});
+            at = end - 1;
+        }
+        add(found);
+    }
+
+    void takeNewLines() {
+        std::vector<Piece> found;
+        for (auto at = next(kNewLine, 0); at != npos; at = next(kNewLine, at + 1))
+            found.push_back({at, at + 1, SourceLineType::newLine});
+        add(found);
+    }
+
+    // "\[\[.*?\]\]"
+    void takeLinks() {
+        std::vector<Piece> found;
+        for (auto open = nextPair(kOpenBracket, 0); open != npos; open = nextPair(kOpenBracket, open)) {
+            const auto close = nextPair(kCloseBracket, open + 2);
+            if (close == npos) break;
+            found.push_back({open, close + 2, SourceLineType::link});
+            open = close + 2;
+        }
+        add(found);
+    }
+
+    // The source lines in text order: the pieces (a conditional block as the
+    // lines of its block) and the text runs between them, cut at "§§§".
+    std::vector<SourceLine> ordered(int depth) const {
+        std::vector<SourceLine> result;
+        result.reserve(taken_.size() * 2 + 1);
+        auto addText = [&](std::size_t from, std::size_t to) {
+            if (from >= to) return;
+            for (auto part : TWNMarkup::split(text_.substr(from, to - from), kArgumentSeparator))
+                if (!TWNMarkup::isBlank(part)) result.push_back({std::string(part), SourceLineType::text});
+        };
+        std::size_t at = 0;
+        for (const Piece& piece : taken_) {
+            addText(at, piece.begin);
+            const std::string_view source = text_.substr(piece.begin, piece.end - piece.begin);
+            if (piece.type == SourceLineType::conditional) {
+                auto block = blockLines(source, depth + 1);
+                result.insert(result.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+            } else {
+                result.push_back({std::string(source), piece.type});
+            }
+            at = piece.end;
+        }
+        addText(at, text_.size());
+        return result;
+    }
+
+    std::string_view text_;
+    std::string sanitized_;
+    std::array<std::vector<std::size_t>, kKinds> positions_;
+    std::vector<Piece> taken_;  // by position, none inside another
 };
 
 // Image, sound effect and music: "(name: file§§§subtitle)".

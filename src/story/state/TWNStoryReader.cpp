@@ -4,9 +4,70 @@
 
 #include <pugixml.hpp>
 
+#include <charconv>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
 #include "platform/Console.hpp"
 #include "story/state/TWNStory.hpp"
 #include "story/state/TwineArchiveMarkup.hpp"
+
+namespace {
+
+constexpr std::string_view kSeparator = "§§§";
+
+// The passages read so far, by name and story number, for the check that a
+// passage is not defined twice: it finds what TWNStory::findPassage finds in
+// the same table, with one lookup where findPassage probes up to a hundred
+// story numbers.
+class DefinedPassages {
+public:
+    // `tableKey` as the passage table holds it.
+    void add(const std::string& tableKey) {
+        const auto at = tableKey.rfind(kSeparator);
+        if (at == std::string::npos) return;
+        const std::string digits = tableKey.substr(at + kSeparator.size());
+        std::int64_t number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        // findPassage asks for the numbers in their printed form only.
+        if (error != std::errc() || end != digits.data() + digits.size() || std::to_string(number) != digits)
+            return;
+        numbersByName_[tableKey.substr(0, at)].insert(number);
+    }
+
+    // The table key findPassage would find for `key` in a table of the added
+    // keys: the key itself, else the name in the key's story number, the 99
+    // numbers after it, then 0 up.
+    std::optional<std::string> find(const std::string& key, const std::string& keyInTable,
+                                     const TWNPassageTable& passages) const {
+        if (passages.contains(keyInTable)) return keyInTable;
+        const auto [name, storyNumber] = TWNPassage::splitKey(key);
+        const std::string nameInTable = TWNStory::tableKey(name);
+        const auto it = numbersByName_.find(nameInTable);
+        if (it == numbersByName_.end()) return std::nullopt;
+        const std::set<std::int64_t>& numbers = it->second;
+        const auto keyFor = [&](std::int64_t number) {
+            return nameInTable + std::string(kSeparator) + std::to_string(number);
+        };
+        if (numbers.contains(storyNumber)) return keyFor(storyNumber);
+        const std::int64_t last = storyNumber > std::numeric_limits<std::int64_t>::max() - 99
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : storyNumber + 99;
+        if (storyNumber < last) {
+            if (auto after = numbers.upper_bound(storyNumber); after != numbers.end() && *after <= last)
+                return keyFor(*after);
+        }
+        if (auto first = numbers.lower_bound(0); first != numbers.end() && *first < storyNumber)
+            return keyFor(*first);
+        return std::nullopt;
+    }
+
+private:
+    std::unordered_map<std::string, std::set<std::int64_t>> numbersByName_;
+};
+
+}  // namespace
 
 TWNStory TWNStory::fromSource(const std::string& source, const std::string& language) {
     TWNStory story;
@@ -24,17 +85,27 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
     pugi::xml_document document;
     document.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default, pugi::encoding_utf8);
 
+    DefinedPassages defined;
     for (const pugi::xml_node things : document.children("things")) {
         std::int64_t storyNumber = 0;
         for (const pugi::xml_node storyElement : things.children("tw-storydata")) {
             for (const pugi::xml_node passageElement : storyElement.children("tw-passagedata")) {
                 auto passage = TWNPassage::fromXmlElement(passageElement, storyNumber);
                 if (!passage) continue;
-                if (auto found = findPassage(passage->key, story.passages, language))
+                std::string keyInTable = tableKey(passage->key);
+                // With no passage read yet, findPassage looks in the built-in stories.
+                std::optional<std::string> found;
+                if (story.passages.empty()) {
+                    if (auto builtIn = findPassage(passage->key, story.passages, language)) found = builtIn->key;
+                } else if (auto existing = defined.find(passage->key, keyInTable, story.passages)) {
+                    found = story.passages.at(*existing).key;
+                }
+                if (found)
                     platform::console("******* WARNING: passage " + passage->key +
-                                      " already defined in other story:" + found->key);
+                                      " already defined in other story:" + *found);
                 if (passage->key.starts_with("Start")) story.firstPassageKey = passage->key;
-                story.passages.insert_or_assign(tableKey(passage->key), std::move(*passage));
+                defined.add(keyInTable);
+                story.passages.insert_or_assign(std::move(keyInTable), std::move(*passage));
             }
             ++storyNumber;
         }

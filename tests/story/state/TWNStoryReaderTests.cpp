@@ -82,6 +82,38 @@ TEST(TWNStoryReader, InputThatIsNoWellFormedArchiveGivesWhatCanBeReadAndNeverFai
     }
 }
 
+// The warning about a passage defined twice names the passage that
+// findPassage finds for its key among the passages read before it, for
+// names that repeat within and across stories, differ only in composition,
+// or hold the key separator and numbers themselves.
+TEST(TWNStoryReader, DuplicateWarningsNameWhatFindPassageFindsInThePassagesReadBefore) {
+    const std::vector<std::vector<std::string>> stories{
+        {"Opening", "Hall", "Hall", "Caf\u00e9", "x§§§5", "Tail§"},
+        {"Hall", "Cafe\u0301", "Only1", "x§§§5", "x", "5", "Tail§", "Tail§§§"},
+        {"Only1", "Cafe\u0301", "x§§§", "x§§§05", "Tail", "Tail§§§§§§1"},
+        {"Hall", "x§§§5§§§2", "5", "Tail§§§1", "Tail§§§§§§1"},
+    };
+    std::string source;
+    std::vector<std::string> expected;
+    TWNPassageTable before;
+    for (std::size_t s = 0; s < stories.size(); ++s) {
+        source += "<tw-storydata name=\"s\">";
+        for (const auto& name : stories[s]) {
+            source += "<tw-passagedata pid=\"1\" name=\"" + name + "\">[[a-&gt;b]] [[c-&gt;d]]</tw-passagedata>";
+            const std::string key = TWNPassage::composeKey(name, static_cast<std::int64_t>(s));
+            if (auto found = TWNStory::findPassage(key, before, "EN"))
+                expected.push_back("******* WARNING: passage " + key + " already defined in other story:" + found->key);
+            before.insert_or_assign(TWNStory::tableKey(key), TWNPassage({}, key, {}, 1, static_cast<std::int64_t>(s)));
+        }
+        source += "</tw-storydata>";
+    }
+    platform::ConsoleCapture console;
+    const TWNStory story = TWNStory::fromSource(source, "EN");
+    EXPECT_EQ(story.passages.size(), before.size());
+    ASSERT_FALSE(expected.empty());  // the fixture repeats names on purpose
+    EXPECT_EQ(statetest::warnings(console), expected);
+}
+
 TEST(TWNStoryReader, ManyStoriesAndPassagesAreReadInFull) {
     std::string source;
     for (int s = 0; s < 30; ++s) {

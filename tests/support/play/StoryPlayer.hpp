@@ -163,7 +163,9 @@ private:
 
     Options options_;
     VirtualTime time_;
-    IsolatedSettings settings_;
+    // A play writes its settings and archive a few thousand times; the disk
+    // itself is what the store's own tests test.
+    IsolatedSettings settings_{TemporaryDirectory::Medium::memory};
     std::shared_ptr<platform::RecordingLocalNotifications> notifications_;
     std::shared_ptr<QLMGameFlowController> controller_;
     std::shared_ptr<RecordingScreens> screens_;
