@@ -2,14 +2,12 @@
 
 #include <gio/gio.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 
 #include "platform/Console.hpp"
 #include "platform/RunLoop.hpp"
+#include "platform/desktop/GLibLoop.hpp"
 
 namespace platform::desktop {
 
@@ -21,54 +19,60 @@ constexpr const char* kProperty = "ScreenReaderEnabled";
 constexpr int kCallTimeoutMs = 2000;
 }  // namespace
 
-struct ScreenReaderStatus::State {
+struct ScreenReaderStatus::State : std::enable_shared_from_this<State> {
+    GLibLoop* glib = nullptr;
+    RunLoop* loop = nullptr;
     std::function<void(bool)> changed;
     /// Set on the main thread when the watcher goes; tasks already posted
     /// then do nothing.
     bool gone = false;
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
+    // The rest belongs to the GLib thread.
     GDBusConnection* bus = nullptr;
     guint subscription = 0;
-    std::optional<bool> last;  // bus thread only
-    std::thread thread;
+    std::optional<bool> last;
+
+    /// What a GDBus callback holds: the state stays alive until the
+    /// callback has run, even when the watcher is gone by then.
+    static gpointer hold(State* state) { return new std::shared_ptr<State>(state->shared_from_this()); }
+    static State& held(gpointer data) { return **static_cast<std::shared_ptr<State>*>(data); }
+    static void release(gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); }
 
     void report(bool enabled) {
         if (last == enabled) return;
         last = enabled;
-        RunLoop::main().post([self = shared(), enabled] {
+        loop->post([self = shared_from_this(), enabled] {
             if (!self->gone && self->changed) self->changed(enabled);
         });
     }
-    std::shared_ptr<State> shared();
-    std::weak_ptr<State> self;
 
     void readProperty() {
         g_dbus_connection_call(
             bus, kBusName, kPath, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kInterface, kProperty),
             G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* state = static_cast<State*>(data);
+                State& state = held(data);
                 GError* error = nullptr;
                 GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
                 if (!reply) {
                     // No accessibility bus: no screen reader.
                     g_clear_error(&error);
-                    state->report(false);
-                    return;
+                    state.report(false);
+                } else {
+                    GVariant* value = nullptr;
+                    g_variant_get(reply, "(v)", &value);
+                    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+                        state.report(g_variant_get_boolean(value));
+                    if (value) g_variant_unref(value);
+                    g_variant_unref(reply);
                 }
-                GVariant* value = nullptr;
-                g_variant_get(reply, "(v)", &value);
-                if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) state->report(g_variant_get_boolean(value));
-                if (value) g_variant_unref(value);
-                g_variant_unref(reply);
+                release(data);
             },
-            this);
+            hold(this));
     }
 
     static void propertiesChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                   GVariant* parameters, gpointer data) {
-        auto* state = static_cast<State*>(data);
+        State& state = held(data);
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
         const gchar* interface = nullptr;
         GVariant* changed = nullptr;
@@ -77,10 +81,10 @@ struct ScreenReaderStatus::State {
         if (std::strcmp(interface, kInterface) == 0) {
             gboolean enabled = FALSE;
             if (g_variant_lookup(changed, kProperty, "b", &enabled)) {
-                state->report(enabled);
+                state.report(enabled);
             } else {
                 for (const gchar** name = invalidated; name && *name; ++name) {
-                    if (std::strcmp(*name, kProperty) == 0) state->readProperty();
+                    if (std::strcmp(*name, kProperty) == 0) state.readProperty();
                 }
             }
         }
@@ -88,44 +92,24 @@ struct ScreenReaderStatus::State {
         g_free(invalidated);
     }
 
-    /// A desktop session has its bus in the environment or at the user's
-    /// runtime folder; without either GLib would start a bus of its own
-    /// for the display, which has no screen reader on it.
-    static bool hasSessionBus() {
-        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (address && *address) return true;
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime) return false;
-        std::error_code error;
-        return std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+    void start() {
+        bus = glib->sessionBus();
+        if (!bus) {
+            console("Screen reader: " + glib->sessionBusError() + "; the desktop's screen reader is not followed.");
+            report(false);
+            return;
+        }
+        subscription = g_dbus_connection_signal_subscribe(bus, nullptr, "org.freedesktop.DBus.Properties",
+                                                          "PropertiesChanged", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                          propertiesChanged, hold(this), release);
+        readProperty();
     }
 
-    void run() {
-        g_main_context_push_thread_default(context);
-        GError* error = nullptr;
-        bus = hasSessionBus() ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error) : nullptr;
-        if (!bus) {
-            console(std::string("Screen reader: no session bus (") + (error ? error->message : "none in the environment") +
-                    "); the desktop's screen reader is not followed.");
-            g_clear_error(&error);
-            report(false);
-        } else {
-            subscription = g_dbus_connection_signal_subscribe(bus, nullptr, "org.freedesktop.DBus.Properties",
-                                                              "PropertiesChanged", kPath, nullptr,
-                                                              G_DBUS_SIGNAL_FLAGS_NONE, propertiesChanged, this, nullptr);
-            readProperty();
-            g_main_loop_run(loop);
-            g_dbus_connection_signal_unsubscribe(bus, subscription);
-            // Let pending call callbacks that refer to this state finish.
-            while (g_main_context_iteration(context, FALSE)) {
-            }
-            g_object_unref(bus);
-        }
-        g_main_context_pop_thread_default(context);
+    void stop() {
+        if (bus && subscription) g_dbus_connection_signal_unsubscribe(bus, subscription);
+        subscription = 0;
     }
 };
-
-std::shared_ptr<ScreenReaderStatus::State> ScreenReaderStatus::State::shared() { return self.lock(); }
 
 std::optional<bool> ScreenReaderStatus::fromEnvironment(const char* value) {
     if (!value) return std::nullopt;
@@ -137,14 +121,17 @@ std::optional<bool> ScreenReaderStatus::fromEnvironment(const char* value) {
 std::optional<bool> ScreenReaderStatus::fromEnvironment() { return fromEnvironment(std::getenv("QLM_SCREEN_READER")); }
 
 std::unique_ptr<ScreenReaderStatus> ScreenReaderStatus::follow(std::function<void(bool)> changed) {
+    return follow(GLibLoop::shared(), RunLoop::main(), std::move(changed));
+}
+
+std::unique_ptr<ScreenReaderStatus> ScreenReaderStatus::follow(GLibLoop& glib, RunLoop& loop,
+                                                               std::function<void(bool)> changed) {
     std::unique_ptr<ScreenReaderStatus> status(new ScreenReaderStatus());
     auto state = std::make_shared<State>();
-    state->self = state;
+    state->glib = &glib;
+    state->loop = &loop;
     state->changed = std::move(changed);
-    state->context = g_main_context_new();
-    state->loop = g_main_loop_new(state->context, FALSE);
-    State* raw = state.get();
-    state->thread = std::thread([raw] { raw->run(); });
+    glib.invoke([state] { state->start(); });
     status->state_ = std::move(state);
     return status;
 }
@@ -152,19 +139,7 @@ std::unique_ptr<ScreenReaderStatus> ScreenReaderStatus::follow(std::function<voi
 ScreenReaderStatus::~ScreenReaderStatus() {
     if (!state_) return;
     state_->gone = true;
-    // Quit from inside the loop's own context, so a quit before the loop
-    // started running is not lost.
-    g_main_context_invoke(
-        state_->context,
-        [](gpointer data) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(data));
-            return G_SOURCE_REMOVE;
-        },
-        state_->loop);
-    if (state_->thread.joinable()) state_->thread.join();
-    g_main_loop_unref(state_->loop);
-    g_main_context_unref(state_->context);
-    state_->self.reset();
+    state_->glib->invoke([state = state_] { state->stop(); });
 }
 
 }  // namespace platform::desktop

@@ -5,17 +5,22 @@
 // start and then follows through its change signals; QLM_SCREEN_READER=1
 // turns the screen reader mode on whatever the desktop says.
 //
-// The bus is served on a thread of its own with its own GLib main context,
-// so nothing depends on who iterates the default one; the states go to the
-// main run loop. Without a session bus or an accessibility bus the desktop
-// counts as having no screen reader.
+// The bus is served on the program's GLib thread (GLibLoop); the states go
+// to the main run loop. Without a session bus or an accessibility bus the
+// desktop counts as having no screen reader.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+namespace platform {
+class RunLoop;
+}
+
 namespace platform::desktop {
+
+class GLibLoop;
 
 class ScreenReaderStatus {
 public:
@@ -30,6 +35,8 @@ public:
     /// loop with the state read at start and with every change after it
     /// (never after the watcher is gone).
     static std::unique_ptr<ScreenReaderStatus> follow(std::function<void(bool)> changed);
+    /// The same on a given GLib thread and run loop (both outlive the watcher).
+    static std::unique_ptr<ScreenReaderStatus> follow(GLibLoop& glib, RunLoop& loop, std::function<void(bool)> changed);
     ~ScreenReaderStatus();
     ScreenReaderStatus(const ScreenReaderStatus&) = delete;
     ScreenReaderStatus& operator=(const ScreenReaderStatus&) = delete;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BusTestSupport.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/DesktopNotifier.hpp"
 #include "platform/desktop/GLibLoop.hpp"
@@ -23,34 +24,6 @@ namespace {
 using platform::desktop::DesktopNotification;
 using platform::desktop::DesktopNotifier;
 using platform::desktop::GLibLoop;
-
-/// Runs the loop's work as it arrives until `done` holds (or 10 s pass:
-/// a bus that never answers fails the test instead of hanging it).
-template <typename Done>
-bool pumpUntil(platform::RunLoop& loop, Done done) {
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool wake = false;
-    loop.setWakeHandler([&] {
-        std::lock_guard lock(mutex);
-        wake = true;
-        woken.notify_one();
-    });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool reached = false;
-    for (;;) {
-        loop.runUntilIdle();
-        if (done()) {
-            reached = true;
-            break;
-        }
-        std::unique_lock lock(mutex);
-        if (!woken.wait_until(lock, giveUp, [&] { return wake; })) break;
-        wake = false;
-    }
-    loop.setWakeHandler(nullptr);
-    return reached;
-}
 
 /// A call on the mock daemon's control interface, made on the test thread.
 GVariant* mockCall(const char* method, GVariant* arguments) {
@@ -144,10 +117,7 @@ guint32 nextDaemonId() {
     return id + 1;
 }
 
-bool daemonRuns() {
-    const char* mode = std::getenv("QLM_NOTIFICATION_DAEMON");
-    return mode && std::string(mode) == "mock";
-}
+bool daemonRuns() { return qlmtest::busMocksRun(); }
 
 class DesktopNotifierTest : public ::testing::Test {
 protected:
@@ -200,11 +170,11 @@ TEST_F(DesktopNotifierTest, TheChosenActionAndTheClickComeBackForTheirNotificati
     // The daemon numbers notifications in the order they came.
     std::vector<std::uint64_t> taken;
     notifier->taken = [&](std::uint64_t token) { taken.push_back(token); };
-    ASSERT_TRUE(pumpUntil(loop, [&] { return taken.size() == 2; }));
+    ASSERT_TRUE(qlmtest::pumpUntil(loop, [&] { return taken.size() == 2; }));
     emitFromDaemon("ActionInvoked", g_variant_new("(us)", firstId, "Show"));
     emitFromDaemon("ActionInvoked", g_variant_new("(us)", firstId + 100, "default"));  // another program's
     emitFromDaemon("ActionInvoked", g_variant_new("(us)", firstId + 1, "default"));
-    ASSERT_TRUE(pumpUntil(loop, [&] { return chosen.size() >= 2; }));
+    ASSERT_TRUE(qlmtest::pumpUntil(loop, [&] { return chosen.size() >= 2; }));
     EXPECT_EQ(chosen, (std::vector<std::pair<std::uint64_t, std::string>>{{first, "Show"}, {second, "default"}}));
 }
 
@@ -233,7 +203,7 @@ TEST(DesktopNotifierWithoutDaemon, SaysSoOnceAndNeverHangs) {
     std::vector<std::string> failures;
     notifier->unavailable = [&](const std::string& why) { failures.push_back(why); };
     for (int i = 0; i < 3; ++i) notifier->show({"Quillmere", "nobody listens", {}, "", ""});
-    ASSERT_TRUE(pumpUntil(loop, [&] { return !failures.empty(); }));
+    ASSERT_TRUE(qlmtest::pumpUntil(loop, [&] { return !failures.empty(); }));
     glib.invokeAndWait([] {});
     loop.runUntilIdle();
     ASSERT_EQ(failures.size(), 1u);
