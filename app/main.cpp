@@ -21,9 +21,7 @@
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMApplication.hpp"
 #include "ui/app/QLMDesktopNotifications.hpp"
-#include "ui/app/QLMMainViewController.hpp"
-#include "ui/app/QLMProgramSheets.hpp"
-#include "ui/app/QLMStartScreenController.hpp"
+#include "ui/app/QLMProgram.hpp"
 #include "utilities/BKFString.hpp"
 #include "watch/ConnectivityManager.hpp"
 
@@ -44,6 +42,10 @@ public:
     bool isAnimating(platform::Nanoseconds now) const override { return tree_.isAnimating(now); }
     bool needsRedraw() const override { return tree_.needsRedraw(); }
     void pointer(const platform::desktop::PointerEvent& event) override { tree_.pointer(event); }
+    void wheel(const platform::desktop::WheelEvent& event) override { tree_.wheel(event); }
+    void scrollKey(platform::desktop::ScrollKey key, bool inside, double x, double y) override {
+        tree_.scrollKey(key, inside, x, y);
+    }
     void windowEvent(WindowEvent event) override {
         switch (event) {
             case WindowEvent::DidBecomeActive: application_.handle(QLMApplication::Event::focusGained); break;
@@ -91,15 +93,12 @@ int main(int argc, char** argv) {
     platform::media::installDesktopMedia();
     const auto notifications = QLMDesktopNotifications::install();
 
-    const auto delegate = AppDelegate::create();
-    delegate->watchLink = ConnectivityManager::shared();
-    QLMApplication application(delegate);
-    notifications->connect(delegate, argc, argv);
-    application.launch();
-
-    const auto screen = QLMMainViewController::create(delegate->gameFlowController, programSheets(),
-                                                      std::make_shared<QLMDesktopServices>());
-    screen->isInBackground = [&application] { return application.isInBackground(); };
+    QLMProgram program = composeProgram(std::make_shared<QLMDesktopServices>(),
+                                        [&](const std::shared_ptr<AppDelegate>& delegate) {
+                                            delegate->watchLink = ConnectivityManager::shared();
+                                            notifications->connect(delegate, argc, argv);
+                                        });
+    QLMApplication& application = *program.application;
     SDL_Window* sdlWindow = desktopWindow->sdlWindow();
     // The badge is set again after every action of the game: the title is
     // only touched when it changes.
@@ -109,11 +108,7 @@ int main(int argc, char** argv) {
         shown = title;
         SDL_SetWindowTitle(sdlWindow, title.c_str());
     };
-    const auto window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
-    std::weak_ptr<platform::Window> weakWindow = window;
-    window->setRootViewController(std::make_shared<QLMStartScreenController>([weakWindow, screen] {
-        if (const auto shown = weakWindow.lock()) shown->setRootViewController(screen);
-    }));
+    const auto& window = program.window;
 
     platform::desktop::ViewTreeScene tree(window, drawing.images, drawing.text);
     ProgramScene scene(tree, application);

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/RunLoop.hpp"
@@ -47,6 +48,7 @@ private:
     DesktopWindow() = default;
     void handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& closed);
     void updatePixelScale();
+    WheelEvent wheelEvent(const SDL_MouseWheelEvent& wheel) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -59,5 +61,8 @@ private:
 /// set (1 to 4), else the desktop's GDK_SCALE, else 1. Window systems that
 /// scale by themselves report their density through the drawable size.
 double windowUnitsPerPoint();
+
+/// The keys that scroll: Page Up/Down, Home and End.
+std::optional<ScrollKey> scrollKeyOf(SDL_Keycode key);
 
 }  // namespace platform::desktop

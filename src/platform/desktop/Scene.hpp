@@ -19,6 +19,16 @@ struct PointerEvent {
     Nanoseconds time{0};
 };
 
+/// A wheel or touchpad turn at a point (root points): steps as SDL's
+/// precise values give them, up and left positive, fractions from touchpads.
+struct WheelEvent {
+    double x = 0, y = 0;
+    double stepsX = 0, stepsY = 0;
+};
+
+/// The keys that scroll the scroll view under the pointer (or in front).
+enum class ScrollKey { PageUp, PageDown, Home, End };
+
 /// The program's life as the window sees it.
 enum class WindowEvent { DidBecomeActive, WillResignActive, DidEnterBackground, WillEnterForeground, WillTerminate };
 
@@ -35,6 +45,9 @@ public:
     /// True when something changed since the last `collect`.
     virtual bool needsRedraw() const = 0;
     virtual void pointer(const PointerEvent&) {}
+    virtual void wheel(const WheelEvent&) {}
+    /// `pointerInside`: the pointer is over the window at (x, y).
+    virtual void scrollKey(ScrollKey, bool /*pointerInside*/, double /*x*/, double /*y*/) {}
     virtual void windowEvent(WindowEvent) {}
 };
 

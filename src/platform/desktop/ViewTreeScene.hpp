@@ -29,6 +29,11 @@ public:
     bool isAnimating(Nanoseconds now) const override;
     bool needsRedraw() const override;
     void pointer(const PointerEvent& event) override;
+    /// Scrolls the scroll view under the pointer.
+    void wheel(const WheelEvent& event) override;
+    /// Page Up/Down, Home and End scroll the scroll view under the pointer,
+    /// else the one in front.
+    void scrollKey(ScrollKey key, bool pointerInside, double x, double y) override;
     /// Posts the matching application notification on the default centre.
     void windowEvent(WindowEvent event) override;
 

@@ -40,12 +40,19 @@ void QLMChatScrollView::layoutSubviews() {
     column->setNeedsLayout();
     column->layoutIfNeeded();
     setContentSize({bounds().width(), topMargin + height + bottomMargin});
-    if (pinnedToEnd_) setContentOffset({0, std::max(0.0, contentSize().height - bounds().height())}, false);
+    if (followsEnd_) {
+        if (contentOffset().y != endOffset()) setContentOffset({0, endOffset()}, false);
+    } else if (contentOffset().y > endOffset()) {
+        // Shorter content: the player's place, as far as it still goes.
+        setContentOffset({0, endOffset()}, false);
+    }
 }
 
+double QLMChatScrollView::endOffset() const { return std::max(0.0, contentSize().height - bounds().height()); }
+
 void QLMChatScrollView::scrollToEnd(bool animated) {
-    pinnedToEnd_ = true;
+    followsEnd_ = true;
     setNeedsLayout();
     layoutIfNeeded();
-    setContentOffset({0, std::max(0.0, contentSize().height - bounds().height())}, animated);
+    setContentOffset({0, endOffset()}, animated);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The chat's scrolling column: it lays its rows out at its own width, makes
-// the content as tall as they need, and, once scrolled to the end, stays at
-// the end when rows grow.
+// The chat's scrolling column: it lays its rows out at its own width and
+// makes the content as tall as they need. Once the chat scrolled to its
+// end, the end stays in view while rows grow, until the player scrolls
+// (finger, wheel or keys): from then on the content stays where the player
+// put it until the chat scrolls to its end again.
 //
 // A bubble in the middle of a reveal animates the frames inside it; the
 // column waits until those animations are over before it resizes the rows
@@ -27,10 +29,16 @@ public:
 
     /// Scrolls to the end and keeps the end in view as rows grow.
     void scrollToEnd(bool animated);
+    /// The end stays in view as rows grow.
+    bool followsEnd() const { return followsEnd_; }
     void layoutSubviews() override;
+
+protected:
+    void playerWillScroll() override { followsEnd_ = false; }
 
 private:
     bool rowsAnimating() const;
-    bool pinnedToEnd_ = false;
+    double endOffset() const;
+    bool followsEnd_ = false;
     bool retryPending_ = false;
 };
