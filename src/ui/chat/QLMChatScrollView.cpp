@@ -1,6 +1,7 @@
 #include "ui/chat/QLMChatScrollView.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "utilities/BKFConvenience.hpp"
 
@@ -13,6 +14,21 @@ bool subtreeAnimating(const platform::View& view) {
 }
 
 }  // namespace
+
+QLMChatColumn::QLMChatColumn() {
+    setAxis(platform::LayoutAxis::Vertical);
+    setAlignment(platform::StackAlignment::Fill);
+    // A row is as tall as its content, also while the column waits for its
+    // new height.
+    setDistribution(platform::StackDistribution::Natural);
+}
+
+void QLMChatColumn::layoutSubviews() {
+    StackView::layoutSubviews();
+    if (auto scroll = superview(); scroll && std::fabs(intrinsicContentSize().height - bounds().height()) > 0.5) {
+        scroll->setNeedsLayout();
+    }
+}
 
 bool QLMChatScrollView::rowsAnimating() const {
     return column && std::any_of(column->arrangedSubviews().begin(), column->arrangedSubviews().end(),

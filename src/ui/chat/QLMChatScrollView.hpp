@@ -15,6 +15,15 @@
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/StackView.hpp"
 
+/// The rows of the chat, one under the other, each as tall as its content.
+/// When the rows change their height, the scroll view around is told to
+/// fit its content again.
+class QLMChatColumn : public platform::StackView {
+public:
+    QLMChatColumn();
+    void layoutSubviews() override;
+};
+
 class QLMChatScrollView : public platform::ScrollView {
 public:
     using ScrollView::ScrollView;

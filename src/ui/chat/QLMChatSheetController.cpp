@@ -290,13 +290,8 @@ void QLMChatSheetController::buildLayout() {
     platform::LayoutConstraint::activate(platform::LayoutConstraint::pinToSuperview(scroll, platform::LayoutAxis::Horizontal));
     platform::LayoutConstraint::activate(platform::LayoutConstraint::pinToSuperview(scroll, platform::LayoutAxis::Vertical));
 
-    auto column = platform::View::make<platform::StackView>();
-    column->setAxis(platform::LayoutAxis::Vertical);
+    auto column = platform::View::make<QLMChatColumn>();
     column->setSpacing(rowSpacing);
-    column->setAlignment(platform::StackAlignment::Fill);
-    // A row is as tall as its content, also while the column waits for its
-    // new height.
-    column->setDistribution(platform::StackDistribution::Natural);
     scroll->column = column;
     scroll->addSubview(column);
 

@@ -118,9 +118,18 @@ protected:
         }
         return texts;
     }
-    /// A tap where the view shows, after a moment of reading.
-    void tapInWindow(const std::shared_ptr<platform::View>& view) {
+    /// A moment later the chat holds still within its content, its end in view.
+    void expectSettledAtTheEnd() {
         for (int i = 0; i < 60; ++i) frame();
+        const auto& scroll = *chat()->scrollView;
+        const double content = QLMChatScrollView::topMargin + scroll.column->intrinsicContentSize().height +
+                               QLMChatScrollView::bottomMargin;
+        EXPECT_NEAR(scroll.contentSize().height, content, chat_frames::kTolerance);
+        EXPECT_NEAR(scroll.contentOffset().y, scroll.maximumOffset().y, chat_frames::kTolerance);
+    }
+    /// A tap where the view shows.
+    void tapInWindow(const std::shared_ptr<platform::View>& view) {
+        program.window->layoutIfNeeded();
         program.window->tap(view->superview()->convertToRoot(view->frame().center()));
         settle();
     }
@@ -137,6 +146,7 @@ TEST_F(ProgramChatTest, AnAnswerTappedInTheWindowBringsTheNextPassageCleanlyFram
     ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
     EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(bubbleTexts(), passageTexts());
+    expectSettledAtTheEnd();
 
     // Two answers tapped in the window, each with every frame of the change checked.
     for (int answer = 0; answer < 2; ++answer) {
@@ -152,6 +162,7 @@ TEST_F(ProgramChatTest, AnAnswerTappedInTheWindowBringsTheNextPassageCleanlyFram
         EXPECT_EQ(bubbleTexts(), passageTexts());
         EXPECT_EQ(chat()->answer->text(), chosen);
         EXPECT_TRUE(chat_frames::isShown(*chat()->answer));
+        expectSettledAtTheEnd();
     }
 }
 
@@ -163,6 +174,7 @@ TEST_F(ProgramChatTest, AtAWaitTheLastRowIsFullyInViewAtTheEnd) {
         ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
         const auto links = controller()->links();
         if (links.size() == 1 && links[0].content.waitMinutesValue()) break;
+        expectSettledAtTheEnd();
         tapInWindow(chat()->bb0->button);
     }
     ASSERT_TRUE(controller()->links()[0].content.waitMinutesValue()) << "no wait reached";
@@ -177,6 +189,9 @@ TEST_F(ProgramChatTest, AtAWaitTheLastRowIsFullyInViewAtTheEnd) {
     }
     program.window->scrollKey(platform::Window::ScrollKey::End, platform::Point{180, 400});
     for (int i = 0; i < 30; ++i) frame();
+    // The conversation's area lies within the window, so its end can show.
+    EXPECT_NEAR(chat_frames::visibleRect(*scroll).height(), chat_frames::shownRect(*scroll).height(),
+                chat_frames::kTolerance);
     const platform::Rect last = chat_frames::visibleRect(*chat()->bb0);
     const platform::Rect full = chat_frames::shownRect(*chat()->bb0);
     EXPECT_NEAR(last.height(), full.height(), chat_frames::kTolerance)
