@@ -107,8 +107,6 @@ void QLMMessageView::loadLayout() {
     pin(line, A::Bottom, view, A::Bottom, -6, 500);
     lineConstraint = pin(line, A::CenterY, view, A::Top, kTypingHeight / 2, 1);
 
-    // Nothing of the bubble shows outside it, whatever a transition does.
-    view->setClipsToBounds(true);
     fitText();
     line->setAlpha(0);
     setTypingAnimation(true);
