@@ -159,9 +159,14 @@ BENCHMARK(BM_AnimatingChatFrameInWindow)->Unit(benchmark::kMillisecond)->UseReal
 
 // The chat scrolling under a touchpad in a real window, presented.
 void BM_ScrollingChatFrameInWindow(benchmark::State& state) {
+    // The scene plays its passage on a virtual clock.
+    auto clock = std::make_shared<platform::VirtualClock>();
+    platform::RunLoop::main().setClock(clock);
     OpenWindow open(state, "chat/long");
-    if (!open.window) return;
-    auto clock = platform::RunLoop::main().clock();
+    if (!open.window) {
+        platform::RunLoop::main().setClock(nullptr);
+        return;
+    }
     open.window->drawFrame(*open.scene, clock->monotonicNow());
     double direction = 1;
     int frames = 0;
@@ -169,9 +174,11 @@ void BM_ScrollingChatFrameInWindow(benchmark::State& state) {
         open.scene->wheel({180, 400, 0, direction * 0.3});
         open.scene->window()->layoutIfNeeded();
         open.window->drawFrame(*open.scene, clock->monotonicNow());
+        clock->advance(DesktopWindow::kFrameInterval);
         if (++frames % 40 == 0) direction = -direction;
     }
     state.counters["pixel scale"] = open.window->pixelScale();
+    platform::RunLoop::main().setClock(nullptr);
 }
 BENCHMARK(BM_ScrollingChatFrameInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
