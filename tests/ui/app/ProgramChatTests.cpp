@@ -59,6 +59,8 @@ protected:
         apply(Action::ButtonStopUploadPhase{""});
         apply(Action::ButtonStartUploadPhase{0, ""});
         apply(Action::ButtonShowPopup{});
+        // The player reads the popup for a moment.
+        for (int i = 0; i < 300; ++i) frame();
         apply(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
     }
     bool buttonShown(int slot) const {
@@ -73,6 +75,12 @@ protected:
             frame();
             for (const auto& fault : chat_frames::chatFaults(*chat()))
                 if (faults.size() < 5) faults.push_back(std::to_string(t) + " s: " + fault);
+            const auto& scroll = *chat()->scrollView;
+            if (chat_frames::isShown(scroll) && scroll.presentation().boundsOrigin.y > scroll.maximumOffset().y + 1 &&
+                faults.size() < 5)
+                faults.push_back(std::to_string(t) + " s: the chat shows " +
+                                 std::to_string(scroll.presentation().boundsOrigin.y) + " points down, its end is at " +
+                                 std::to_string(scroll.maximumOffset().y));
             if (t > 0.5 && buttonShown(0) && bubbleTexts() == passageTexts() && !chat()->scrollView->hasAnimations())
                 return true;
         }
