@@ -31,11 +31,10 @@
 #include "ui/app/QLMApplication.hpp"
 #include "ui/app/QLMDesktopNotifications.hpp"
 #include "ui/app/QLMMainViewController.hpp"
-#include "ui/app/QLMProgramSheets.hpp"
+#include "ui/app/QLMProgram.hpp"
+#include "ui/app/QLMStartArguments.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
-#include "ui/app/QLMStartArguments.hpp"
-#include "ui/app/QLMStartScreenController.hpp"
 #include "utilities/BKFString.hpp"
 #include "watch/ConnectivityManager.hpp"
 
@@ -57,6 +56,10 @@ public:
     bool needsRedraw() const override { return tree_.needsRedraw(); }
     void pointer(const platform::desktop::PointerEvent& event) override { tree_.pointer(event); }
     void key(const platform::desktop::KeyEvent& event) override { tree_.key(event); }
+    void wheel(const platform::desktop::WheelEvent& event) override { tree_.wheel(event); }
+    void scrollKey(platform::desktop::ScrollKey key, bool inside, double x, double y) override {
+        tree_.scrollKey(key, inside, x, y);
+    }
     void windowEvent(WindowEvent event) override {
         tree_.windowEvent(event);
         using E = QLMApplication::Event;
@@ -141,11 +144,13 @@ int main(int argc, char** argv) {
         });
     const auto notifications = QLMDesktopNotifications::install();
 
-    const auto delegate = AppDelegate::create();
-    delegate->watchLink = ConnectivityManager::shared();
-    QLMApplication application(delegate);
-    notifications->connect(delegate, argc, argv);
-    application.launch();
+    QLMProgram program = composeProgram(std::make_shared<QLMDesktopServices>(),
+                                        [&](const std::shared_ptr<AppDelegate>& delegate) {
+                                            delegate->watchLink = ConnectivityManager::shared();
+                                            notifications->connect(delegate, argc, argv);
+                                        });
+    QLMApplication& application = *program.application;
+    const auto& delegate = program.delegate;
     // A link the program was started with is read when it becomes active.
     QLMStartArguments::deliver(QLMStartArguments::parse(arguments), *delegate);
 
@@ -178,10 +183,7 @@ int main(int argc, char** argv) {
             shownWindow->bringToFront();
         });
 
-    const auto screen = QLMMainViewController::create(delegate->gameFlowController, programSheets(),
-                                                      std::make_shared<QLMDesktopServices>());
-    screen->isInBackground = [&application] { return application.isInBackground(); };
-    screenReaderChanged = [weakScreen = std::weak_ptr<QLMMainViewController>(screen)] {
+    screenReaderChanged = [weakScreen = std::weak_ptr<QLMMainViewController>(program.screen)] {
         const auto shown = weakScreen.lock();
         if (!shown || !shown->isViewLoaded()) return;
         if (auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(shown->sheetController(QLMSheet::Identifier::Menu)))
@@ -197,11 +199,7 @@ int main(int argc, char** argv) {
         shown = title;
         SDL_SetWindowTitle(sdlWindow, title.c_str());
     };
-    const auto window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
-    std::weak_ptr<platform::Window> weakWindow = window;
-    window->setRootViewController(std::make_shared<QLMStartScreenController>([weakWindow, screen] {
-        if (const auto shown = weakWindow.lock()) shown->setRootViewController(screen);
-    }));
+    const auto& window = program.window;
 
     // The game's own voice for the screen reader mode.
     const auto screenReaderSpeech = QLMScreenReaderSpeech::create(platform::media::speechEngine(), [] {

@@ -7,7 +7,10 @@
 //   collecting the tree, interpolating and composing (offscreen at 1x and
 //   2x, and in the window including presenting it);
 // - idle CPU over 10 s with a window open and nothing animating;
-// - a label of 100,000 characters measured and drawn (bounded work).
+// - a label of 100,000 characters measured and drawn (bounded work);
+// - a wheel event on the chat (what the main loop does for it), and a frame
+//   of the chat scrolling under a touchpad (the event, the layout pass,
+//   collecting and composing), offscreen and in the window.
 // The window cases skip themselves without a display: run under xvfb-run.
 
 #include <benchmark/benchmark.h>
@@ -68,6 +71,62 @@ void BM_AnimatingChatFrameOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatingChatFrameOffscreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The long chat of the catalog, scrolled to its end, in a view window.
+std::shared_ptr<platform::Window> scrollableChat() {
+    auto window = std::make_shared<platform::Window>();
+    catalogScene("chat/long").build(*window);
+    window->layoutIfNeeded();
+    return window;
+}
+
+// One wheel event as the main loop handles it: the window finds the scroll
+// view under the pointer and moves it (whole notches start a glide).
+void BM_WheelEvent(benchmark::State& state) {
+    auto clock = std::make_shared<platform::VirtualClock>();
+    platform::RunLoop::main().setClock(clock);
+    auto window = scrollableChat();
+    const DrawingServices services = DrawingServices::install();
+    ViewTreeScene viewTree(window, services.images, services.text);
+    const double steps = state.range(0) ? 1 : 0.25;
+    double direction = 1;
+    int moved = 0;
+    for (auto _ : state) {
+        WheelEvent event{180, 400, 0, direction * steps};
+        viewTree.wheel(event);
+        window->layoutIfNeeded();
+        if (++moved % 20 == 0) direction = -direction;
+    }
+    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().setClock(nullptr);
+}
+BENCHMARK(BM_WheelEvent)->Arg(1)->Arg(0)->ArgName("notch")->Unit(benchmark::kMicrosecond);
+
+// A frame of the chat under a touchpad: a fraction of a step, the layout
+// pass, then the frame collected and composed.
+void BM_ScrollingChatFrameOffscreen(benchmark::State& state) {
+    const double pixelScale = static_cast<double>(state.range(0));
+    const DrawingServices services = DrawingServices::install();
+    auto clock = std::make_shared<platform::VirtualClock>();
+    platform::RunLoop::main().setClock(clock);
+    auto window = scrollableChat();
+    ViewTreeScene viewTree(window, services.images, services.text);
+    OffscreenCanvas canvas(platform::Window::kPhoneSize.width, platform::Window::kPhoneSize.height, pixelScale);
+    canvas.draw(viewTree, clock->monotonicNow());
+    double direction = 1;
+    int frames = 0;
+    for (auto _ : state) {
+        clock->advance(DesktopWindow::kFrameInterval);
+        viewTree.wheel({180, 400, 0, direction * 0.3});
+        window->layoutIfNeeded();
+        canvas.draw(viewTree, clock->monotonicNow());
+        if (++frames % 40 == 0) direction = -direction;
+    }
+    state.counters["items repainted per frame"] =
+        benchmark::Counter(static_cast<double>(canvas.compositor().repaintedInLastFrame()));
+    platform::RunLoop::main().setClock(nullptr);
+}
+BENCHMARK(BM_ScrollingChatFrameOffscreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // A real window showing a scene of the catalog; empty without a display.
 struct OpenWindow {
     std::unique_ptr<DesktopWindow> window;
@@ -97,6 +156,31 @@ void BM_AnimatingChatFrameInWindow(benchmark::State& state) {
     state.counters["pixel scale"] = open.window->pixelScale();
 }
 BENCHMARK(BM_AnimatingChatFrameInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The chat scrolling under a touchpad in a real window, presented.
+void BM_ScrollingChatFrameInWindow(benchmark::State& state) {
+    // The scene plays its passage on a virtual clock.
+    auto clock = std::make_shared<platform::VirtualClock>();
+    platform::RunLoop::main().setClock(clock);
+    OpenWindow open(state, "chat/long");
+    if (!open.window) {
+        platform::RunLoop::main().setClock(nullptr);
+        return;
+    }
+    open.window->drawFrame(*open.scene, clock->monotonicNow());
+    double direction = 1;
+    int frames = 0;
+    for (auto _ : state) {
+        open.scene->wheel({180, 400, 0, direction * 0.3});
+        open.scene->window()->layoutIfNeeded();
+        open.window->drawFrame(*open.scene, clock->monotonicNow());
+        clock->advance(DesktopWindow::kFrameInterval);
+        if (++frames % 40 == 0) direction = -direction;
+    }
+    state.counters["pixel scale"] = open.window->pixelScale();
+    platform::RunLoop::main().setClock(nullptr);
+}
+BENCHMARK(BM_ScrollingChatFrameInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The window's own loop with a still screen for 10 s: the share of one core
 // it takes while nothing moves.

@@ -109,4 +109,49 @@ TEST_F(ArchiveCellTest, APictureRowIsTallerAndLaysOutWithoutOverlap) {
     EXPECT_LE(cell->messageBg->frame().maxY(), cell->line->frame().minY());
 }
 
+TEST_F(ArchiveCellTest, AnAnswerIsAGreenBubbleOnTheRightThatLeavesNoGreenInReusedCells) {
+    const auto green = std::optional<Color>(Color::rgb(0x2FB36B));
+    auto layOut = [&] {
+        cell->setFrame({0, 0, 375, cell->heightForWidth(375)});
+        cell->layoutIfNeeded();
+    };
+    cell->configureAsLinkText("Yes");
+    layOut();
+    const auto bubble = cell->messageBg->frame();
+    EXPECT_EQ(cell->messageBg->backgroundColor(), green);
+    EXPECT_GT(cell->messageBg->cornerRadius(), 0);
+    EXPECT_NEAR(bubble.maxX(), 375 - 16, 0.01) << "on the right";
+    EXPECT_LT(bubble.width(), 375 * 0.8) << "as wide as its text";
+    const auto text = cell->messageLabel->frame();
+    EXPECT_TRUE(bubble.minX() < text.minX() && text.maxX() < bubble.maxX() && bubble.minY() < text.minY() &&
+                text.maxY() < bubble.maxY());
+    EXPECT_LE(bubble.maxY(), cell->line->frame().minY());
+
+    // A long answer wraps inside at most four fifths of the row.
+    cell->configureAsLinkText(std::string(400, 'w') + " end");
+    layOut();
+    EXPECT_LE(cell->messageBg->frame().width(), 375 * 0.8 + 0.01);
+    EXPECT_GE(cell->messageBg->frame().minY() + cell->messageBg->frame().height(),
+              cell->messageLabel->frame().maxY());
+
+    struct Case {
+        const char* name;
+        std::function<void(QLMArchiveTableViewCell&)> configure;
+    };
+    const std::vector<Case> others{
+        {"text", [](auto& c) { c.configureAsText("Hi"); }},
+        {"separator", [](auto& c) { c.configureAsSeparator(true); }},
+        {"waiting answer", [](auto& c) { c.configureAsLinkText(""); }},
+        {"picture", [](auto& c) { c.configureAsImage("photo", "A view"); }},
+    };
+    for (const auto& c : others) {
+        cell->configureAsLinkText("Yes");
+        layOut();
+        c.configure(*cell);
+        layOut();
+        EXPECT_EQ(cell->messageBg->backgroundColor(), std::nullopt) << c.name;
+        EXPECT_NEAR(cell->messageBg->frame().minX(), 16, 0.01) << c.name;
+    }
+}
+
 }  // namespace

@@ -135,6 +135,29 @@ void DesktopWindow::updatePixelScale() {
     compositor_->setPixelScale(width / kWidth);
 }
 
+WheelEvent DesktopWindow::wheelEvent(const SDL_MouseWheelEvent& wheel) const {
+    // SDL gives the pointer's place with the wheel (in window units).
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    WheelEvent event;
+    event.x = width > 0 ? wheel.mouseX * kWidth / width : wheel.mouseX;
+    event.y = height > 0 ? wheel.mouseY * kHeight / height : wheel.mouseY;
+    const double flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    event.stepsX = -flip * wheel.preciseX;  // SDL: right is positive
+    event.stepsY = flip * wheel.preciseY;
+    return event;
+}
+
+std::optional<ScrollKey> scrollKeyOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_PAGEUP: return ScrollKey::PageUp;
+        case SDLK_PAGEDOWN: return ScrollKey::PageDown;
+        case SDLK_HOME: return ScrollKey::Home;
+        case SDLK_END: return ScrollKey::End;
+        default: return std::nullopt;
+    }
+}
+
 void DesktopWindow::drawFrame(Scene& scene, Nanoseconds now) {
     std::vector<DrawItem> items;
     scene.collect(items, now);
@@ -176,9 +199,19 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
             scene.pointer(toPoints(event.button.x, event.button.y, PointerPhase::Up));
         }
         break;
+    case SDL_MOUSEWHEEL: scene.wheel(wheelEvent(event.wheel)); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (const auto press = keyPressOf(event.key)) scene.key(KeyEvent{*press, event.type == SDL_KEYDOWN});
+        if (const auto key = scrollKeyOf(event.key.keysym.sym)) {
+            if (event.type == SDL_KEYDOWN) {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                const PointerEvent at = toPoints(x, y, PointerPhase::Move);
+                scene.scrollKey(*key, SDL_GetMouseFocus() == window_, at.x, at.y);
+            }
+        } else if (const auto press = keyPressOf(event.key)) {
+            scene.key(KeyEvent{*press, event.type == SDL_KEYDOWN});
+        }
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {

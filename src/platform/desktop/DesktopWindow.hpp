@@ -52,6 +52,7 @@ private:
     DesktopWindow() = default;
     void handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& closed);
     void updatePixelScale();
+    WheelEvent wheelEvent(const SDL_MouseWheelEvent& wheel) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -68,5 +69,8 @@ std::optional<KeyPress> keyPressOf(const SDL_KeyboardEvent& event);
 /// set (1 to 4), else the desktop's GDK_SCALE, else 1. Window systems that
 /// scale by themselves report their density through the drawable size.
 double windowUnitsPerPoint();
+
+/// The keys that scroll: Page Up/Down, Home and End.
+std::optional<ScrollKey> scrollKeyOf(SDL_Keycode key);
 
 }  // namespace platform::desktop

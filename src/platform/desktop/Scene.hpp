@@ -26,6 +26,15 @@ struct KeyEvent {
     bool down = true;
 };
 
+/// A wheel or touchpad turn at a point (root points): steps as SDL's
+/// precise values give them, up and left positive, fractions from touchpads.
+struct WheelEvent {
+    double x = 0, y = 0;
+    double stepsX = 0, stepsY = 0;
+};
+
+/// The keys that scroll the scroll view under the pointer (or in front).
+enum class ScrollKey { PageUp, PageDown, Home, End };
 
 /// What happened to the window. The program decides what each means for
 /// its life; `Closing` is the last event a scene gets.
@@ -45,6 +54,9 @@ public:
     virtual bool needsRedraw() const = 0;
     virtual void pointer(const PointerEvent&) {}
     virtual void key(const KeyEvent&) {}
+    virtual void wheel(const WheelEvent&) {}
+    /// `pointerInside`: the pointer is over the window at (x, y).
+    virtual void scrollKey(ScrollKey, bool /*pointerInside*/, double /*x*/, double /*y*/) {}
     virtual void windowEvent(WindowEvent) {}
 };
 

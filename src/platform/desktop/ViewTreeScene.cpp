@@ -475,6 +475,21 @@ void ViewTreeScene::key(const KeyEvent& event) {
     }
 }
 
+void ViewTreeScene::wheel(const WheelEvent& event) {
+    window_->scrollWheel({event.x, event.y}, event.stepsX, event.stepsY);
+}
+
+void ViewTreeScene::scrollKey(ScrollKey key, bool pointerInside, double x, double y) {
+    Window::ScrollKey k = Window::ScrollKey::PageDown;
+    switch (key) {
+        case ScrollKey::PageUp: k = Window::ScrollKey::PageUp; break;
+        case ScrollKey::PageDown: k = Window::ScrollKey::PageDown; break;
+        case ScrollKey::Home: k = Window::ScrollKey::Home; break;
+        case ScrollKey::End: k = Window::ScrollKey::End; break;
+    }
+    window_->scrollKey(k, pointerInside ? std::optional<Point>(Point{x, y}) : std::nullopt);
+}
+
 void ViewTreeScene::windowEvent(WindowEvent event) {
     // A key held while the window loses the keyboard never comes up here.
     switch (event) {

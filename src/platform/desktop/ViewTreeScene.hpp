@@ -30,10 +30,13 @@ public:
     bool needsRedraw() const override;
     void pointer(const PointerEvent& event) override;
     void key(const KeyEvent& event) override;
-    /// Posts the matching application notification on the default centre.
+    /// Scrolls the scroll view under the pointer.
+    void wheel(const WheelEvent& event) override;
+    /// Page Up/Down, Home and End scroll the scroll view under the pointer,
+    /// else the one in front.
+    void scrollKey(ScrollKey key, bool pointerInside, double x, double y) override;
+    /// Lets go of a key press when the keyboard goes elsewhere.
     void windowEvent(WindowEvent event) override;
-
-
 
     const std::shared_ptr<Window>& window() const { return window_; }
 

@@ -34,10 +34,34 @@ public:
     /// Called after every change of the offset.
     std::function<void(ScrollView&)> onScroll;
 
+    // --- The player's scrolling besides the finger ------------------------------
+    /// How far one step of a mouse wheel moves the content, in points.
+    static constexpr double kWheelStep = 40;
+    /// What a page step keeps of the previous page in view, in points.
+    static constexpr double kPageOverlap = 40;
+    /// True when the content is larger than the view along that axis.
+    bool canScrollVertically() const { return maximumOffset().y > minimumOffset().y; }
+    bool canScrollHorizontally() const { return maximumOffset().x > minimumOffset().x; }
+    /// A wheel or touchpad turn of `steps` (SDL's precise values: up and
+    /// left positive, fractions from touchpads). Whole steps glide over a
+    /// moment, fractions follow the fingers at once. The offset stays
+    /// within its bounds; returns whether it moved.
+    bool scrollByWheel(double stepsX, double stepsY);
+    /// One page down (positive) or up (negative), animated.
+    bool scrollByPage(int pages);
+    bool scrollToTop(bool animated = true);
+    bool scrollToBottom(bool animated = true);
+
 protected:
     void didCreate() override;
+    /// The player moves the content (finger, wheel or keys); the chat uses
+    /// it to stop following its end.
+    virtual void playerWillScroll() {}
 
 private:
+    friend class PlayerScroll;
+    /// Moves to `target` (bounded) for the player; returns whether it moved.
+    bool scrollForPlayer(Point target, bool animated);
     Size contentSize_;
     EdgeInsets contentInset_;
     EdgeInsets indicatorInsets_;

@@ -68,6 +68,7 @@ void StackView::layoutSubviews() {
             case StackDistribution::EqualSpacing:
                 if (shown.size() > 1) gap = std::max(spacing_, (length - total) / static_cast<double>(shown.size() - 1));
                 break;
+            case StackDistribution::Natural: break;
         }
     }
     double position = 0;

@@ -2,7 +2,8 @@
 // A stack view lines up its arranged subviews along an axis with fixed
 // spacing; hidden ones take no room. Along the axis each keeps its
 // intrinsic size (Fill: the last one takes what is left; FillEqually: all
-// the same; EqualSpacing: natural sizes with the rest spread between);
+// the same; EqualSpacing: natural sizes with the rest spread between;
+// Natural: natural sizes from the start, the rest left empty at the end);
 // across the axis the alignment places it.
 
 #include <memory>
@@ -14,7 +15,7 @@
 namespace platform {
 
 enum class StackAlignment { Fill, Leading, Center, Trailing };
-enum class StackDistribution { Fill, FillEqually, EqualSpacing };
+enum class StackDistribution { Fill, FillEqually, EqualSpacing, Natural };
 
 class StackView : public View {
 public:

@@ -151,4 +151,67 @@ void Window::drag(Point from, Point to, int steps) {
     touchEnded(to);
 }
 
+// --- Scrolling without the finger ------------------------------------------------
+
+namespace {
+
+bool showing(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+bool scrolls(const ScrollView& scroll, bool horizontal) {
+    return scroll.isScrollEnabled() && (horizontal ? scroll.canScrollHorizontally() : scroll.canScrollVertically());
+}
+
+void frontmostScrolling(const std::shared_ptr<View>& view, std::shared_ptr<ScrollView>& found) {
+    if (!showing(*view)) return;
+    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(view); scroll && scrolls(*scroll, false)) found = scroll;
+    for (const auto& child : view->subviews()) frontmostScrolling(child, found);
+}
+
+}  // namespace
+
+std::shared_ptr<ScrollView> Window::scrollViewAt(Point point, bool horizontal) const {
+    for (auto v = root_->hitTest(point); v; v = v->superview()) {
+        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scrolls(*scroll, horizontal)) return scroll;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ScrollView> Window::scrollViewForKeys(std::optional<Point> pointer) const {
+    // The keyboard's focus wins: the keys scroll what the player is reading with them.
+    if (const auto focused = keyboard_.focused()) {
+        for (auto v = focused->superview(); v; v = v->superview()) {
+            if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scrolls(*scroll, false)) return scroll;
+        }
+    }
+    if (pointer) {
+        if (auto scroll = scrollViewAt(*pointer)) return scroll;
+    }
+    std::shared_ptr<ScrollView> found;
+    frontmostScrolling(root_, found);
+    return found;
+}
+
+bool Window::scrollWheel(Point point, double stepsX, double stepsY) {
+    bool moved = false;
+    if (stepsY != 0) {
+        if (auto scroll = scrollViewAt(point)) moved = scroll->scrollByWheel(0, stepsY);
+    }
+    if (stepsX != 0) {
+        if (auto scroll = scrollViewAt(point, true)) moved = scroll->scrollByWheel(stepsX, 0) || moved;
+    }
+    return moved;
+}
+
+bool Window::scrollKey(ScrollKey key, std::optional<Point> pointer) {
+    const auto scroll = scrollViewForKeys(pointer);
+    if (!scroll) return false;
+    switch (key) {
+        case ScrollKey::PageUp: return scroll->scrollByPage(-1);
+        case ScrollKey::PageDown: return scroll->scrollByPage(1);
+        case ScrollKey::Home: return scroll->scrollToTop();
+        case ScrollKey::End: return scroll->scrollToBottom();
+    }
+    return false;
+}
+
 }  // namespace platform

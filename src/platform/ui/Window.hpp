@@ -10,10 +10,12 @@
 // otherwise the window can sleep.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/KeyboardFocus.hpp"
+#include "platform/ui/ScrollView.hpp"
 #include "platform/ui/View.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -59,6 +61,21 @@ public:
     void keyUp(const KeyPress& press);
     KeyboardFocus& keyboardFocus() { return keyboard_; }
     const KeyboardFocus& keyboardFocus() const { return keyboard_; }
+
+    // --- Scrolling without the finger ------------------------------------------
+    /// The scroll view a wheel at `point` turns: the innermost one around
+    /// the view a touch there would hit that can scroll along the axis
+    /// (vertical unless `horizontal`).
+    std::shared_ptr<ScrollView> scrollViewAt(Point point, bool horizontal = false) const;
+    /// The scroll view the scrolling keys move: the one around the keyboard's
+    /// focus, else the one under the pointer, else the frontmost visible one
+    /// that can scroll.
+    std::shared_ptr<ScrollView> scrollViewForKeys(std::optional<Point> pointer) const;
+    /// A wheel or touchpad turn at `point` (see ScrollView::scrollByWheel);
+    /// returns whether something moved.
+    bool scrollWheel(Point point, double stepsX, double stepsY);
+    enum class ScrollKey { PageUp, PageDown, Home, End };
+    bool scrollKey(ScrollKey key, std::optional<Point> pointer);
 
     /// Lays out the whole tree where layouts are pending.
     void layoutIfNeeded() { root_->layoutIfNeeded(); }

@@ -1,6 +1,7 @@
 #include "ui/chat/QLMChatScrollView.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "utilities/BKFConvenience.hpp"
 
@@ -13,6 +14,21 @@ bool subtreeAnimating(const platform::View& view) {
 }
 
 }  // namespace
+
+QLMChatColumn::QLMChatColumn() {
+    setAxis(platform::LayoutAxis::Vertical);
+    setAlignment(platform::StackAlignment::Fill);
+    // A row is as tall as its content, also while the column waits for its
+    // new height.
+    setDistribution(platform::StackDistribution::Natural);
+}
+
+void QLMChatColumn::layoutSubviews() {
+    StackView::layoutSubviews();
+    if (auto scroll = superview(); scroll && std::fabs(intrinsicContentSize().height - bounds().height()) > 0.5) {
+        scroll->setNeedsLayout();
+    }
+}
 
 bool QLMChatScrollView::rowsAnimating() const {
     return column && std::any_of(column->arrangedSubviews().begin(), column->arrangedSubviews().end(),
@@ -40,12 +56,19 @@ void QLMChatScrollView::layoutSubviews() {
     column->setNeedsLayout();
     column->layoutIfNeeded();
     setContentSize({bounds().width(), topMargin + height + bottomMargin});
-    if (pinnedToEnd_) setContentOffset({0, std::max(0.0, contentSize().height - bounds().height())}, false);
+    if (followsEnd_) {
+        if (contentOffset().y != endOffset()) setContentOffset({0, endOffset()}, false);
+    } else if (contentOffset().y > endOffset()) {
+        // Shorter content: the player's place, as far as it still goes.
+        setContentOffset({0, endOffset()}, false);
+    }
 }
 
+double QLMChatScrollView::endOffset() const { return std::max(0.0, contentSize().height - bounds().height()); }
+
 void QLMChatScrollView::scrollToEnd(bool animated) {
-    pinnedToEnd_ = true;
+    followsEnd_ = true;
     setNeedsLayout();
     layoutIfNeeded();
-    setContentOffset({0, std::max(0.0, contentSize().height - bounds().height())}, animated);
+    setContentOffset({0, endOffset()}, animated);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The chat's scrolling column: it lays its rows out at its own width, makes
-// the content as tall as they need, and, once scrolled to the end, stays at
-// the end when rows grow.
+// The chat's scrolling column: it lays its rows out at its own width and
+// makes the content as tall as they need. Once the chat scrolled to its
+// end, the end stays in view while rows grow, until the player scrolls
+// (finger, wheel or keys): from then on the content stays where the player
+// put it until the chat scrolls to its end again.
 //
 // A bubble in the middle of a reveal animates the frames inside it; the
 // column waits until those animations are over before it resizes the rows
@@ -12,6 +14,15 @@
 
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/StackView.hpp"
+
+/// The rows of the chat, one under the other, each as tall as its content.
+/// When the rows change their height, the scroll view around is told to
+/// fit its content again.
+class QLMChatColumn : public platform::StackView {
+public:
+    QLMChatColumn();
+    void layoutSubviews() override;
+};
 
 class QLMChatScrollView : public platform::ScrollView {
 public:
@@ -27,10 +38,16 @@ public:
 
     /// Scrolls to the end and keeps the end in view as rows grow.
     void scrollToEnd(bool animated);
+    /// The end stays in view as rows grow.
+    bool followsEnd() const { return followsEnd_; }
     void layoutSubviews() override;
+
+protected:
+    void playerWillScroll() override { followsEnd_ = false; }
 
 private:
     bool rowsAnimating() const;
-    bool pinnedToEnd_ = false;
+    double endOffset() const;
+    bool followsEnd_ = false;
     bool retryPending_ = false;
 };

@@ -284,11 +284,14 @@ void QLMChatSheetController::buildLayout() {
     auto scroll = platform::View::make<QLMChatScrollView>(root->bounds());
     scrollView = scroll;
     root->addSubview(scroll);
+    // The conversation fills the sheet, however tall its place on the screen
+    // is: the last row can always scroll fully into view.
+    scroll->setTranslatesAutoresizingMaskIntoConstraints(false);
+    platform::LayoutConstraint::activate(platform::LayoutConstraint::pinToSuperview(scroll, platform::LayoutAxis::Horizontal));
+    platform::LayoutConstraint::activate(platform::LayoutConstraint::pinToSuperview(scroll, platform::LayoutAxis::Vertical));
 
-    auto column = platform::View::make<platform::StackView>();
-    column->setAxis(platform::LayoutAxis::Vertical);
+    auto column = platform::View::make<QLMChatColumn>();
     column->setSpacing(rowSpacing);
-    column->setAlignment(platform::StackAlignment::Fill);
     scroll->column = column;
     scroll->addSubview(column);
 

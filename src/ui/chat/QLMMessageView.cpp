@@ -1,5 +1,7 @@
 #include "ui/chat/QLMMessageView.hpp"
 
+#include <algorithm>
+
 #include "audio/SoundManager.hpp"
 #include "ui/controls/QLMViewLayout.hpp"
 
@@ -58,15 +60,6 @@ void QLMMessageView::loadLayout() {
     bg->setCornerRadius(18);
     bg->setBackgroundColor(platform::Color::rgb(0xF4F1EA));
 
-    label = add<platform::Label>(view);
-    label->setFontSize(17);
-    label->setNumberOfLines(0);
-    label->setTextColor(platform::Color::rgb(0x111111));
-    label->setTextAlignment(platform::TextAlignment::Left);
-    label->setHidden(true);
-    pin(label, A::Left, arrow, A::Right, kTextInset);
-    pin(label, A::Top, view, A::Top, kTextInset);
-
     imageGroup = add(view);
     imageGroup->setHidden(true);
     imageGroup->setClipsToBounds(true);
@@ -84,9 +77,28 @@ void QLMMessageView::loadLayout() {
     pin(bg, A::Left, arrow, A::Right);
     pin(bg, A::Top, view, A::Top);
     pin(bg, A::Bottom, view, A::Bottom);
-    textBodyWidth_ = pin(bg, A::Width, label, A::Width, 2 * kTextInset, 500);
+    textBodyWidth_ = size(bg, A::Width, 2 * kTextInset, 500);
     pictureBodyWidth_ = pin(bg, A::Right, imageGroup, A::Right, kTextInset / 2, 2);
     bodyConstraint = size(bg, A::Width, 64, 1);
+
+    // The text shows through the body only: the typing look keeps the
+    // label's text but shows none of it (the text area folds with the
+    // body), and a reveal uncovers the text as the body grows.
+    textArea_ = add(view);
+    textArea_->setClipsToBounds(true);
+    pin(textArea_, A::Left, bg, A::Left);
+    pin(textArea_, A::Top, bg, A::Top);
+    pin(textArea_, A::Width, bg, A::Width);
+    pin(textArea_, A::Bottom, bg, A::Bottom, 0, 500);
+    textAreaFold_ = platform::LayoutConstraint::fixed(textArea_, A::Height, 0, 888);
+    label = add<platform::Label>(textArea_);
+    label->setFontSize(17);
+    label->setNumberOfLines(0);
+    label->setTextColor(platform::Color::rgb(0x111111));
+    label->setTextAlignment(platform::TextAlignment::Left);
+    label->setHidden(true);
+    pin(label, A::Left, textArea_, A::Left, kTextInset);
+    pin(label, A::Top, textArea_, A::Top, kTextInset);
 
     line = add<platform::ImageView>(view);
     pin(line, A::Left, bg, A::Left, kTextInset);
@@ -95,6 +107,7 @@ void QLMMessageView::loadLayout() {
     pin(line, A::Bottom, view, A::Bottom, -6, 500);
     lineConstraint = pin(line, A::CenterY, view, A::Top, kTypingHeight / 2, 1);
 
+    fitText();
     line->setAlpha(0);
     setTypingAnimation(true);
     group = weak_from_this();
@@ -110,8 +123,11 @@ std::vector<std::shared_ptr<platform::LayoutConstraint>> QLMMessageView::collaps
 
 platform::Size QLMMessageView::intrinsicContentSize() const {
     const bool collapsed = !bodyConstraint || bodyConstraint->priority() > 500;
-    if (collapsed || viewState == ViewState::hidden || viewState == ViewState::typing) return {platform::kNoIntrinsicMetric, kTypingHeight};
-    if (viewState == ViewState::image) return {platform::kNoIntrinsicMetric, kImageHeight + kTextInset + kLineArea};
+    if (collapsed || viewState == ViewState::typing) return {platform::kNoIntrinsicMetric, kTypingHeight};
+    // A bubble fading out keeps the height of what it still shows.
+    const bool picture = viewState == ViewState::image ||
+                         (viewState == ViewState::hidden && imageGroup && !imageGroup->isHidden());
+    if (picture) return {platform::kNoIntrinsicMetric, kImageHeight + kTextInset + kLineArea};
     return {platform::kNoIntrinsicMetric, textHeight() + 2 * kTextInset + kLineArea};
 }
 
@@ -119,17 +135,31 @@ double QLMMessageView::textWidth() const {
     return std::max(1.0, bounds().width() - kArrowWidth - 2 * kTextInset - kRightMargin);
 }
 
-double QLMMessageView::textHeight() const {
-    if (!label) return 0;
+double QLMMessageView::textHeight() const { return measuredText().height; }
+
+platform::Size QLMMessageView::measuredText() const {
+    if (!label) return {};
     const double width = textWidth();
     const platform::TextStyle& style = label->textStyle();
     auto& m = measuredText_;
     if (m.width != width || m.fontSize != style.fontSize || m.bold != style.bold || m.lines != style.numberOfLines ||
         m.text != label->text()) {
         m = {label->text(), width, style.fontSize, style.bold, style.numberOfLines,
-             label->sizeThatFits({width, 1e9}).height};
+             label->sizeThatFits({width, 1e9})};
     }
-    return m.height;
+    return m.size;
+}
+
+void QLMMessageView::fitText() {
+    if (!label || !view) return;
+    // The label wraps within the bubble's room, and the body hugs it.
+    label->setPreferredMaxLayoutWidth(textWidth());
+    if (textBodyWidth_) textBodyWidth_->setConstant(std::min(measuredText().width, textWidth()) + 2 * kTextInset);
+}
+
+void QLMMessageView::layoutSubviews() {
+    fitText();
+    View::layoutSubviews();
 }
 
 void QLMMessageView::setTypingAnimation(bool on) {
@@ -153,10 +183,7 @@ void QLMMessageView::setText(const std::optional<std::string>& text) {
     if (!label) return;
     if (text) labelText = *text + " ";
     label->setText(labelText);
-    if (view) {
-        // The label wraps within the bubble's room.
-        label->setPreferredMaxLayoutWidth(textWidth());
-    }
+    fitText();
     label->setHidden(false);
     label->setAlpha(0);
     label->setAlpha(1);
@@ -166,6 +193,13 @@ void QLMMessageView::animateConstraints(const std::vector<std::shared_ptr<platfo
                                         bool released, double duration, std::function<void()> completion) {
     const float priority = released ? 1.0f : 888.0f;
     const std::shared_ptr<View> content = view ? view : shared_from_this();
+    const bool movesBody = bodyConstraint && std::find(constraints.begin(), constraints.end(), bodyConstraint) != constraints.end();
+    auto apply = [&] {
+        for (const auto& c : constraints) {
+            if (c) c->setPriority(priority);
+        }
+        if (movesBody && textAreaFold_) textAreaFold_->setActive(!released);
+    };
     // The bubble's height follows its look: the layout that places it runs too.
     if (auto parent = superview()) parent->setNeedsLayout();
     if (duration > 0) {
@@ -173,9 +207,7 @@ void QLMMessageView::animateConstraints(const std::vector<std::shared_ptr<platfo
         View::animate(
             duration,
             [&] {
-                for (const auto& c : constraints) {
-                    if (c) c->setPriority(priority);
-                }
+                apply();
                 if (auto parent = superview()) parent->setNeedsLayout();
                 content->layoutIfNeeded();
             },
@@ -184,9 +216,7 @@ void QLMMessageView::animateConstraints(const std::vector<std::shared_ptr<platfo
             });
         return;
     }
-    for (const auto& c : constraints) {
-        if (c) c->setPriority(priority);
-    }
+    apply();
     content->layoutIfNeeded();
     if (completion) completion();
 }

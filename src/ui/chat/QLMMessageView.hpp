@@ -70,6 +70,7 @@ public:
     /// The bubble's natural height for its width: the typing bubble while
     /// the body is collapsed, else the text or the picture.
     platform::Size intrinsicContentSize() const override;
+    void layoutSubviews() override;
 
 protected:
     void didCreate() override;
@@ -92,15 +93,23 @@ private:
     /// the chat asks for the bubble's height several times, and measuring a
     /// text is costly: the last measure is kept with what it was made of.
     double textHeight() const;
+    /// The label's size at textWidth(), measured once per text and width.
+    platform::Size measuredText() const;
+    /// The label's wrapping width and the body's width for the text.
+    void fitText();
     struct MeasuredText {
         std::string text;
         double width = -1;
         double fontSize = 0;
         bool bold = false;
         int lines = 0;
-        double height = 0;
+        platform::Size size;
     };
     mutable MeasuredText measuredText_;
+    /// The label's clip: the body's area, folded to no height while the
+    /// body is collapsed.
+    std::shared_ptr<platform::View> textArea_;
+    std::shared_ptr<platform::LayoutConstraint> textAreaFold_;
     std::shared_ptr<platform::LayoutConstraint> textBodyWidth_;
     std::shared_ptr<platform::LayoutConstraint> pictureBodyWidth_;
 };

@@ -7,6 +7,7 @@ namespace {
 
 using platform::Color;
 using platform::ContentMode;
+using platform::Size;
 using platform::TextAlignment;
 
 constexpr double sideMargin = 16;
@@ -15,6 +16,13 @@ constexpr double rowSpacing = 8;
 constexpr double lineHeight = 1;
 constexpr double pictureHeight = 200;
 constexpr double separatorHeight = 28;
+/// The player's answers: a green bubble on the right, at most this share
+/// of the row wide, as in the chat.
+constexpr double answerWidthShare = 0.8;
+constexpr double answerPaddingH = 14;
+constexpr double answerPaddingV = 10;
+constexpr double answerRadius = 18;
+const Color answerGreen = Color::rgb(0x2FB36B);
 
 }  // namespace
 
@@ -41,8 +49,14 @@ void QLMArchiveTableViewCell::didCreate() {
     imageGroup->setHidden(true);
 }
 
+void QLMArchiveTableViewCell::showAnswerLook(bool answer) {
+    answerLook_ = answer;
+    setNeedsLayout();
+}
+
 void QLMArchiveTableViewCell::configureAsText(const std::string& text) {
     setBackgroundColor(Color::clearColor());
+    showAnswerLook(false);
     line->setHidden(false);
     messageLabel->setText(text);
     imageGroup->setHidden(true);
@@ -57,6 +71,7 @@ void QLMArchiveTableViewCell::configureAsText(const std::string& text) {
 
 void QLMArchiveTableViewCell::configureAsSeparator(bool showsLine) {
     setBackgroundColor(Color::clearColor());
+    showAnswerLook(false);
     line->setHidden(!showsLine);
     messageBg->setImageNamed("textSeparator");
     messageBg->setContentMode(ContentMode::Center);
@@ -70,6 +85,7 @@ void QLMArchiveTableViewCell::configureAsSeparator(bool showsLine) {
 
 void QLMArchiveTableViewCell::configureAsLinkText(const std::string& text) {
     setBackgroundColor(Color::clearColor());
+    showAnswerLook(!text.empty());
     line->setHidden(false);
     if (text.empty()) {
         messageBg->setImageNamed("chatNewMessageIcon");
@@ -95,7 +111,15 @@ void QLMArchiveTableViewCell::configureAsImage(const std::string& fileName, cons
     setNeedsLayout();
 }
 
+double QLMArchiveTableViewCell::answerTextWidth(double width) {
+    return std::max(width * answerWidthShare - 2 * answerPaddingH, 1.0);
+}
+
 double QLMArchiveTableViewCell::heightForWidth(double width) const {
+    if (answerLook_ && imageGroup->isHidden()) {
+        const double textHeight = messageLabel->sizeThatFits({answerTextWidth(width), 1e9}).height;
+        return textHeight + 2 * answerPaddingV + 2 * rowSpacing + lineHeight;
+    }
     const double textWidth = std::max(width - 2 * (sideMargin + bubblePadding), 1.0);
     const double textHeight = messageLabel->text().empty() ? 0 : messageLabel->sizeThatFits({textWidth, 1e9}).height;
     double height = std::max(textHeight + 2 * bubblePadding, separatorHeight);
@@ -114,9 +138,24 @@ void QLMArchiveTableViewCell::layoutSubviews() {
         top += pictureHeight + rowSpacing;
     }
     const double bubbleHeight = std::max(height - top - rowSpacing - lineHeight, 0.0);
+    line->setFrame({sideMargin, height - lineHeight, width - 2 * sideMargin, lineHeight});
+    // A picture row that takes over an answer's cell keeps no green.
+    const bool answer = answerLook_ && imageGroup->isHidden();
+    messageBg->setBackgroundColor(answer ? std::optional<Color>(answerGreen) : std::nullopt);
+    messageBg->setCornerRadius(answer ? answerRadius : 0);
+    if (answer) {
+        // The answer's bubble hugs its text, at the right edge.
+        const Size text = messageLabel->sizeThatFits({answerTextWidth(width), 1e9});
+        const double textWidth = std::min(text.width, answerTextWidth(width));
+        const double bubbleWidth = textWidth + 2 * answerPaddingH;
+        const double left = width - sideMargin - bubbleWidth;
+        messageBg->setFrame({left, top, bubbleWidth, bubbleHeight});
+        messageLabel->setFrame({left + answerPaddingH, top + answerPaddingV, textWidth,
+                                std::max(bubbleHeight - 2 * answerPaddingV, 0.0)});
+        return;
+    }
     messageBg->setFrame({sideMargin, top, width - 2 * sideMargin, bubbleHeight});
     messageLabel->setFrame({sideMargin + bubblePadding, top + bubblePadding,
                             std::max(width - 2 * (sideMargin + bubblePadding), 0.0),
                             std::max(bubbleHeight - 2 * bubblePadding, 0.0)});
-    line->setFrame({sideMargin, height - lineHeight, width - 2 * sideMargin, lineHeight});
 }

@@ -5,7 +5,8 @@
 // identifier "customCell" and configures it for each row; since cells are
 // reused for rows of other kinds, every configuration sets the views it
 // needs (a picture row leaves the bubble and the label's colours as the
-// previous row left them).
+// previous row left them). The player's answers show as green bubbles with
+// white text on the right, as in the chat.
 //
 // Build it with platform::View::make<QLMArchiveTableViewCell>(); its
 // layout is built when it is created and every outlet is connected.
@@ -42,4 +43,10 @@ public:
 
 protected:
     void didCreate() override;
+
+private:
+    /// The green answer bubble (a link row with text) or the plain look.
+    void showAnswerLook(bool answer);
+    static double answerTextWidth(double width);
+    bool answerLook_ = false;
 };

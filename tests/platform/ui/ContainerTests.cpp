@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,134 @@ TEST(ScrollView, DragScrollsWithinBoundsAndTakesTheTouchFromAButton) {
     events.clear();
     window.drag({150, 125}, {155, 128});  // small moves stay with the button
     EXPECT_EQ(events.back(), ControlEvent::TouchUpInside);
+}
+
+// A page of 400 points over 1000 of content, inside a second scroll view
+// that pans sideways, with a non-scrolling panel on top of its lower half.
+struct Scrolling {
+    VirtualTime time;
+    Window window;
+    std::shared_ptr<ScrollView> sideways = View::make<ScrollView>(Rect{0, 0, 375, 812});
+    std::shared_ptr<ScrollView> scroll = View::make<ScrollView>(Rect{0, 0, 375, 400});
+    std::shared_ptr<View> panel = View::make(Rect{0, 400, 375, 412});
+
+    Scrolling() {
+        sideways->setContentSize({750, 812});
+        scroll->setContentSize({375, 1000});
+        window.rootView()->addSubview(sideways);
+        sideways->addSubview(scroll);
+        window.rootView()->addSubview(panel);
+    }
+    double y() const { return scroll->contentOffset().y; }
+};
+
+TEST(ScrollView, WheelTurnsTheScrollViewUnderThePointerWithinItsBounds) {
+    Scrolling s;
+    struct Case {
+        const char* name;
+        Point at;
+        double stepsX, stepsY;
+        double y, sidewaysX;
+    };
+    const std::vector<Case> cases{
+        {"two notches down", {100, 100}, 0, -2, 80, 0},
+        {"a touchpad's fractions follow at once", {100, 100}, 0, -0.25, 90, 0},
+        {"up past the top stops at the top", {100, 100}, 0, 5, 0, 0},
+        {"sideways goes to the outer view that pans so", {100, 100}, -1, 0, 0, 40},
+        {"over the panel nothing vertical scrolls", {100, 600}, 0, -3, 0, 40},
+        {"a wheel outside every view does nothing", {500, 900}, 0, -3, 0, 40},
+        {"down past the end stops at the end", {100, 100}, 0, -100, 600, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.window.scrollWheel(c.at, c.stepsX, c.stepsY);
+        EXPECT_EQ(s.y(), c.y);
+        EXPECT_EQ(s.sideways->contentOffset().x, c.sidewaysX);
+    }
+    // Whole notches glide; a touchpad's fractions show at once.
+    s.scroll->setContentOffset({0, 300});
+    s.window.scrollWheel({100, 100}, 0, 1);
+    EXPECT_EQ(s.y(), 260);
+    EXPECT_EQ(s.scroll->presentation().boundsOrigin.y, 300);
+    s.time.loop().advance(0.5);
+    EXPECT_EQ(s.scroll->presentation().boundsOrigin.y, 260);
+    s.window.scrollWheel({100, 100}, 0, 0.5);
+    EXPECT_EQ(s.scroll->presentation().boundsOrigin.y, 240);
+}
+
+TEST(ScrollView, WheelGoesWhereTouchesGoAndBurstsAddUp) {
+    Scrolling s;
+    EXPECT_TRUE(s.window.scrollWheel({100, 100}, 0, -1));
+    EXPECT_EQ(s.y(), 40);
+    for (auto off : std::vector<std::function<void(bool)>>{
+             [&](bool off) { s.scroll->setScrollEnabled(!off); }, [&](bool off) { s.scroll->setHidden(off); },
+             [&](bool off) { s.scroll->setUserInteractionEnabled(!off); }}) {
+        off(true);
+        EXPECT_FALSE(s.window.scrollWheel({100, 100}, 0, -1));
+        off(false);
+    }
+    EXPECT_EQ(s.y(), 40);
+
+    // A burst of a thousand events, notches and fractions, down and up:
+    // every step counts from where the earlier ones lead, within bounds.
+    double expected = s.y();
+    for (int i = 0; i < 1000; ++i) {
+        const double steps = (i % 3 == 0 ? 1 : -0.5) * (i < 500 ? 1 : -1);
+        s.window.scrollWheel({100, 100}, 0, steps);
+        expected = std::clamp(expected - steps * ScrollView::kWheelStep, 0.0, 600.0);
+        ASSERT_EQ(s.y(), expected) << "event " << i;
+    }
+    s.time.loop().advance(1);
+    EXPECT_TRUE(s.scroll->animations().empty());
+    EXPECT_EQ(s.scroll->presentation().boundsOrigin.y, expected);
+    EXPECT_FALSE(s.window.scrollWheel({100, 100}, 0, std::nan("")));
+    EXPECT_EQ(s.y(), expected);
+}
+
+TEST(ScrollView, PageKeysMoveTheViewUnderThePointerElseTheOneInFront) {
+    Scrolling s;
+    using Key = Window::ScrollKey;
+    struct Case {
+        Key key;
+        std::optional<Point> pointer;
+        double y;
+    };
+    const std::vector<Case> cases{
+        {Key::PageDown, Point{100, 100}, 360},  // a page keeps 40 points of the last in view
+        {Key::PageDown, std::nullopt, 600},     // no pointer: the frontmost view that scrolls
+        {Key::PageDown, Point{100, 100}, 600},
+        {Key::PageUp, Point{100, 100}, 240},
+        {Key::Home, std::nullopt, 0},
+        {Key::End, Point{100, 100}, 600},
+        {Key::Home, Point{100, 600}, 0},  // over the panel: the frontmost one
+    };
+    for (const auto& c : cases) {
+        s.window.scrollKey(c.key, c.pointer);
+        EXPECT_EQ(s.y(), c.y);
+    }
+    s.scroll->setHidden(true);  // only the sideways view is left, which does not scroll vertically
+    EXPECT_FALSE(s.window.scrollKey(Key::End, std::nullopt));
+}
+
+TEST(ScrollView, PageKeysPreferTheScrollViewAroundTheKeyboardFocus) {
+    Scrolling s;
+    using Key = Window::ScrollKey;
+    auto other = View::make<ScrollView>(Rect{0, 0, 375, 412});
+    other->setContentSize({375, 2000});
+    s.panel->addSubview(other);  // in front of the first one, under the pointer below
+    auto button = View::make<Button>(Rect{10, 10, 100, 48});
+    s.scroll->addSubview(button);
+
+    s.window.scrollKey(Key::End, Point{100, 600});  // no focus: the view under the pointer
+    EXPECT_EQ(other->contentOffset().y, 1588);
+    EXPECT_EQ(s.y(), 0);
+
+    ASSERT_TRUE(s.window.keyboardFocus().setFocused(button));
+    s.window.scrollKey(Key::End, Point{100, 600});  // the focus's view, wherever the pointer is
+    EXPECT_EQ(s.y(), 600);
+    s.window.scrollKey(Key::Home, std::nullopt);
+    EXPECT_EQ(s.y(), 0);
+    EXPECT_EQ(other->contentOffset().y, 1588);
 }
 
 TEST(Slider, FingerSetsTheValueWithinTheRange) {

@@ -1,0 +1,24 @@
+#include "ui/app/QLMProgram.hpp"
+
+#include "ui/app/QLMProgramSheets.hpp"
+#include "ui/app/QLMStartScreenController.hpp"
+
+QLMProgram composeProgram(std::shared_ptr<QLMDesktopServices> services,
+                          const std::function<void(const std::shared_ptr<AppDelegate>&)>& beforeLaunch) {
+    QLMProgram program;
+    program.delegate = AppDelegate::create();
+    program.application = std::make_unique<QLMApplication>(program.delegate);
+    if (beforeLaunch) beforeLaunch(program.delegate);
+    program.application->launch();
+
+    program.screen =
+        QLMMainViewController::create(program.delegate->gameFlowController, programSheets(), std::move(services));
+    program.screen->isInBackground = [application = program.application.get()] { return application->isInBackground(); };
+    program.window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
+    std::weak_ptr<platform::Window> weakWindow = program.window;
+    program.window->setRootViewController(
+        std::make_shared<QLMStartScreenController>([weakWindow, screen = program.screen] {
+            if (const auto shown = weakWindow.lock()) shown->setRootViewController(screen);
+        }));
+    return program;
+}

@@ -1,0 +1,97 @@
+// The chat's scrolling: it goes to the end at the display's moments, follows
+// the end while rows grow there, and otherwise stays where the player put
+// it with the finger, the wheel or the keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/ChatSheetTestSupport.hpp"
+
+namespace {
+
+class ChatScrollTest : public ChatSheetTest {
+protected:
+    /// A passage with one message far taller than the screen, shown.
+    void showLongPassage() {
+        std::string text;
+        for (int i = 0; i < 60; ++i) text += "Sentence number " + std::to_string(i) + " of a long message. ";
+        startAt("Long", text);
+        sheet->activateDeferred(true);
+        settle(30);
+        frames(1);
+    }
+    /// Frames of the window for a while: the loop's work and a layout pass each.
+    void frames(double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            settle(1.0 / 60);
+            window->layoutIfNeeded();
+        }
+    }
+    double offset() const { return sheet->scrollView->contentOffset().y; }
+    double end() const { return sheet->scrollView->maximumOffset().y; }
+};
+
+TEST_F(ChatScrollTest, ThePlayersPlaceHoldsUntilTheChatScrollsToItsEnd) {
+    showLongPassage();
+    ASSERT_GT(end(), 300) << "the passage must not fit the screen";
+    EXPECT_EQ(offset(), end()) << "the display scrolled to the end";
+
+    window->drag({180, 300}, {180, 600});
+    EXPECT_EQ(offset(), end() - 300);
+    frames(1);
+    EXPECT_EQ(offset(), end() - 300) << "no snapping back to the end";
+
+    window->scrollWheel({180, 400}, 0, 2);
+    frames(1);
+    EXPECT_EQ(offset(), end() - 380);
+
+    // Rows growing at the end leave the player's place alone.
+    const double place = offset();
+    sheet->ml5->showText(false, std::string("One more at the end"), {});
+    frames(1);
+    EXPECT_GT(end(), place + 380);
+    EXPECT_EQ(offset(), place);
+
+    // The display's moment scrolls to the end, and the end stays in view
+    // while the rows there grow.
+    sheet->scrollToBottom();
+    frames(1);
+    EXPECT_EQ(offset(), end());
+    sheet->ml6->showText(true, std::string("And another one"), {});
+    frames(1);
+    EXPECT_EQ(offset(), end());
+
+    // The keys, with the pointer over the chat.
+    const platform::Point pointer{180, 400};
+    window->scrollKey(platform::Window::ScrollKey::Home, pointer);
+    frames(0.5);
+    EXPECT_EQ(offset(), 0);
+    window->scrollKey(platform::Window::ScrollKey::PageDown, pointer);
+    frames(0.5);
+    EXPECT_EQ(offset(), sheet->scrollView->bounds().height() - platform::ScrollView::kPageOverlap);
+    window->scrollKey(platform::Window::ScrollKey::End, std::nullopt);
+    frames(0.5);
+    EXPECT_EQ(offset(), end());
+}
+
+TEST_F(ChatScrollTest, AWheelBurstEndsWithinTheContentAndTheNextPassageStillScrolls) {
+    showLongPassage();
+    for (int i = 0; i < 1000; ++i) window->scrollWheel({180, 400}, 0, i % 2 ? 0.7 : 1);
+    EXPECT_EQ(offset(), 0);
+    frames(1);
+    EXPECT_EQ(offset(), 0);
+    for (int i = 0; i < 1000; ++i) window->scrollWheel({180, 400}, 0, -1);
+    frames(1);
+    EXPECT_EQ(offset(), end());
+    EXPECT_FALSE(sheet->scrollView->hasAnimations());
+
+    // An answer: the next, short passage fits, and the place goes with the content.
+    tap(sheet->bb0);
+    settle(0.3);
+    settle(30);
+    frames(1);
+    EXPECT_EQ(controller->currentPassageKey(), "Next\u00a7\u00a7\u00a71");
+    EXPECT_LE(offset(), end());
+}
+
+}  // namespace

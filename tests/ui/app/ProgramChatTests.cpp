@@ -1,0 +1,210 @@
+// The whole program as its main composes it (the real main screen with all
+// its sheets), in the view window on the virtual clock: an answer tapped in
+// the window, the next passage's bubbles frame by frame, and the last row
+// fully in view at a wait.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/DispatchQueue.hpp"
+#include "ui/ChatFrameChecks.hpp"
+#include "ui/app/AppShellTestSupport.hpp"
+#include "ui/app/MainScreenTestSupport.hpp"
+#include "ui/app/QLMProgram.hpp"
+#include "ui/chat/QLMChatSheetController.hpp"
+
+namespace {
+
+class ProgramChatTest : public AppShellTest {
+protected:
+    ProgramChatTest() {
+        persistence().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        program = composeProgram(services);
+        program.application->handle(QLMApplication::Event::focusGained);
+        settle();
+    }
+    ~ProgramChatTest() override {
+        program.application->handle(QLMApplication::Event::closing);
+        settle();
+        NotificationManager::shared().delegate.reset();
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            platform::runPendingBackgroundWork();
+            time.loop().runUntilIdle();
+        }
+    }
+    /// One frame of the window: the loop's work up to the frame, then the
+    /// layout pass the window runs before it draws.
+    void frame() {
+        time.loop().advance(1.0 / 60);
+        settle();
+        program.window->layoutIfNeeded();
+    }
+    void apply(const QLMRemoteAction& action) {
+        controller()->remotePlayer->apply(action, QLMRemoteAction::Sender::IOS, [](auto) {});
+        settle();
+    }
+    QLMGameFlowController* controller() const { return program.delegate->gameFlowController.get(); }
+    std::shared_ptr<QLMChatSheetController> chat() const {
+        return std::dynamic_pointer_cast<QLMChatSheetController>(
+            program.screen->sheetController(QLMSheet::Identifier::Chat));
+    }
+    /// The start sequence as the start sheet and the first popup send it.
+    void startTheChat() {
+        using Action = QLMRemoteAction;
+        apply(Action::ButtonPushButton{""});
+        for (std::int64_t phase = 0; phase < 3; ++phase) apply(Action::ButtonStartUploadPhase{phase, ""});
+        apply(Action::ButtonStopUploadPhase{""});
+        apply(Action::ButtonStartUploadPhase{0, ""});
+        apply(Action::ButtonShowPopup{});
+        // The player reads the popup for a moment.
+        for (int i = 0; i < 300; ++i) frame();
+        apply(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
+    }
+    bool buttonShown(int slot) const {
+        const auto& button = chat()->buttons[slot];
+        return chat_frames::isShown(*button) && button->alpha() == 1 && button->animations().empty();
+    }
+    /// Frames, each checked, until the passage shows all its messages and
+    /// its first button and the chat holds still; false when that does not
+    /// come within the time.
+    bool framesUntilAnswers(double seconds, std::vector<std::string>& faults) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            frame();
+            for (const auto& fault : chat_frames::chatFaults(*chat()))
+                if (faults.size() < 5) faults.push_back(std::to_string(t) + " s: " + fault);
+            const auto& scroll = *chat()->scrollView;
+            if (chat_frames::isShown(scroll) && scroll.presentation().boundsOrigin.y > scroll.maximumOffset().y + 1 &&
+                faults.size() < 5)
+                faults.push_back(std::to_string(t) + " s: the chat shows " +
+                                 std::to_string(scroll.presentation().boundsOrigin.y) + " points down, its end is at " +
+                                 std::to_string(scroll.maximumOffset().y));
+            if (t > 0.5 && buttonShown(0) && bubbleTexts() == passageTexts() && !chat()->scrollView->hasAnimations())
+                return true;
+        }
+        return false;
+    }
+    std::string situation() const {
+        std::string s = "passage " + controller()->currentPassageKey() + ", ui state " +
+                        std::to_string(static_cast<int>(program.screen->uiState)) + ", popup " +
+                        (program.screen->displayedPopup() ? program.screen->displayedPopup()->key : "none") +
+                        ", chat shown " + std::to_string(chat_frames::isShown(*chat()->view())) + ", bubbles";
+        for (const auto& text : bubbleTexts()) s += " [" + text + "]";
+        s += ", expected";
+        for (const auto& text : passageTexts()) s += " [" + text + "]";
+        s += ", button 0 shown " + std::to_string(buttonShown(0));
+        return s;
+    }
+    /// The text without soft hyphens, the closing no-break space and the
+    /// blank a bubble adds.
+    static std::string plain(std::string text) {
+        for (auto at = text.find("\u00ad"); at != std::string::npos; at = text.find("\u00ad")) text.erase(at, 2);
+        for (const std::string end : {" ", "\u00a0"})
+            if (text.ends_with(end)) text.erase(text.size() - end.size());
+        return text;
+    }
+    /// The texts of the passage's text messages, as the bubbles show them.
+    std::vector<std::string> passageTexts() const {
+        std::vector<std::string> texts;
+        int slots = 0;  // texts and pictures take the eight slots
+        for (const auto& element : controller()->messages()) {
+            const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value());
+            const bool picture = std::holds_alternative<TWNPassage::OutputElement::Image>(element.value());
+            if (!text && !picture) continue;
+            if (slots++ == QLMChatSheetController::messageSlotCount) break;
+            if (text) texts.push_back(plain(text->text));
+        }
+        return texts;
+    }
+    std::vector<std::string> bubbleTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& bubble : chat()->messages) {
+            if (!bubble->isHidden() && bubble->viewState == QLMMessageView::ViewState::text)
+                texts.push_back(plain(bubble->label->text()));
+        }
+        return texts;
+    }
+    /// A moment later the chat holds still within its content, its end in view.
+    void expectSettledAtTheEnd() {
+        for (int i = 0; i < 60; ++i) frame();
+        const auto& scroll = *chat()->scrollView;
+        const double content = QLMChatScrollView::topMargin + scroll.column->intrinsicContentSize().height +
+                               QLMChatScrollView::bottomMargin;
+        EXPECT_NEAR(scroll.contentSize().height, content, chat_frames::kTolerance);
+        EXPECT_NEAR(scroll.contentOffset().y, scroll.maximumOffset().y, chat_frames::kTolerance);
+    }
+    /// A tap where the view shows.
+    void tapInWindow(const std::shared_ptr<platform::View>& view) {
+        program.window->layoutIfNeeded();
+        program.window->tap(view->superview()->convertToRoot(view->frame().center()));
+        settle();
+    }
+
+    std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+    QLMProgram program;
+};
+
+TEST_F(ProgramChatTest, AnAnswerTappedInTheWindowBringsTheNextPassageCleanlyFrameByFrame) {
+    ASSERT_EQ(program.window->rootViewController(), program.screen);
+    startTheChat();
+    ASSERT_TRUE(chat());
+    std::vector<std::string> faults;
+    ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(bubbleTexts(), passageTexts());
+    expectSettledAtTheEnd();
+
+    // Two answers tapped in the window, each with every frame of the change checked.
+    for (int answer = 0; answer < 2; ++answer) {
+        SCOPED_TRACE("answer " + std::to_string(answer + 1));
+        const std::string before = controller()->currentPassageKey();
+        const std::string chosen = chat()->buttons[0]->text();
+        ASSERT_GT(controller()->links().size(), 0u) << before;
+        tapInWindow(chat()->bb0->button);
+        EXPECT_NE(controller()->currentPassageKey(), before);
+        faults.clear();
+        ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        EXPECT_EQ(bubbleTexts(), passageTexts());
+        EXPECT_EQ(chat()->answer->text(), chosen);
+        EXPECT_TRUE(chat_frames::isShown(*chat()->answer));
+        expectSettledAtTheEnd();
+    }
+}
+
+TEST_F(ProgramChatTest, AtAWaitTheLastRowIsFullyInViewAtTheEnd) {
+    startTheChat();
+    std::vector<std::string> faults;
+    // Answers until the story makes us wait.
+    for (int answers = 0; answers < 60; ++answers) {
+        ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
+        const auto links = controller()->links();
+        if (links.size() == 1 && links[0].content.waitMinutesValue()) break;
+        expectSettledAtTheEnd();
+        tapInWindow(chat()->bb0->button);
+    }
+    ASSERT_TRUE(controller()->links()[0].content.waitMinutesValue()) << "no wait reached";
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    for (int i = 0; i < 60; ++i) frame();
+    // The player scrolls up, and the end key brings the last row back.
+    const auto scroll = chat()->scrollView;
+    if (scroll->maximumOffset().y > 0) {
+        program.window->scrollWheel({180, 400}, 0, 3);
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_LT(scroll->contentOffset().y, scroll->maximumOffset().y) << "stays where the player put it";
+    }
+    program.window->scrollKey(platform::Window::ScrollKey::End, platform::Point{180, 400});
+    for (int i = 0; i < 30; ++i) frame();
+    // The conversation's area lies within the window, so its end can show.
+    EXPECT_NEAR(chat_frames::visibleRect(*scroll).height(), chat_frames::shownRect(*scroll).height(),
+                chat_frames::kTolerance);
+    const platform::Rect last = chat_frames::visibleRect(*chat()->bb0);
+    const platform::Rect full = chat_frames::shownRect(*chat()->bb0);
+    EXPECT_NEAR(last.height(), full.height(), chat_frames::kTolerance)
+        << "the status button is cut to " << chat_frames::describe(last);
+    EXPECT_LE(full.maxY(), program.window->size().height);
+}
+
+}  // namespace
