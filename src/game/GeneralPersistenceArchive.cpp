@@ -389,11 +389,13 @@ GeneralPersistenceArchive::Archive GeneralPersistenceArchive::loadArchive() {
     }
     // A save ended by the program's end leaves its temporary file; none of
     // ours is being written unless a save runs now.
-    if (std::unique_lock files(fileMutex_, std::try_to_lock); files.owns_lock())
+    if (std::unique_lock files(fileMutex_, std::try_to_lock); files.owns_lock()) {
         for (const auto& code : TWNStory::languageCodes()) platform::Files::removeStaleTemporary(archiveFilePath(code));
+        platform::Files::removeStaleTemporary(stepsFilePath());
+    }
     Archive archive;
-    // Languages whose file was there but could not be used at all: they
-    // start empty, and the others keep what they hold.
+    // Languages whose file was damaged or could not be used at all: they are
+    // not cut back against the step record, nor the others for them.
     std::set<std::string> damaged;
     std::map<std::string, std::string> texts;  // as read, for a copy kept aside
     for (const auto& code : TWNStory::languageCodes()) {
