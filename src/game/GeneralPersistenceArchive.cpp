@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <system_error>
@@ -128,7 +129,8 @@ std::optional<Salvage> salvageOf(const std::string& text) {
 constexpr const char* kStepsFileName = "storyArchive.steps";
 
 /// The element count of every language's file after the last append that
-/// reached all of them ("EN 12\nDE 5\n"); nothing when there is no such
+/// reached all of them ("EN 0…012\nDE 0…05\n", twenty digits each, so a
+/// new record has the length of the old); nothing when there is no such
 /// record or it cannot be read.
 std::optional<std::map<std::string, std::size_t>> readSteps(const std::filesystem::path& path) {
     std::string error;
@@ -245,6 +247,27 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
         allWritten = allWritten && text.onDisk;
         if (afterLanguageWriteHook) afterLanguageWriteHook(code);
     }
+    // The record of the counts, after the files: in place over the last one
+    // (same length, written with the files' one sync) or, the first time,
+    // whole. Should it reach the disk before the files (a machine that
+    // stops), it counts more than the files hold, which cuts nothing.
+    if (allWritten) {
+        std::string counts;
+        for (const auto& code : TWNStory::languageCodes()) {
+            char number[24];
+            std::snprintf(number, sizeof number, "%020zu", fileText_[code].count);
+            counts += code + " " + number + "\n";
+        }
+        std::string error;
+        if (const int fd = writeInPlace(steps, counts.size(), 0, counts); fd >= 0) {
+            written.emplace_back(steps, fd);
+        } else if (!platform::writeFileAtomically(steps, counts, &error)) {
+            platform::console("WARNING: archive step record not saved: " + error);
+            std::filesystem::remove(steps, ec);
+        }
+    } else {
+        std::filesystem::remove(steps, ec);
+    }
     // One sync per append, after both languages' files are written.
     for (auto& [path, fd] : written) {
         if (::fdatasync(fd) != 0) {
@@ -253,17 +276,7 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
         }
         ::close(fd);
     }
-    if (allWritten && !whole) {
-        std::string counts;
-        for (const auto& code : TWNStory::languageCodes()) counts += code + " " + std::to_string(fileText_[code].count) + "\n";
-        std::string error;
-        if (!platform::writeFileAtomically(steps, counts, &error)) {
-            platform::console("WARNING: archive step record not saved: " + error);
-            std::filesystem::remove(steps, ec);
-        }
-    } else {
-        std::filesystem::remove(steps, ec);
-    }
+    if (whole) std::filesystem::remove(steps, ec);
     if (whole) {
         std::lock_guard lock(mutex_);
         fileTextValid_ = false;
