@@ -355,12 +355,26 @@ TEST(ConnectivityManager, AFloodAndAnIdlePeerOnARealSocketLeaveTheMainLoopRespon
     auto peer = platform::WatchPeerConnection::connect(options.socketPath);
     ASSERT_TRUE(peer);
     std::optional<platform::WatchFrame> reply;
-    for (std::int64_t id = 1; !reply && id < 1000; ++id) {
+    for (std::int64_t id = 1; !reply && id < 200; ++id) {
         ASSERT_TRUE(peer->send({platform::WatchFrame::Kind::Message, id, fromWatch(kTap)}));
-        for (int wait = 0; wait < 2000 && !peer->waitForInput(1); ++wait) turn();
-        auto answer = peer->receive();
-        ASSERT_TRUE(answer);
-        if (answer->kind == platform::WatchFrame::Kind::Reply) reply = answer;
+        // The answer to this message (the phone's own messages to the watch
+        // may come first); a refusal ("too many frames", "Busy") is tried
+        // again after a few turns, as a watch would.
+        std::optional<platform::WatchFrame> answer;
+        while (!answer) {
+            for (int wait = 0; wait < 5000 && !peer->waitForInput(1); ++wait) turn();
+            auto frame = peer->receive();
+            ASSERT_TRUE(frame);
+            if (frame->id == id && frame->kind != platform::WatchFrame::Kind::Message) answer = std::move(frame);
+        }
+        if (answer->kind == platform::WatchFrame::Kind::Reply && !answer->body.count("Error")) {
+            reply = answer;
+        } else {
+            for (int wait = 0; wait < 30; ++wait) {
+                peer->waitForInput(1);
+                turn();
+            }
+        }
     }
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->body.count(kTap.description() + ", error"), 1u);

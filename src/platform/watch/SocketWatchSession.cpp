@@ -368,9 +368,9 @@ void SocketWatchSession::Impl::accept() {
         if (silent >= options_.idleTimeout) {
             cutPeer("it sent nothing for " + std::to_string(silent.count()) + " ms and another peer connected");
         } else {
-            ::close(fd);
             console("watch link: refused a peer: another watch is connected and sent something " +
                     std::to_string(silent.count()) + " ms ago");
+            ::close(fd);
             return;
         }
     }
