@@ -248,9 +248,11 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
         if (afterLanguageWriteHook) afterLanguageWriteHook(code);
     }
     // The record of the counts, after the files: in place over the last one
-    // (same length, written with the files' one sync) or, the first time,
-    // whole. Should it reach the disk before the files (a machine that
-    // stops), it counts more than the files hold, which cuts nothing.
+    // (same length) or, the first time, whole. It is not synced on its own
+    // (that would add a sync to every append): a program that ends finds it
+    // written; a machine that stops may find it a step behind (the next
+    // load then cuts that step from every file alike) or ahead of the files
+    // (counting more than they hold, which cuts nothing).
     if (allWritten) {
         std::string counts;
         for (const auto& code : TWNStory::languageCodes()) {
@@ -260,7 +262,7 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
         }
         std::string error;
         if (const int fd = writeInPlace(steps, counts.size(), 0, counts); fd >= 0) {
-            written.emplace_back(steps, fd);
+            ::close(fd);
         } else if (!platform::writeFileAtomically(steps, counts, &error)) {
             platform::console("WARNING: archive step record not saved: " + error);
             std::filesystem::remove(steps, ec);
