@@ -27,6 +27,7 @@
 #include "platform/media/SpeechSynthesizer.hpp"
 #include "platform/media/backends/DesktopMedia.hpp"
 #include "platform/ui/Accessibility.hpp"
+#include "story/state/TWNStory.hpp"
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMApplication.hpp"
 #include "ui/app/QLMDesktopNotifications.hpp"
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
     // The program's settings. Only here does the store open the player's
     // file (tools and tests keep their own); it is written off the main
     // thread and flushed whenever the program goes away.
+    // A saved story the game cannot go on from makes the file as unreadable
+    // as a broken one: it is kept aside with the archive, and a new game starts.
+    platform::SettingsStore::standard().setContentCheck(&TWNStory::unreadableSavedStory);
     auto& settings = platform::SettingsStore::openStandard(dataFolder / "settings.plist");
     settings.followApplicationLife(platform::NotificationCenter::defaultCenter());
     // What the first answers need from files (the message archive, both

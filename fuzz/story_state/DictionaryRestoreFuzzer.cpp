@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Console.hpp"
+#include "platform/PropertyList.hpp"
 #include "story/state/TWNStory.hpp"
 
 namespace {
@@ -58,8 +60,18 @@ platform::PlistValue value(FuzzedDataProvider& in, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static platform::ConsoleCapture* quiet = new platform::ConsoleCapture();
     quiet->clear();
-    FuzzedDataProvider in(data, size);
-    const platform::PlistDictionary stored = dictionary(in, 0);
+    // A property list holding a dictionary (a saved story, as the seeds cut
+    // from a played game's settings) is taken as it is; any other bytes make
+    // one up.
+    platform::PlistDictionary stored;
+    if (auto parsed = platform::parsePropertyList(std::string_view(reinterpret_cast<const char*>(data), size));
+        parsed && parsed->isDictionary()) {
+        stored = std::move(*parsed->dictionary());
+    } else {
+        FuzzedDataProvider in(data, size);
+        stored = dictionary(in, 0);
+    }
+    (void)TWNStory::unreadableSavedStory(platform::PlistDictionary{{TWNStory::userDefaultsKey, stored}});
     const auto story = TWNStory::fromDictionary(&stored);
     if (!story) __builtin_trap();
     const auto saved = BKFSerializable::serialize(*story);

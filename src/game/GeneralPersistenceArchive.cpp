@@ -1,7 +1,10 @@
 #include "game/GeneralPersistenceArchive.hpp"
 
-#include <fstream>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 #include <cerrno>
@@ -81,29 +84,80 @@ int writeInPlace(const std::filesystem::path& path, std::uintmax_t expectedSize,
     return fd;
 }
 
-/// The complete elements of an array file whose end was cut off (a crash
-/// during an append): every element that the file holds whole, or nothing
-/// when the file does not begin as an array file of this program.
-std::optional<platform::PlistArray> completeElementsOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+/// What can be kept of an array file of this program that does not read
+/// as a whole: the elements before the first damage, and whether the damage
+/// runs to the end of the file (a write cut off by a crash during an append
+/// leaves only that: complete elements, then part of one and perhaps the
+/// rest of the old closing).
+struct Salvage {
+    platform::PlistArray elements;
+    bool tornTail = false;
+};
+
+/// Nothing when the file does not begin as an array file of this program.
+std::optional<Salvage> salvageOf(const std::string& text) {
     const std::string_view opening = platform::propertyListArrayOpening();
     if (text.compare(0, opening.size(), opening) != 0) return std::nullopt;
     // Every element is a dictionary on its own lines, closed by "\t</dict>"
     // at the start of a line (deeper ones are indented further; texts
-    // escape "<").
+    // escape "<"). The places after each element, in order:
     static constexpr std::string_view kElementEnd = "\n\t</dict>\n";
-    std::size_t end = text.size();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::size_t at = end < kElementEnd.size() ? std::string::npos : text.rfind(kElementEnd, end - kElementEnd.size());
-        const std::size_t cut = at == std::string::npos || at < opening.size() - 1 ? opening.size() : at + kElementEnd.size();
+    std::vector<std::size_t> cuts = {opening.size()};
+    for (std::size_t at = text.find(kElementEnd, opening.size() - 1); at != std::string::npos;
+         at = text.find(kElementEnd, at + 1))
+        cuts.push_back(at + kElementEnd.size());
+    const auto elementsBefore = [&](std::size_t cut) -> std::optional<platform::PlistArray> {
         std::string repaired = text.substr(0, cut);
         repaired += platform::propertyListArrayClosing();
-        if (auto value = platform::parsePropertyList(repaired); value && value->isArray()) return *value->array();
-        if (cut == opening.size()) break;
-        end = at + 1;
+        auto value = platform::parsePropertyList(repaired);
+        if (!value || !value->isArray()) return std::nullopt;
+        return std::move(*value->array());
+    };
+    // The last place before which everything reads (the elements before a
+    // damaged one read, and none after it does): found in halves, so a long
+    // archive is parsed a few times only.
+    std::size_t good = 0, bad = cuts.size();
+    while (bad - good > 1) {
+        const std::size_t middle = good + (bad - good) / 2;
+        (elementsBefore(cuts[middle]) ? good : bad) = middle;
     }
-    return std::nullopt;
+    auto elements = elementsBefore(cuts[good]);
+    if (!elements) return std::nullopt;
+    return Salvage{std::move(*elements), good + 1 == cuts.size()};
+}
+
+constexpr const char* kStepsFileName = "storyArchive.steps";
+
+/// The element count of every language's file after the last append that
+/// reached all of them ("EN 0…012\nDE 0…05\n", twenty digits each, so a
+/// new record has the length of the old); nothing when there is no such
+/// record or it cannot be read.
+std::optional<std::map<std::string, std::size_t>> readSteps(const std::filesystem::path& path) {
+    std::string error;
+    const auto text = platform::Files::readFile(path, error);
+    if (!text) return std::nullopt;
+    std::map<std::string, std::size_t> counts;
+    std::size_t at = 0;
+    while (at < text->size()) {
+        const std::size_t end = text->find('\n', at);
+        if (end == std::string::npos) return std::nullopt;
+        const std::string_view line(text->data() + at, end - at);
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos || space == 0) return std::nullopt;
+        std::size_t count = 0;
+        const auto number = line.substr(space + 1);
+        const auto [rest, ec] = std::from_chars(number.data(), number.data() + number.size(), count);
+        if (ec != std::errc() || rest != number.data() + number.size()) return std::nullopt;
+        counts[std::string(line.substr(0, space))] = count;
+        at = end + 1;
+    }
+    return counts;
+}
+
+std::string elementsXmlOf(const std::vector<Element>& elements) {
+    std::string xml;
+    for (const auto& element : elements) xml += platform::propertyListArrayElementXml(BKFSerializable::serialize(element));
+    return xml;
 }
 
 }  // namespace
@@ -131,9 +185,11 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
     if (beforeWriteHook) beforeWriteHook();
     // What the files lack, copied while the memory lock is held.
     std::map<std::string, std::vector<Element>> added;
+    bool replaced = false;
     {
         std::lock_guard lock(mutex_);
         if (!archive_) return;
+        replaced = std::exchange(replaced_, false);
         if (!fileTextValid_) fileText_.clear();
         fileTextValid_ = true;
         for (const auto& code : TWNStory::languageCodes()) {
@@ -149,6 +205,23 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
     const std::string_view closing = platform::propertyListArrayClosing();
     std::vector<std::pair<std::filesystem::path, int>> written;
     bool whole = false;
+    // The record of the counts at the last finished save lets a load cut
+    // back what a save that ended between the files wrote to some of them.
+    // It is written after the files; a save that replaces the archive
+    // (not an append) removes it first, as the counts before mean nothing
+    // for the new contents, and a new archive begins with counts of none.
+    const auto steps = stepsFilePath();
+    std::error_code ec;
+    if (replaced) std::filesystem::remove(steps, ec);
+    bool anyFile = false;
+    for (const auto& code : TWNStory::languageCodes())
+        anyFile = anyFile || std::filesystem::exists(archiveFilePath(code), ec);
+    if (!anyFile && !replaced && !std::filesystem::exists(steps, ec)) {
+        std::string none;
+        for (const auto& code : TWNStory::languageCodes()) none += code + " 0\n";
+        platform::writeFileAtomically(steps, none);
+    }
+    bool allWritten = true;
     for (const auto& code : TWNStory::languageCodes()) {
         auto& text = fileText_[code];
         const std::size_t storedSize = text.elementsXml.size();
@@ -166,10 +239,36 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
                                             opening.size() + storedSize, tail);
                 fd >= 0) {
                 written.emplace_back(path, fd);
+                if (afterLanguageWriteHook) afterLanguageWriteHook(code);
                 continue;
             }
         }
         text.onDisk = writeFile(path, code, platform::propertyListArrayXml(text.elementsXml));
+        allWritten = allWritten && text.onDisk;
+        if (afterLanguageWriteHook) afterLanguageWriteHook(code);
+    }
+    // The record of the counts, after the files: in place over the last one
+    // (same length) or, the first time, whole. It is not synced on its own
+    // (that would add a sync to every append): a program that ends finds it
+    // written; a machine that stops may find it a step behind (the next
+    // load then cuts that step from every file alike) or ahead of the files
+    // (counting more than they hold, which cuts nothing).
+    if (allWritten) {
+        std::string counts;
+        for (const auto& code : TWNStory::languageCodes()) {
+            char number[24];
+            std::snprintf(number, sizeof number, "%020zu", fileText_[code].count);
+            counts += code + " " + number + "\n";
+        }
+        std::string error;
+        if (const int fd = writeInPlace(steps, counts.size(), 0, counts); fd >= 0) {
+            ::close(fd);
+        } else if (!platform::writeFileAtomically(steps, counts, &error)) {
+            platform::console("WARNING: archive step record not saved: " + error);
+            std::filesystem::remove(steps, ec);
+        }
+    } else {
+        std::filesystem::remove(steps, ec);
     }
     // One sync per append, after both languages' files are written.
     for (auto& [path, fd] : written) {
@@ -179,6 +278,7 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
         }
         ::close(fd);
     }
+    if (whole) std::filesystem::remove(steps, ec);
     if (whole) {
         std::lock_guard lock(mutex_);
         fileTextValid_ = false;
@@ -207,6 +307,7 @@ void GeneralPersistenceArchive::setArchiveForLanguage(Archive archive) {
         std::lock_guard lock(mutex_);
         archive_ = std::move(archive);
         fileTextValid_ = false;
+        replaced_ = true;
     }
     saveLoadedArchive();
 }
@@ -216,6 +317,7 @@ void GeneralPersistenceArchive::modifyArchiveForLanguage(const std::function<voi
         std::lock_guard lock(mutex_);
         modification(loadedArchive());
         fileTextValid_ = false;
+        replaced_ = true;
     }
     saveLoadedArchive();
 }
@@ -225,6 +327,7 @@ void GeneralPersistenceArchive::resetArchive() {
         std::lock_guard lock(mutex_);
         archive_ = Archive{};
         fileTextValid_ = false;
+        replaced_ = true;
     }
     saveLoadedArchive();
 }
@@ -256,7 +359,7 @@ void GeneralPersistenceArchive::append(const Step& step) {
 
 void GeneralPersistenceArchive::appendLocked(const Step& step) {
     // Both languages' answer and messages go in together and are saved
-    // once, so the files never hold half a step.
+    // once; a load evens out a save that ended between the two files.
     Archive& archive = loadedArchive();
     for (const auto& code : TWNStory::languageCodes()) {
         if (auto answer = step.answers.find(code); answer != step.answers.end() && answer->second)
@@ -284,46 +387,118 @@ GeneralPersistenceArchive::Archive GeneralPersistenceArchive::loadArchive() {
     // The settings of the old game could not be read and the game starts
     // again: its messages go aside with its settings.
     if (const auto suffix = platform::SettingsStore::standard().takeSetAsideSuffix()) {
+        std::error_code ec;
+        std::filesystem::remove(stepsFilePath(), ec);  // counts of the old game's files
         for (const auto& code : TWNStory::languageCodes()) {
             const auto path = archiveFilePath(code);
             std::error_code ec;
             if (path.empty() || !std::filesystem::exists(path, ec)) continue;
-            const std::string aside = path.string() + *suffix;
-            std::filesystem::rename(path, aside, ec);
-            platform::console(ec ? "WARNING: archive file " + path.string() + " of the unreadable settings could not be moved aside"
-                                 : "Archive file " + path.string() + " belongs to the unreadable settings; kept as " + aside);
+            // Under the settings' ending, numbered on when an older file
+            // kept aside has that name.
+            const auto aside = platform::Files::moveAside(path, *suffix, ec);
+            platform::console(aside ? "Archive file " + path.string() + " belongs to the unreadable settings; kept as " +
+                                          aside->string()
+                                    : "WARNING: archive file " + path.string() +
+                                          " of the unreadable settings could not be moved aside (" + ec.message() + ")");
         }
     }
+    // A save ended by the program's end leaves its temporary file; none of
+    // ours is being written unless a save runs now.
+    if (std::unique_lock files(fileMutex_, std::try_to_lock); files.owns_lock()) {
+        for (const auto& code : TWNStory::languageCodes()) platform::Files::removeStaleTemporary(archiveFilePath(code));
+        platform::Files::removeStaleTemporary(stepsFilePath());
+    }
     Archive archive;
+    // Languages whose file was damaged or could not be used at all: they are
+    // not cut back against the step record, nor the others for them.
+    std::set<std::string> damaged;
+    std::map<std::string, std::string> texts;  // as read, for a copy kept aside
     for (const auto& code : TWNStory::languageCodes()) {
         const auto path = archiveFilePath(code);
         std::error_code ec;
         if (path.empty() || !std::filesystem::exists(path, ec)) continue;
         std::string error;
-        auto content = platform::readPropertyListFile(path, &error);
+        const auto text = platform::Files::readFile(path, error);
+        if (!text) {
+            keepAside(path, error);
+            damaged.insert(code);
+            continue;
+        }
+        auto content = platform::parsePropertyList(*text, &error);
         if (!content) {
-            // Cut short by a crash during an append: the complete elements
-            // stay, and the file is written whole again.
-            if (auto elements = completeElementsOf(path)) {
+            if (auto salvage = salvageOf(*text)) {
+                const std::string count = std::to_string(salvage->elements.size());
                 std::string elementsXml;
-                for (const auto& value : *elements) elementsXml += platform::propertyListArrayElementXml(value);
-                writeFile(path, code, platform::propertyListArrayXml(elementsXml));
-                platform::console("Archive file " + path.string() + " ended in an unfinished save; kept its " +
-                                  std::to_string(elements->size()) + " complete messages and wrote it again");
-                content = platform::PlistValue(std::move(*elements));
+                for (const auto& value : salvage->elements) elementsXml += platform::propertyListArrayElementXml(value);
+                if (salvage->tornTail) {
+                    // Cut short by a crash during an append: the complete
+                    // elements stay, and the file is written whole again.
+                    writeFile(path, code, platform::propertyListArrayXml(elementsXml));
+                    platform::console("Archive file " + path.string() + " ended in an unfinished save; kept its " + count +
+                                      " complete messages and wrote it again");
+                } else {
+                    // Damaged before its end: what comes before the damage is
+                    // kept, and the file as it was stays beside it.
+                    damaged.insert(code);
+                    auto copy = platform::Files::keepCopyAside(path, *text, ".broken", ec);
+                    if (!copy) copy = platform::Files::moveAside(path, ".broken", ec);
+                    if (copy) writeFile(path, code, platform::propertyListArrayXml(elementsXml));
+                    platform::console("WARNING: archive file " + path.string() + " is damaged after its first " + count +
+                                      " messages (" + error + "); kept those" +
+                                      (copy ? ", the whole file as it was is kept as " + copy->string()
+                                            : " in memory; the file could not be kept aside (" + ec.message() + ")"));
+                }
+                content = platform::PlistValue(std::move(salvage->elements));
             }
         }
         if (!content || !content->isArray()) {
             keepAside(path, content ? "no array" : error);
+            damaged.insert(code);
             continue;
         }
+        texts[code] = *text;
         for (const auto& value : *content->array()) {
             const auto* dictionary = value.dictionary();
             if (!dictionary) continue;
             if (auto element = Element::fromDictionary(dictionary)) archive[code].push_back(std::move(*element));
         }
     }
+    evenOutLocked(archive, damaged, texts);
     return archive;
+}
+
+void GeneralPersistenceArchive::evenOutLocked(Archive& archive, const std::set<std::string>& damaged,
+                                              const std::map<std::string, std::string>& texts) {
+    // A save writes one language's file after the other and then records
+    // the counts; a program ended in between leaves elements in some files
+    // that the record does not count. They are cut back, so every language
+    // holds the same steps. (A language whose file was damaged, set aside
+    // or missing keeps what it has: that is not a save ended half way.)
+    const auto recorded = readSteps(stepsFilePath());
+    if (!recorded) return;
+    for (const auto& code : TWNStory::languageCodes()) {
+        const auto entry = archive.find(code);
+        const auto count = recorded->find(code);
+        if (entry == archive.end() || count == recorded->end() || damaged.count(code)) continue;
+        auto& list = entry->second;
+        if (list.size() <= count->second) continue;
+        const std::size_t extra = list.size() - count->second;
+        list.resize(count->second);
+        const auto path = archiveFilePath(code);
+        std::error_code ec;
+        const auto text = texts.find(code);
+        const auto copy = text == texts.end() ? std::nullopt
+                                              : platform::Files::keepCopyAside(path, text->second, ".broken", ec);
+        writeFile(path, code, platform::propertyListArrayXml(elementsXmlOf(list)));
+        platform::console("Archive file " + path.string() + " held " + std::to_string(extra) +
+                          " messages of a save that did not reach every language's file; went back to its " +
+                          std::to_string(list.size()) +
+                          (copy ? ", the file as it was is kept as " + copy->string() : std::string()));
+    }
+}
+
+std::filesystem::path GeneralPersistenceArchive::stepsFilePath() const {
+    return platform::Files::documentsDirectory() / kStepsFileName;
 }
 
 std::filesystem::path GeneralPersistenceArchive::archiveFilePath(const std::string& languageCode) const {
@@ -347,6 +522,7 @@ void GeneralPersistenceArchive::queueResetArchive() {
         std::lock_guard lock(mutex_);
         archive_ = Archive{};
         fileTextValid_ = false;
+        replaced_ = true;
     }
     platform::serialQueue().async([this] { saveLoadedArchive(); });
 }
@@ -357,6 +533,7 @@ void GeneralPersistenceArchive::resetInMemoryState() {
     archive_.reset();
     fileText_.clear();
     fileTextValid_ = false;
+    replaced_ = false;
     displayedPopup.reset();
     complicationEntries.clear();
 }

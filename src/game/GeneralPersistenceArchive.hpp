@@ -21,12 +21,24 @@
 // over the old one).
 //
 // Loading reads each language's file on its own. A missing file gives that
-// language no entry; a file whose end was cut off by a crash during an
-// append keeps every complete element and is written whole again, which the
-// console reports; a file that is truncated or is no property-list array
-// gives no entry either and is moved aside (to "<name>.broken", or
-// "<name>.broken-2" and so on when that is taken) so nothing in it is lost;
-// elements that are no dictionary or decode to no element are skipped.
+// language no entry. A file whose end was cut off by a crash during an
+// append (complete elements, then damage that runs to the end) keeps every
+// complete element and is written whole again, which the console reports.
+// A file damaged before its end keeps the elements before the damage, is
+// written whole again, and the file as it was is kept beside it (as
+// "<name>.broken", or "<name>.broken-2" and so on when that is taken). A
+// file that cannot be read, does not begin as an array file or is no
+// property-list array gives no entry and is moved aside under the same
+// names, so nothing in it is lost; elements that are no dictionary or decode
+// to no element are skipped.
+//
+// A save writes one language's file after the other, then records every
+// file's element count in Documents/storyArchive.steps. A load cuts a file
+// that holds more elements than recorded (a program ended between the
+// files) back to the record, keeping the file as it was aside as above, so
+// after a load the files never hold half a step across languages. A save
+// that replaces the archive rather than appending removes the record first;
+// a damaged, unreadable or missing file is not cut against it.
 //
 // Appends, resets and reads never interleave: every archive operation holds
 // one lock, and the game flow hands appends and resets to the platform's
@@ -39,6 +51,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +128,9 @@ public:
     /// Called by every save of the files before it writes, with the file
     /// lock held (tests hold a write up with it).
     std::function<void()> beforeWriteHook;
+    /// Called by every save after it wrote one language's file, before the
+    /// next one's (tests end the process there).
+    std::function<void(const std::string& languageCode)> afterLanguageWriteHook;
 
 private:
     /// What one append takes of a story, per language code.
@@ -126,6 +142,11 @@ private:
     void append(const Step& step);
     // With the lock held:
     Archive& loadedArchive();
+    /// Cuts every language's list back to the counts of the last save that
+    /// reached every file.
+    void evenOutLocked(Archive& archive, const std::set<std::string>& damaged,
+                       const std::map<std::string, std::string>& texts);
+    std::filesystem::path stepsFilePath() const;
     void appendLocked(const Step& step);
     /// Writes the files of the archive in memory from the kept XML texts,
     /// writing XML only for elements added since the last save. Takes the
@@ -148,4 +169,6 @@ private:
     };
     std::map<std::string, FileText> fileText_;
     bool fileTextValid_ = false;
+    /// The archive was replaced (not appended to) since the last save.
+    bool replaced_ = false;
 };

@@ -1,9 +1,17 @@
 #include "platform/Files.hpp"
 
+#include "platform/Console.hpp"
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -80,6 +88,89 @@ std::optional<std::filesystem::path> Files::moveAside(const std::filesystem::pat
         }
         std::filesystem::rename(path, aside, error);
         if (error) return std::nullopt;
+        return aside;
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+}
+
+std::optional<std::string> Files::readFile(const std::filesystem::path& path, std::string& error) {
+    const auto fail = [&](const char* step) -> std::optional<std::string> {
+        error = std::string(step) + " " + path.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return fail("cannot read");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return fail("cannot read");
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return fail("cannot read");
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+void Files::removeStaleTemporary(const std::filesystem::path& path) {
+    if (path.empty()) return;
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(temporary, error))) return;
+    if (std::filesystem::remove(temporary, error))
+        console("Removed " + temporary.string() + ", left by a save that did not finish");
+    else if (error)
+        console("WARNING: could not remove " + temporary.string() + ", left by a save that did not finish: " +
+                error.message());
+}
+
+std::optional<std::filesystem::path> Files::keepCopyAside(const std::filesystem::path& path, std::string_view bytes,
+                                                          const std::string& ending, std::error_code& error) {
+    constexpr int kNames = 1000;
+    error.clear();
+    for (int n = 1; n <= kNames; ++n) {
+        std::filesystem::path aside = path.string() + ending + (n > 1 ? "-" + std::to_string(n) : std::string());
+        // Made only when the name is free.
+        const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            error = std::error_code(errno, std::generic_category());
+            return std::nullopt;
+        }
+        bool ok = true;
+        for (std::size_t done = 0; ok && done < bytes.size();) {
+            const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (written < 0 && errno == EINTR) continue;
+            ok = written > 0;
+            if (ok) done += static_cast<std::size_t>(written);
+        }
+        ok = ok && ::fsync(fd) == 0;
+        if (!ok) error = std::error_code(errno ? errno : EIO, std::generic_category());
+        ::close(fd);
+        if (!ok) {
+            ::unlink(aside.c_str());
+            return std::nullopt;
+        }
         return aside;
     }
     error = std::make_error_code(std::errc::file_exists);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -35,6 +36,24 @@ public:
     /// not be moved, with the reason in `error`.
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, const std::string& ending,
                                                           std::error_code& error);
+
+    /// The whole content of a file; nothing when it cannot be opened or read
+    /// (a folder at the path, an I/O error), with the reason in `error`.
+    /// Never throws.
+    static std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error);
+
+    /// Keeps a copy of a file's bytes (as read before it is changed) under
+    /// the first free name of "<path><ending>", "<path><ending>-2", … (never
+    /// over another file; the file itself stays). The new path; nothing when
+    /// no copy could be made, with the reason in `error`.
+    static std::optional<std::filesystem::path> keepCopyAside(const std::filesystem::path& path, std::string_view bytes,
+                                                              const std::string& ending, std::error_code& error);
+
+    /// Removes the temporary file a safe write of `path` leaves behind when
+    /// the program ends inside it ("<path>.tmp", see writeFileAtomically),
+    /// saying so on the console. Only for a start, before any write of the
+    /// file can be running.
+    static void removeStaleTemporary(const std::filesystem::path& path);
 
     /// Replaces the data directory (tests); nothing restores the XDG rule.
     static void setDataDirectoryOverride(std::optional<std::filesystem::path> directory);

@@ -4,11 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
-#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "platform/Console.hpp"
+#include "platform/Files.hpp"
 
 namespace platform {
 namespace {
@@ -131,10 +130,58 @@ std::optional<Date> parseDate(std::string_view text) {
 // so they are written as U+FFFD instead.
 bool isForbiddenInXml(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 sequence at the start of `text` of a
+// character XML 1.0 can hold; 0 for anything else (a stray or missing
+// continuation byte, an overlong form, a surrogate, a code point above
+// U+10FFFF, U+FFFE and U+FFFF), which standard readers refuse outright.
+std::size_t xmlCharacterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // overlong
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // overlong
+        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    // U+FFFE and U+FFFF
+    if (length == 3 && lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;
+    return length;
+}
+
 // Returns false when a character had to be replaced.
 bool escapeInto(std::string& out, std::string_view text) {
     bool intact = true;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A character XML can hold is copied; anything else up to the
+            // next byte that can begin one becomes one U+FFFD.
+            if (const std::size_t length = xmlCharacterLength(text.substr(i))) {
+                out.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+            out += kReplacement;
+            intact = false;
+            ++i;
+            while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+            continue;
+        }
+        ++i;
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -142,7 +189,7 @@ bool escapeInto(std::string& out, std::string_view text) {
             case '\r': out += "&#13;"; break;
             default:
                 if (isForbiddenInXml(static_cast<unsigned char>(c))) {
-                    out += "\xEF\xBF\xBD";
+                    out += kReplacement;
                     intact = false;
                 } else {
                     out += c;
@@ -210,9 +257,12 @@ struct Writer {
     }
 
     std::string finish() {
-        for (const auto& key : replacedUnder)
+        for (const auto& key : replacedUnder) {
+            std::string name;
+            escapeInto(name, key);
             console("CAUTION: characters a property list cannot hold were written as U+FFFD under the key \"" +
-                    (key.empty() ? std::string("(top level)") : key) + "\"");
+                    (key.empty() ? std::string("(top level)") : name) + "\"");
+        }
         return std::move(out);
     }
 };
@@ -360,18 +410,13 @@ std::optional<PlistValue> parsePropertyList(std::string_view xml, std::string* e
 }
 
 std::optional<PlistValue> readPropertyListFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + path.string();
+    std::string reason;
+    auto text = Files::readFile(path, reason);
+    if (!text) {
+        if (error) *error = std::move(reason);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path.string();
-        return std::nullopt;
-    }
-    return parsePropertyList(std::move(text).str(), error);
+    return parsePropertyList(*text, error);
 }
 
 namespace {

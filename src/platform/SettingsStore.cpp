@@ -105,15 +105,23 @@ void SettingsStore::loadLocked() {
     setAsideSuffix_.reset();
     values_.clear();
     writtenGeneration_ = ++generation_;
+    // Called with the writer held or before it ever ran: no write of ours is
+    // making the temporary file now.
+    Files::removeStaleTemporary(file_);
     stamp_ = stampOf(file_);
     if (!stamp_.exists) return;
     std::string error;
     auto value = readPropertyListFile(file_, &error);
     if (value && value->isDictionary()) {
-        values_ = sharedValues(std::move(*value->dictionary()));
-        return;
+        auto refused = contentCheck_ ? contentCheck_(*value->dictionary()) : std::nullopt;
+        if (!refused) {
+            values_ = sharedValues(std::move(*value->dictionary()));
+            return;
+        }
+        error = std::move(*refused);
+    } else if (value) {
+        error = "it holds no dictionary";
     }
-    if (value) error = "it holds no dictionary";
     // Keep the unreadable file for inspection and start from the defaults.
     std::error_code ec;
     if (const auto aside = Files::moveAside(file_, ".unreadable", ec)) {
@@ -176,6 +184,11 @@ bool SettingsStore::flush() {
     return !lastWriteFailed_;
 }
 
+void SettingsStore::setContentCheck(ContentCheck check) {
+    std::lock_guard lock(mutex_);
+    contentCheck_ = std::move(check);
+}
+
 void SettingsStore::setBeforeWriteHook(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     beforeWrite_ = std::move(hook);
@@ -202,7 +215,7 @@ void SettingsStore::reloadIfDiskChanged() {
     std::lock_guard lock(mutex_);
     // Memory is the master: a change made meanwhile keeps it.
     if (file != file_ || generation_ != writtenGeneration_) return;
-    if (!value || !value->isDictionary()) {
+    if (!value || !value->isDictionary() || (contentCheck_ && contentCheck_(*value->dictionary()))) {
         loadLocked();  // keeps the unreadable file aside
         return;
     }

@@ -23,8 +23,8 @@
 //   becomes active (`reloadIfChanged`) and, on a background queue, at most
 //   once a second when `synchronize` is called; a change is taken in only
 //   while this store has nothing pending.
-// - A file that cannot be read (not a property list, truncated, or no
-//   dictionary at the top) is renamed to "<file>.unreadable" (numbered when
+// - A file that cannot be read (not a property list, truncated, no
+//   dictionary at the top, or values the content check refuses) is renamed to "<file>.unreadable" (numbered when
 //   that name is taken) for inspection; the store then starts empty.
 // - A store made without a file keeps its values in memory only (tools and
 //   tests that must never touch a person's saved game).
@@ -118,6 +118,14 @@ public:
     /// active, for as long as this store lives.
     void followApplicationLife(NotificationCenter& center);
 
+    /// A check of the values a file holds, for what the program cannot go on
+    /// from: gives the reason, or nothing when they are fine. A file the
+    /// check refuses is treated as an unreadable one (kept aside, the store
+    /// starts empty, `takeSetAsideSuffix` gives its ending). Set it before
+    /// the file is opened; it stays across `reopen`.
+    using ContentCheck = std::function<std::optional<std::string>(const PlistDictionary&)>;
+    void setContentCheck(ContentCheck check);
+
     /// Called on the writing thread before every write of the file, with no
     /// lock of the readers held: lets a test hold a write up.
     void setBeforeWriteHook(std::function<void()> hook);
@@ -159,6 +167,7 @@ private:
     bool writeQueued_ = false, checkQueued_ = false;
     std::chrono::steady_clock::time_point lastCheck_{};
     std::function<void()> beforeWrite_;
+    ContentCheck contentCheck_;
     bool lastWriteFailed_ = false;
     std::shared_ptr<Writer> writer_;
     std::vector<ObserverToken> lifeObservers_;

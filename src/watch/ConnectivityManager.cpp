@@ -1,6 +1,7 @@
 #include "watch/ConnectivityManager.hpp"
 
 #include <string>
+#include <vector>
 
 #include "game/ComplicationEntry.hpp"
 #include "platform/Console.hpp"
@@ -180,20 +181,64 @@ void ConnectivityManager::reevaluateWatchActive() {
     if (const auto current = session()) watchActive_ = watchActiveForSession(*current);
 }
 
-void ConnectivityManager::watchSessionActivationDidComplete(bool, const std::string&) {
+void ConnectivityManager::watchSessionActivationDidComplete(bool activated, const std::string& error) {
     // Pairing and installation are known for certain only once activation
     // has completed.
     reevaluateWatchActive();
+    if (!activated) platform::console("watch link: " + (error.empty() ? std::string("the session did not start") : error));
     platform::console(debugDescription());
 }
 
 void ConnectivityManager::postToMain(PlistDictionary message, platform::WatchReplyHandler reply) {
     // Decoding stores the received texts and language, so it happens on the
-    // main loop with the rest; posted tasks keep the order of arrival.
-    platform::RunLoop::main().post(
-        [self = shared_from_this(), message = std::move(message), reply = std::move(reply)] {
-            self->handleMessage(message, reply);
-        });
+    // main loop with the rest, in the order of arrival.
+    bool dropped = false;
+    {
+        std::lock_guard lock(inboxMutex_);
+        if (inbox_.size() < maximumWaitingMessages) {
+            inbox_.emplace_back(std::move(message), std::move(reply));
+            if (drainPosted_) return;
+            drainPosted_ = true;
+        } else {
+            if (!droppingReported_)
+                platform::console("watch link: " + std::to_string(maximumWaitingMessages) +
+                                  " messages from the watch wait for the game; further ones are dropped until they are handled");
+            droppingReported_ = true;
+            dropped = true;
+        }
+    }
+    if (dropped) {
+        replyError(reply, "Busy");
+        return;
+    }
+    platform::RunLoop::main().post([self = shared_from_this()] { self->handleWaitingMessages(); });
+}
+
+void ConnectivityManager::handleWaitingMessages() {
+    std::vector<std::pair<PlistDictionary, platform::WatchReplyHandler>> batch;
+    {
+        std::lock_guard lock(inboxMutex_);
+        while (!inbox_.empty() && batch.size() < messagesPerTurn) {
+            batch.push_back(std::move(inbox_.front()));
+            inbox_.pop_front();
+        }
+    }
+    for (const auto& [message, reply] : batch) handleMessage(message, reply);
+    {
+        std::lock_guard lock(inboxMutex_);
+        if (inbox_.empty()) {
+            drainPosted_ = false;
+            droppingReported_ = false;
+            return;
+        }
+    }
+    // The rest in a later turn, after what else is due (the window's events).
+    platform::RunLoop::main().postDelayed(0.001, [self = shared_from_this()] { self->handleWaitingMessages(); });
+}
+
+std::size_t ConnectivityManager::waitingMessageCount() const {
+    std::lock_guard lock(inboxMutex_);
+    return inbox_.size();
 }
 
 void ConnectivityManager::watchSessionDidReceiveMessage(PlistDictionary message, platform::WatchReplyHandler reply) {

@@ -9,11 +9,19 @@
 //
 // What the watch sends is outside input: only actions the watch itself sent
 // ("Sender" "Watch") and that decode soundly are applied; anything else is
-// answered with {"Error": <why>} and changes nothing.
+// answered with {"Error": <why>} and changes nothing. Received messages
+// wait in a queue of at most maximumWaitingMessages for the main loop, which
+// handles at most messagesPerTurn of them in one turn, so a flood never
+// holds it up; a message that finds the queue full is answered with
+// {"Error": "Busy"} and dropped, with one console line until the queue has
+// emptied again. When the session cannot start, the console says why.
 
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "game/ConnectivityManagerErrorCode.hpp"
 #include "game/QLMRemotePlayer.hpp"
@@ -82,12 +90,19 @@ public:
 
     std::string debugDescription() const;
 
+    static constexpr std::size_t maximumWaitingMessages = 64;
+    static constexpr std::size_t messagesPerTurn = 8;
+    /// Received messages not yet handled on the main loop.
+    std::size_t waitingMessageCount() const;
+
 private:
     explicit ConnectivityManager(platform::WatchSessionProvider provider) : provider_(std::move(provider)) {}
     /// The session, started first when it is not yet; empty when none can be.
     std::shared_ptr<platform::WatchSession> startedSession();
     void reevaluateWatchActive();
     void postToMain(platform::PlistDictionary message, platform::WatchReplyHandler reply);
+    /// Main loop: handles the next few waiting messages.
+    void handleWaitingMessages();
 
     platform::WatchSessionProvider provider_;
     mutable std::mutex sessionMutex_;
@@ -96,4 +111,9 @@ private:
     std::weak_ptr<ConnectivityManagerDelegate> connectivityDelegate_;
     std::atomic<bool> watchActive_{false};
     std::shared_ptr<platform::WatchSession> session_;
+
+    mutable std::mutex inboxMutex_;
+    std::deque<std::pair<platform::PlistDictionary, platform::WatchReplyHandler>> inbox_;
+    bool drainPosted_ = false;
+    bool droppingReported_ = false;
 };

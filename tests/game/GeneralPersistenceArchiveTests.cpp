@@ -15,6 +15,7 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
+#include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
@@ -129,23 +130,26 @@ TEST_F(ArchiveTest, OneLanguagesBadFileCostsOnlyThatLanguage) {
         const char* what;
         std::optional<std::string> en;  // nothing: no file
         bool keptAside;
+        bool folder = false;  // a folder stands at the file's path
     };
     const std::vector<Case> cases = {
         {"missing", std::nullopt, false},
+        {"a folder that cannot be read as a file", std::nullopt, true, true},
         {"cut off before its elements", cutBeforeItsElements, true},
         {"not a property list", "hello, archive", true},
         {"a property list that is no array", platform::propertyListXml(PlistDictionary{{"a", 1}}), true},
         {"empty file", "", true},
     };
     const auto clearEN = [&] {
-        fs::remove(file("EN"));
+        fs::remove_all(file("EN"));
         for (const auto& entry : fs::directory_iterator(file("EN").parent_path()))
-            if (entry.path().filename().string().starts_with("storyArchive_EN.broken")) fs::remove(entry.path());
+            if (entry.path().filename().string().starts_with("storyArchive_EN.broken")) fs::remove_all(entry.path());
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clearEN();
         if (c.en) writeRaw("EN", *c.en);
+        if (c.folder) fs::create_directories(file("EN") / "inside");
         writeRaw("DE", goodDE);
 
         GeneralPersistenceArchive reader;
@@ -156,8 +160,11 @@ TEST_F(ArchiveTest, OneLanguagesBadFileCostsOnlyThatLanguage) {
         EXPECT_EQ(loaded.at("DE").size(), 1u);
         EXPECT_EQ(fs::exists(file("EN").string() + ".broken"), c.keptAside);
         EXPECT_EQ(console.contains("storyArchive_EN"), c.keptAside);
-        if (c.keptAside) {
+        if (c.en && c.keptAside) {
             EXPECT_EQ(readRaw(file("EN").string() + ".broken"), *c.en);
+        }
+        if (c.folder) {
+            EXPECT_TRUE(fs::is_directory(file("EN").string() + ".broken/inside"));
         }
 
         // The game goes on: the next append writes a sound file again.
@@ -250,6 +257,84 @@ TEST_F(ArchiveTest, TheArchiveGoesAsideWithUnreadableSettings) {
     nextRun.appendStoryToArchive(hotelStep());
     GeneralPersistenceArchive later;
     EXPECT_EQ(later.archiveForLanguage().at("EN").size(), 3u);
+
+    // The player removed the settings files kept aside but not the archive
+    // files: the settings' ending is free, the archive's is not.
+    const std::string newEN = readRaw(file("EN"));
+    fs::remove(settings.settingsFile().string() + ".unreadable");
+    fs::remove(settings.settingsFile().string() + ".unreadable-2");
+    fs::rename(file("EN").string() + ".unreadable-2", file("EN").string() + ".unreadable");
+    std::ofstream(settings.settingsFile(), std::ios::trunc) << "unreadable again";
+    settings.relaunch();
+    EXPECT_TRUE(GeneralPersistenceArchive().archiveForLanguage().empty());
+    EXPECT_TRUE(fs::exists(settings.settingsFile().string() + ".unreadable"));
+    EXPECT_EQ(readRaw(file("EN").string() + ".unreadable"), oldEN);  // the older one stays
+    EXPECT_EQ(readRaw(file("EN").string() + ".unreadable-2"), newEN);
+}
+
+TEST_F(ArchiveTest, ASavedStoryTheGameCannotGoOnFromIsTreatedAsUnreadableSettings) {
+    auto& store = platform::SettingsStore::standard();
+    store.setContentCheck(&TWNStory::unreadableSavedStory);
+    struct Case {
+        const char* what;
+        PlistValue story;
+        bool unreadable;
+    };
+    const std::vector<Case> cases = {
+        {"a text", PlistValue("Start"), true},
+        {"an empty dictionary", PlistValue(PlistDictionary{}), true},
+        {"a list", PlistValue(PlistArray{PlistValue("Start")}), true},
+        {"an empty passage key", PlistValue(PlistDictionary{{"CurrentPassageKey", ""}}), true},
+        {"a number as passage key", PlistValue(PlistDictionary{{"CurrentPassageKey", 5}}), true},
+        {"a story to go on from", PlistValue(PlistDictionary{{"CurrentPassageKey", "Hotel\u00a7\u00a7\u00a71"}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(settings.directory())) fs::remove_all(entry.path());
+        GeneralPersistenceArchive().appendStoryToArchive(hotelStep());
+        const std::string oldEN = readRaw(file("EN"));
+        ASSERT_TRUE(platform::writePropertyListFile(settings.settingsFile(),
+                                                    PlistValue(PlistDictionary{{"DefaultStory", c.story}, {"MusicVolume", 0.5}})));
+        const std::string oldSettings = readRaw(settings.settingsFile());
+
+        platform::ConsoleCapture console;
+        settings.relaunch();
+        GeneralPersistenceArchive nextRun;
+        const Archive loaded = nextRun.archiveForLanguage();
+        EXPECT_EQ(console.contains("saved story"), c.unreadable);
+        EXPECT_EQ(store.object("MusicVolume").has_value(), !c.unreadable);
+        if (c.unreadable) {
+            // A clean new game, and nothing of the old one lost.
+            EXPECT_FALSE(store.object("DefaultStory"));
+            EXPECT_TRUE(loaded.empty());
+            EXPECT_EQ(readRaw(settings.settingsFile().string() + ".unreadable"), oldSettings);
+            EXPECT_EQ(readRaw(file("EN").string() + ".unreadable"), oldEN);
+            EXPECT_TRUE(fs::exists(file("DE").string() + ".unreadable"));
+        } else {
+            EXPECT_EQ(loaded.at("EN").size(), 3u);
+            EXPECT_FALSE(fs::exists(settings.settingsFile().string() + ".unreadable"));
+        }
+    }
+    store.setContentCheck(nullptr);
+}
+
+TEST_F(ArchiveTest, TemporaryFilesOfSavesThatDidNotFinishAreRemovedAtTheNextStart) {
+    GeneralPersistenceArchive().appendStoryToArchive(hotelStep());
+    platform::SettingsStore::standard().setString("Kept", "yes");
+    ASSERT_TRUE(platform::SettingsStore::standard().flush());
+    const std::string en = readRaw(file("EN"));
+    const std::vector<fs::path> stale = {settings.settingsFile().string() + ".tmp", file("EN").string() + ".tmp",
+                                         file("DE").string() + ".tmp"};
+    for (const auto& path : stale) std::ofstream(path) << "<?xml version=\"1.0\"";
+
+    platform::ConsoleCapture console;
+    settings.relaunch();
+    GeneralPersistenceArchive nextRun;
+    EXPECT_EQ(nextRun.archiveForLanguage().at("EN").size(), 3u);
+    for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(console.contains("did not finish"));
+    EXPECT_EQ(platform::SettingsStore::standard().string("Kept"), "yes");
+    EXPECT_EQ(readRaw(file("EN")), en);
 }
 
 }  // namespace
@@ -386,6 +471,114 @@ TEST_F(ArchiveTest, AProcessKilledDuringAppendsNeverLosesAnEarlierElement) {
         for (std::size_t i = previous.size(); i < previous.size() + std::size_t{done} * 3; ++i)
             EXPECT_EQ(forms({en[i]}), forms({stepElements[(i - previous.size()) % 3]}));
         previous = en;
+    }
+}
+
+TEST_F(ArchiveTest, OnlyDamageThatRunsToTheEndIsRepairedInPlaceAndOtherDamageKeepsTheFileAside) {
+    for (int i = 0; i < 6; ++i) archive.appendStoryToArchive(hotelStep());
+    const auto all = archive.archiveForLanguage().at("EN");  // 18: (answer, text, image) x 6
+    const std::string whole = readRaw(file("EN"));
+    const std::string goodDE = readRaw(file("DE"));
+    // Where each element's XML begins in the file.
+    std::vector<std::size_t> starts = {platform::propertyListArrayOpening().size()};
+    for (const auto& element : all)
+        starts.push_back(starts.back() + platform::propertyListArrayElementXml(BKFSerializable::serialize(element)).size());
+    const auto damagedAt = [&](std::size_t element, char byte) {
+        std::string text = whole;
+        text[starts[element] + 2] = byte;  // "\t<dict>": the element's tag
+        return text;
+    };
+    const std::size_t n = all.size();
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t kept;  // EN elements kept
+        bool tornTail;
+    };
+    const std::vector<Case> cases = {
+        {"a flipped bit in the next to last element", damagedAt(n - 2, 'd' ^ 1), n - 2, false},
+        {"a NUL in the next to last element", damagedAt(n - 2, '\0'), n - 2, false},
+        {"a flipped bit ten elements back", damagedAt(n - 10, 'd' ^ 1), n - 10, false},
+        {"a write cut off inside the last element", whole.substr(0, starts[n - 1] + 20), n - 1, true},
+        {"zeros from inside the last element to the end", whole.substr(0, starts[n - 1] + 20) + std::string(300, '\0'),
+         n - 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(file("EN").parent_path()))
+            if (entry.path().filename().string().starts_with("storyArchive_EN.broken")) fs::remove(entry.path());
+        writeRaw("EN", c.bytes);
+        writeRaw("DE", goodDE);
+
+        platform::ConsoleCapture console;
+        const Archive loaded = GeneralPersistenceArchive().archiveForLanguage();
+        const std::vector<Element> expected(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.kept));
+        EXPECT_EQ(forms(loaded.at("EN")), forms(expected));
+        EXPECT_EQ(readRaw(file("EN")), wholeFileText(expected));
+        EXPECT_EQ(console.contains("unfinished save"), c.tornTail);
+        // Damage before the end keeps the file as it was, byte for byte.
+        EXPECT_EQ(fs::exists(file("EN").string() + ".broken"), !c.tornTail);
+        if (!c.tornTail) {
+            EXPECT_EQ(readRaw(file("EN").string() + ".broken"), c.bytes);
+        }
+        // The other language's intact file is not cut for it.
+        EXPECT_EQ(loaded.at("DE").size(), 6u);
+    }
+}
+
+TEST_F(ArchiveTest, AProgramEndedBetweenTheTwoFilesLeavesBothWithTheSameSteps) {
+    const std::vector<Element> stepEN = {Element::linkAnswer(textLink("Yes", "Hotel\u00a7\u00a7\u00a71")),
+                                         Element::text("I'm in a hotel."), Element::image("room.png", "Room")};
+    // Ended after the English write of the first append (a whole write, the
+    // German file not made yet), of a later one in the same run (written in
+    // place), and of the first one of a second run (whole again).
+    struct Case {
+        const char* what;
+        int runsBefore;    // appends a finished earlier run made
+        int endAtAppend;   // the append of this run after whose English write it ends
+    };
+    const std::vector<Case> cases = {
+        {"first append ever", 0, 1},
+        {"an append in place", 0, 4},
+        {"the first append of a later run", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(platform::Files::documentsDirectory());
+        {
+            GeneralPersistenceArchive earlier;
+            for (int i = 0; i < c.runsBefore; ++i) earlier.appendStoryToArchive(hotelStep());
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            GeneralPersistenceArchive writer;
+            int englishWrites = 0;
+            writer.afterLanguageWriteHook = [&](const std::string& code) {
+                if (code == "EN" && ++englishWrites == c.endAtAppend) ::raise(SIGKILL);
+            };
+            for (;;) writer.appendStoryToArchive(hotelStep());
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const std::size_t finished = static_cast<std::size_t>(c.runsBefore + c.endAtAppend - 1);
+        const Archive loaded = GeneralPersistenceArchive().archiveForLanguage();
+        const auto elements = [&](const std::string& code) {
+            return loaded.count(code) ? loaded.at(code) : std::vector<Element>{};
+        };
+        std::vector<Element> expectedEN;
+        for (std::size_t i = 0; i < finished; ++i) expectedEN.insert(expectedEN.end(), stepEN.begin(), stepEN.end());
+        EXPECT_EQ(forms(elements("EN")), forms(expectedEN));
+        EXPECT_EQ(elements("DE").size(), finished);
+        // The files say the same as memory, and the game goes on from there.
+        EXPECT_EQ(readRaw(file("EN")), wholeFileText(expectedEN));
+        GeneralPersistenceArchive next;
+        next.appendStoryToArchive(hotelStep());
+        EXPECT_EQ(fileContent("EN").size(), expectedEN.size() + 3);
+        EXPECT_EQ(fileContent("DE").size(), finished + 1);
     }
 }
 

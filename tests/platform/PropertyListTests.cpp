@@ -109,6 +109,35 @@ TEST(PropertyList, CharactersXmlCannotHoldAreWrittenAsReplacementCharacters) {
     EXPECT_EQ(*other->string(), "\n&#0;0");
 }
 
+TEST(PropertyList, TextThatIsNoWellFormedUtf8OfXmlCharactersIsWrittenAsReplacementCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string written;  // as read back
+    };
+    const std::string r = "\uFFFD";
+    const std::vector<Case> cases = {
+        {"two, three and four byte characters", "caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80 \xEF\xBF\xBD", ""},
+        {"a byte that begins nothing", "a\xFF" "b\x80" "c", "a" + r + "b" + r + "c"},
+        {"a sequence cut short", "a\xE2\x82z\xC3", "a" + r + "z" + r},
+        {"an overlong form", "\xC0\xAF\xE0\x80\xAF", r + r},
+        {"an encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", r + r},
+        {"the non-characters U+FFFE and U+FFFF", "x\xEF\xBF\xBE" "y\xEF\xBF\xBF", "x" + r + "y" + r},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80\xF5\x80\x80\x80", r + r},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleCapture capture;
+        const std::string xml = propertyListXml(PlistDictionary{{"Answer", c.text}, {"Name", "ok"}});
+        auto back = parsePropertyList(xml);
+        ASSERT_TRUE(back);
+        const bool intact = c.written.empty();
+        EXPECT_EQ(*lookup(*back->dictionary(), "Answer")->string(), intact ? c.text : c.written);
+        EXPECT_EQ(capture.lines().size(), intact ? 0u : 1u);
+        EXPECT_EQ(capture.contains("\"Answer\""), !intact);
+    }
+}
+
 TEST(PropertyList, ReadsTheCommonWrittenForms) {
     auto value = parsePropertyList(plist(
         "<dict><key>i</key><integer>+42</integer><key>r</key><real>2</real>"

@@ -6,8 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "game/QLMRemotePlayer.hpp"
+#include "platform/Console.hpp"
+#include "platform/RunLoop.hpp"
 #include "platform/watch/FakeWatchSession.hpp"
+#include "platform/watch/SocketWatchSession.hpp"
+#include "platform/watch/WatchPeerConnection.hpp"
+#include "support/TemporaryDirectory.hpp"
 #include "support/VirtualTime.hpp"
 #include "watch/ConnectivityManager.hpp"
 
@@ -255,6 +265,133 @@ TEST(ConnectivityManager, TheSecondSendFallsBackToTheContextWhenTheMessageFails)
     link.session->sentMessages[0].errorHandler("gone");
     ASSERT_TRUE(link.session->applicationContext);
     EXPECT_EQ(Action::fromDictionary(*link.session->applicationContext), kTap);
+}
+
+/// The manager on the real socket session, with the game's side recorded.
+struct SocketLink {
+    explicit SocketLink(platform::SocketWatchSession::Options options)
+        : session(platform::SocketWatchSession::create(std::move(options))),
+          manager(ConnectivityManager::create(
+              {[] { return true; }, [this]() -> std::shared_ptr<platform::WatchSession> { return session; }})) {
+        player->setGameFlowControllerDelegate(flow);
+        player->setIosDelegate(screens);
+        player->setWatchDelegate(manager);
+        manager->setSharedRemotePlayer(player);
+    }
+    ~SocketLink() { session->stop(); }
+
+    std::vector<std::string> log;
+    std::shared_ptr<platform::SocketWatchSession> session;
+    std::shared_ptr<ConnectivityManager> manager;
+    std::shared_ptr<Participant> flow = std::make_shared<Participant>("flow", log);
+    std::shared_ptr<Participant> screens = std::make_shared<Participant>("screens", log);
+    std::shared_ptr<QLMRemotePlayer> player = std::make_shared<QLMRemotePlayer>();
+};
+
+TEST(ConnectivityManager, WhenTheWatchSocketCannotBeMadeTheConsoleSaysWhy) {
+    for (const char* what : {"symlink", "file", "folder"}) {
+        SCOPED_TRACE(what);
+        TemporaryDirectory directory;
+        const auto path = directory.path() / "watch.sock";
+        if (std::string(what) == "symlink") std::filesystem::create_symlink(directory.path() / "elsewhere", path);
+        if (std::string(what) == "file") std::ofstream(path) << "mine";
+        if (std::string(what) == "folder") std::filesystem::create_directory(path);
+        platform::ConsoleCapture console;
+        {
+            SocketLink link({path, ::getuid()});
+            link.manager->startSession();
+            link.session->stop();  // activation has completed on the session's thread
+        }
+        EXPECT_TRUE(console.contains("watch link: the watch socket " + path.string() +
+                                     " cannot be made: the socket path is taken by something else"))
+            << (console.lines().empty() ? "" : console.lines().front());
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));  // left as it was
+    }
+}
+
+TEST(ConnectivityManager, AFloodAndAnIdlePeerOnARealSocketLeaveTheMainLoopResponsiveAndARealPeerServed) {
+    VirtualTime time;
+    TemporaryDirectory directory;
+    platform::SocketWatchSession::Options options{directory.path() / "watch.sock", ::getuid()};
+    options.idleTimeout = std::chrono::milliseconds(0);
+    options.rateWindow = std::chrono::milliseconds(20);  // shorter, so the real peer waits less
+    SocketLink link(options);
+    platform::ConsoleCapture console;
+    link.manager->startSession();
+
+    // Each main loop turn handles a bounded number of the watch's messages,
+    // however many arrive.
+    std::size_t mostInOneTurn = 0, mostWaiting = 0, turns = 0;
+    const auto turn = [&] {
+        const std::size_t before = link.log.size();
+        mostWaiting = std::max(mostWaiting, link.manager->waitingMessageCount());
+        // A millisecond passes between turns (the window's events take it).
+        time.clock().advance(std::chrono::milliseconds(1));
+        time.loop().runUntilIdle();
+        ++turns;
+        // Three entries per applied action (the flow's two, the screens' one).
+        mostInOneTurn = std::max(mostInOneTurn, (link.log.size() - before) / 3);
+    };
+
+    // A peer that connects and never speaks holds the slot...
+    auto idle = platform::WatchPeerConnection::connect(options.socketPath);
+    ASSERT_TRUE(idle);
+    // ...until a flood comes: a peer that reconnects after every 150 frames,
+    // under the limit of one connection.
+    const std::string frame = *platform::encodeWatchFrame({platform::WatchFrame::Kind::Message, 0, fromWatch(kTap)});
+    std::string burst;
+    for (int i = 0; i < 150; ++i) burst += frame;
+    for (int connection = 0; connection < 20; ++connection) {
+        auto flooder = platform::WatchPeerConnection::connect(options.socketPath);
+        ASSERT_TRUE(flooder);
+        flooder->sendBytes(burst);
+        if (connection % 4 == 0) turn();
+    }
+    EXPECT_EQ(idle->receive(), std::nullopt);  // the silent one gave way
+    EXPECT_LE(link.manager->waitingMessageCount(), ConnectivityManager::maximumWaitingMessages);
+
+    // A real peer (the same user, so it may have to wait out the time the
+    // flood used up) asks, and is answered while the loop goes on turning.
+    auto peer = platform::WatchPeerConnection::connect(options.socketPath);
+    ASSERT_TRUE(peer);
+    std::optional<platform::WatchFrame> reply;
+    for (std::int64_t id = 1; !reply && id < 200; ++id) {
+        ASSERT_TRUE(peer->send({platform::WatchFrame::Kind::Message, id, fromWatch(kTap)}));
+        // The answer to this message (the phone's own messages to the watch
+        // may come first); a refusal ("too many frames", "Busy") is tried
+        // again after a few turns, as a watch would.
+        std::optional<platform::WatchFrame> answer;
+        while (!answer) {
+            for (int wait = 0; wait < 5000 && !peer->waitForInput(1); ++wait) turn();
+            auto frame = peer->receive();
+            ASSERT_TRUE(frame);
+            if (frame->id == id && frame->kind != platform::WatchFrame::Kind::Message) answer = std::move(frame);
+        }
+        if (answer->kind == platform::WatchFrame::Kind::Reply && !answer->body.count("Error")) {
+            reply = answer;
+        } else {
+            for (int wait = 0; wait < 30; ++wait) {
+                peer->waitForInput(1);
+                turn();
+            }
+        }
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body.count(kTap.description() + ", error"), 1u);
+    while (link.manager->waitingMessageCount() > 0) turn();
+
+    // A turn with the messages of a flood took two drains at most (one
+    // begun as the queue filled again, one due from the turn before).
+    EXPECT_GE(turns, 1u);
+    EXPECT_LE(mostInOneTurn, 2 * ConnectivityManager::messagesPerTurn);
+    EXPECT_LE(mostWaiting, ConnectivityManager::maximumWaitingMessages);
+    // Far fewer than the 3,000 sent were taken, and the drops were said once
+    // per second and once per full queue, not per frame.
+    EXPECT_LT(link.log.size() / 3, 1000u);
+    std::size_t dropLines = 0;
+    for (const auto& line : console.lines()) dropLines += line.find("dropped") != std::string::npos ? 1 : 0;
+    EXPECT_GE(dropLines, 1u);
+    EXPECT_LE(dropLines, 20u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Console.hpp"
 #include "platform/watch/SocketWatchSession.hpp"
 #include "platform/watch/WatchPeerConnection.hpp"
 #include "support/TemporaryDirectory.hpp"
@@ -194,6 +196,73 @@ TEST(SocketWatchSession, HostilePeersAreCutOffAndTheNextPeerIsServed) {
         auto next = socket.connect();
         ASSERT_TRUE(next.send({Kind::Message, 1, named("fine")}));
         EXPECT_EQ(next.receive(), (WatchFrame{Kind::Reply, 1, {{"Echo", named("fine")}}}));
+    }
+}
+
+TEST(SocketWatchSession, APeerThatStopsReadingIsCutOffWhileSendingNeverWaitsForIt) {
+    TemporaryDirectory directory;
+    platform::SocketWatchSession::Options options{directory.path() / "watch.sock", ::getuid()};
+    options.maximumQueuedBytes = 256 * 1024;
+    auto session = platform::SocketWatchSession::create(options);
+    auto recorder = std::make_shared<Recorder>();
+    session->setDelegate(recorder);
+    session->activate();
+    recorder->waitFor(1);
+    platform::ConsoleCapture console;
+    auto peer = WatchPeerConnection::connect(options.socketPath);  // and never reads
+    ASSERT_TRUE(peer);
+    recorder->waitUntil("reachable");
+
+    // Far more than the socket's buffers and the queue hold; with a send
+    // that waited for the peer, every one of these would block the caller.
+    std::atomic<int> failed{0};
+    const PlistDictionary big{{"Name", std::string(16 * 1024, 'x')}};
+    constexpr int kSends = 200;
+    for (int i = 0; i < kSends; ++i)
+        session->sendMessage(big, [](PlistDictionary) {}, [&](std::string) { ++failed; });
+    const auto events = recorder->waitUntil("unreachable");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "unreachable"), 1);
+    // Every message is answered: none can reach a peer that was cut off.
+    session->stop();
+    EXPECT_EQ(failed.load(), kSends);
+    EXPECT_TRUE(console.contains("stopped reading"));
+}
+
+TEST(SocketWatchSession, AnIdlePeerGivesWayToTheNextAndAnActiveOneKeepsItsSlotWithTheRefusalSaidWhy) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds idleTimeout;
+        bool newcomerServed;
+    };
+    for (const auto& c : std::vector<Case>{{"idle past the limit", std::chrono::milliseconds(0), true},
+                                           {"active", std::chrono::hours(1), false}}) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory directory;
+        platform::SocketWatchSession::Options options{directory.path() / "watch.sock", ::getuid()};
+        options.idleTimeout = c.idleTimeout;
+        auto session = platform::SocketWatchSession::create(options);
+        auto recorder = std::make_shared<Recorder>();
+        session->setDelegate(recorder);
+        session->activate();
+        recorder->waitFor(1);
+        platform::ConsoleCapture console;
+        auto first = WatchPeerConnection::connect(options.socketPath);  // connects and says nothing
+        ASSERT_TRUE(first);
+        recorder->waitUntil("reachable");
+
+        auto next = WatchPeerConnection::connect(options.socketPath);
+        ASSERT_TRUE(next);
+        if (c.newcomerServed) {
+            EXPECT_EQ(first->receive(), std::nullopt);  // cut off
+            ASSERT_TRUE(next->send({Kind::Message, 1, named("next")}));
+            EXPECT_EQ(next->receive(), (WatchFrame{Kind::Reply, 1, {{"Echo", named("next")}}}));
+            EXPECT_TRUE(console.contains("sent nothing"));
+        } else {
+            EXPECT_EQ(next->receive(), std::nullopt);
+            EXPECT_TRUE(console.contains("refused a peer: another watch is connected"));
+            ASSERT_TRUE(first->send({Kind::Message, 1, named("first")}));
+            EXPECT_EQ(first->receive(), (WatchFrame{Kind::Reply, 1, {{"Echo", named("first")}}}));
+        }
     }
 }
 

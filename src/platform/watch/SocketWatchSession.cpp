@@ -104,7 +104,11 @@ private:
     std::string listen();
     void accept();
     void readPeer();
+    /// Writes what the peer can take of the queued bytes now.
+    void flushPeer();
     void cutPeer(const std::string& why);
+    /// Makes the thread look at its state again (stop, queued bytes).
+    void wake();
     void handleFrame(WatchFrame frame);
     bool sendFrame(const WatchFrame& frame);
     bool sendBytes(std::string_view bytes);
@@ -124,11 +128,25 @@ private:
     std::map<std::int64_t, Pending> pending_;
     std::optional<PlistDictionary> context_;
     std::optional<PlistDictionary> complication_;
+    // Bytes for the peer, written by the thread as the peer takes them.
+    std::string outbox_;
+    bool outboxOverflowed_ = false;
     // The thread's own.
+    using Clock = std::chrono::steady_clock;
+    struct Window {
+        Clock::time_point start;
+        int frames = 0;
+        bool reported = false;
+    };
     WatchFrameReader reader_;
-    std::optional<std::chrono::steady_clock::time_point> partialSince_;
-    std::chrono::steady_clock::time_point windowStart_;
-    int framesInWindow_ = 0;
+    std::optional<Clock::time_point> partialSince_;
+    Window connectionWindow_;
+    /// Per peer identity (its user), over all its connections.
+    std::map<uid_t, Window> identityWindows_;
+    uid_t peerUser_ = 0;
+    Clock::time_point lastHeard_;
+    /// Since when queued bytes wait without the peer taking any.
+    std::optional<Clock::time_point> stalledSince_;
 };
 
 std::shared_ptr<SocketWatchSession> SocketWatchSession::create(Options options) {
@@ -186,7 +204,8 @@ void SocketWatchSession::Impl::activate() {
         std::lock_guard lock(mutex_);
         if (thread_.joinable() || stopping_) return;
         error = listen();
-        if (error.empty() && ::pipe2(wakeFds_, O_CLOEXEC) != 0) error = errnoText("pipe");
+        if (error.empty() && ::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) error = errnoText("pipe");
+        if (!error.empty()) error = "the watch socket " + options_.socketPath.string() + " cannot be made: " + error;
     }
     thread_ = std::thread([self = shared_from_this(), error] {
         self->runThread(error);
@@ -231,11 +250,8 @@ void SocketWatchSession::Impl::stop() {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         stopping_ = true;
-        if (wakeFds_[1] >= 0) {
-            const char byte = 1;
-            [[maybe_unused]] auto written = ::write(wakeFds_[1], &byte, 1);
-        }
     }
+    wake();
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id()) {
             // The last owner let go on the session's own thread (inside a
@@ -247,6 +263,14 @@ void SocketWatchSession::Impl::stop() {
         thread_.join();
     }
     closeAll();
+}
+
+void SocketWatchSession::Impl::wake() {
+    std::lock_guard lock(mutex_);
+    if (wakeFds_[1] < 0) return;
+    // A full pipe already wakes the thread.
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(wakeFds_[1], &byte, 1);
 }
 
 void SocketWatchSession::Impl::closeAll() {
@@ -268,17 +292,34 @@ void SocketWatchSession::Impl::closeAll() {
 void SocketWatchSession::Impl::run() {
     for (;;) {
         int peer;
+        bool sending, overflowed;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
             peer = peerFd_;
+            sending = !outbox_.empty();
+            overflowed = outboxOverflowed_;
         }
-        pollfd fds[3] = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {peer, POLLIN, 0}};
+        if (overflowed) {
+            cutPeer("it stopped reading (more than " + std::to_string(options_.maximumQueuedBytes) +
+                    " bytes waited for it)");
+            continue;
+        }
+        const auto now = Clock::now();
+        if (sending && !stalledSince_) stalledSince_ = now;
+        if (!sending) stalledSince_.reset();
+        pollfd fds[3] = {{wakeFds_[0], POLLIN, 0},
+                         {listenFd_, POLLIN, 0},
+                         {peer, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0}};
+        // The earliest of the deadlines that cut the peer off.
+        std::optional<Clock::time_point> deadline;
+        if (partialSince_) deadline = *partialSince_ + options_.partialFrameTimeout;
+        if (stalledSince_ && (!deadline || *stalledSince_ + options_.sendTimeout < *deadline))
+            deadline = *stalledSince_ + options_.sendTimeout;
         int timeout = -1;
-        if (partialSince_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                *partialSince_ + options_.partialFrameTimeout - std::chrono::steady_clock::now());
-            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now);
+            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count() + 1));
         }
         const int ready = ::poll(fds, peer >= 0 ? 3 : 2, timeout);
         if (ready < 0) {
@@ -286,12 +327,41 @@ void SocketWatchSession::Impl::run() {
             console(errnoText("watch link: poll"));
             return;
         }
-        if (fds[0].revents) return;
-        if (peer >= 0 && fds[2].revents) readPeer();
+        if (fds[0].revents) {
+            char drained[64];
+            while (::read(wakeFds_[0], drained, sizeof drained) > 0) {
+            }
+        }
+        if (peer >= 0 && (fds[2].revents & POLLOUT)) flushPeer();
+        if (peer >= 0 && (fds[2].revents & ~POLLOUT)) readPeer();
         if (fds[1].revents & POLLIN) accept();
-        if (partialSince_ && std::chrono::steady_clock::now() - *partialSince_ >= options_.partialFrameTimeout)
+        const auto later = Clock::now();
+        if (partialSince_ && later - *partialSince_ >= options_.partialFrameTimeout)
             cutPeer("half a frame waited too long");
+        if (stalledSince_ && later - *stalledSince_ >= options_.sendTimeout)
+            cutPeer("it stopped reading (nothing sent could be delivered for " +
+                    std::to_string(options_.sendTimeout.count()) + " ms)");
     }
+}
+
+void SocketWatchSession::Impl::flushPeer() {
+    std::lock_guard lock(mutex_);
+    if (peerFd_ < 0) return;
+    std::size_t sent = 0;
+    while (sent < outbox_.size()) {
+        const auto count = ::send(peerFd_, outbox_.data() + sent, outbox_.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (count <= 0) {
+            // The read side sees the end and cuts the peer off.
+            ::shutdown(peerFd_, SHUT_RDWR);
+            outbox_.clear();
+            return;
+        }
+        sent += static_cast<std::size_t>(count);
+    }
+    outbox_.erase(0, sent);
+    if (sent > 0) stalledSince_.reset();
 }
 
 void SocketWatchSession::Impl::accept() {
@@ -305,23 +375,38 @@ void SocketWatchSession::Impl::accept() {
         ::close(fd);
         return;
     }
+    bool taken;
     {
         std::lock_guard lock(mutex_);
-        if (peerFd_ >= 0) {
-            // One watch at a time.
+        taken = peerFd_ >= 0;
+    }
+    if (taken) {
+        // One watch at a time: a silent one gives way, an active one keeps
+        // its slot and the newcomer learns why it is refused.
+        const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastHeard_);
+        if (silent >= options_.idleTimeout) {
+            cutPeer("it sent nothing for " + std::to_string(silent.count()) + " ms and another peer connected");
+        } else {
+            console("watch link: refused a peer: another watch is connected and sent something " +
+                    std::to_string(silent.count()) + " ms ago");
             ::close(fd);
             return;
         }
-        timeval sendTimeout{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+    }
+    {
+        std::lock_guard lock(mutex_);
         peerFd_ = fd;
         pairedOnce_ = true;
         ++connection_;
+        outbox_.clear();
+        outboxOverflowed_ = false;
     }
     reader_ = WatchFrameReader();
     partialSince_.reset();
-    windowStart_ = std::chrono::steady_clock::now();
-    framesInWindow_ = 0;
+    stalledSince_.reset();
+    lastHeard_ = Clock::now();
+    connectionWindow_ = Window{lastHeard_};
+    peerUser_ = credentials.uid;
     std::optional<PlistDictionary> context, complication;
     {
         std::lock_guard lock(mutex_);
@@ -354,13 +439,14 @@ void SocketWatchSession::Impl::readPeer() {
         cutPeer(error);
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - windowStart_ >= std::chrono::seconds(1)) {
-        windowStart_ = now;
-        framesInWindow_ = 0;
-    }
-    framesInWindow_ += static_cast<int>(frames.size());
-    if (framesInWindow_ > options_.maximumFramesPerSecond) {
+    const auto now = Clock::now();
+    const auto rolled = [&](Window& window) {
+        if (now - window.start >= options_.rateWindow) window = Window{now};
+        return &window;
+    };
+    Window& connection = *rolled(connectionWindow_);
+    connection.frames += static_cast<int>(frames.size());
+    if (connection.frames > options_.maximumFramesPerSecond) {
         cutPeer("too many frames");
         return;
     }
@@ -368,6 +454,23 @@ void SocketWatchSession::Impl::readPeer() {
         partialSince_.reset();
     else if (!partialSince_)
         partialSince_ = now;
+    if (!frames.empty()) lastHeard_ = now;
+    // The same limit for everything the peer's identity sent this second,
+    // over all its connections: what exceeds it is dropped.
+    Window& identity = *rolled(identityWindows_[peerUser_]);
+    const auto allowed = static_cast<std::size_t>(std::max(0, options_.maximumFramesPerSecond - identity.frames));
+    identity.frames += static_cast<int>(std::min(frames.size(), allowed));
+    if (frames.size() > allowed) {
+        if (!identity.reported)
+            console("watch link: the peer's user sent more than " + std::to_string(options_.maximumFramesPerSecond) +
+                    " frames in " + std::to_string(options_.rateWindow.count()) +
+                    " ms over its connections; the rest of them are dropped");
+        identity.reported = true;
+        for (std::size_t i = allowed; i < frames.size(); ++i)
+            if (frames[i].kind == WatchFrame::Kind::Message && frames[i].id > 0)
+                sendFrame({WatchFrame::Kind::Error, frames[i].id, {{"Error", "too many frames"}}});
+        frames.resize(allowed);
+    }
     for (auto& frame : frames) handleFrame(std::move(frame));
 }
 
@@ -379,7 +482,10 @@ void SocketWatchSession::Impl::cutPeer(const std::string& why) {
         ::close(peerFd_);
         peerFd_ = -1;
         pending.swap(pending_);
+        outbox_.clear();
+        outboxOverflowed_ = false;
     }
+    stalledSince_.reset();
     if (!why.empty()) console("watch link: the peer was cut off: " + why);
     reader_ = WatchFrameReader();
     partialSince_.reset();
@@ -447,20 +553,19 @@ bool SocketWatchSession::Impl::sendFrame(const WatchFrame& frame) {
 }
 
 bool SocketWatchSession::Impl::sendBytes(std::string_view bytes) {
-    std::lock_guard lock(mutex_);
-    if (peerFd_ < 0) return false;
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const auto count = ::send(peerFd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            // The session's thread sees the end and cuts the peer off.
-            ::shutdown(peerFd_, SHUT_RDWR);
-            return false;
+    {
+        // Queued for the session's thread: no caller waits for the peer.
+        std::lock_guard lock(mutex_);
+        if (peerFd_ < 0 || outboxOverflowed_) return false;
+        if (outbox_.size() + bytes.size() > options_.maximumQueuedBytes) {
+            outboxOverflowed_ = true;  // the thread cuts the peer off
+        } else {
+            outbox_.append(bytes);
         }
-        sent += static_cast<std::size_t>(count);
     }
-    return true;
+    wake();
+    std::lock_guard lock(mutex_);
+    return !outboxOverflowed_;
 }
 
 void SocketWatchSession::Impl::sendMessage(PlistDictionary message, WatchReplyHandler replyHandler,

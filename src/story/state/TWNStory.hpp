@@ -142,6 +142,12 @@ public:
     static std::optional<TWNStory> fromDictionary(const platform::PlistDictionary* dictionary);
     static OutputElements deserializeOutputElements(const platform::PlistDictionary* dictionary,
                                                     const std::string& language);
+    /// Why the story saved in these settings cannot be continued: it is no
+    /// dictionary, or names no passage to go on from (CurrentPassageKey
+    /// missing, empty or no text). Nothing when it can, or when no story is
+    /// saved. The program opens its settings with this check, so such a file
+    /// is kept aside like an unreadable one and a clean new game starts.
+    static std::optional<std::string> unreadableSavedStory(const platform::PlistDictionary& settings);
 
     // --- Source printing ---------------------------------------------------
 

@@ -1,8 +1,6 @@
 #include "story/state/TWNStoryLoader.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/Console.hpp"
@@ -94,17 +92,25 @@ std::optional<fs::path> bundleCopyPath(const std::string& name) {
     return platform::Files::resourcePath(name + ".html");
 }
 
-// The file's text, when it can be read and is valid UTF-8.
-std::optional<std::string> readText(const fs::path& path, bool& readable) {
-    std::ifstream file(path, std::ios::binary);
-    readable = static_cast<bool>(file);
-    if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        readable = false;
+// The file's text, when it can be read and is valid UTF-8. A file that
+// cannot be read (a folder at its path, a failing disk) is said on the
+// console; a stored copy (`ours`) is also moved aside, so that the next
+// start does not meet it again.
+std::optional<std::string> readText(const fs::path& path, bool& readable, bool ours) {
+    std::string reason;
+    auto text = platform::Files::readFile(path, reason);
+    readable = text.has_value();
+    if (!text) {
+        std::string line = "Could not read " + path.string() + " (" + reason + ")";
+        if (ours) {
+            std::error_code error;
+            const auto aside = platform::Files::moveAside(path, ".unreadable", error);
+            line += aside ? "; kept as " + aside->string() : "; it could not be moved aside";
+        }
+        platform::console(line);
         return std::nullopt;
     }
-    if (!isValidUtf8(text)) return std::nullopt;
+    if (!isValidUtf8(*text)) return std::nullopt;
     return text;
 }
 
@@ -175,7 +181,7 @@ void TWNStoryLoader::loadStoryFromDocuments(const std::string& name, Completion 
             return;
         }
         bool readable = false;
-        auto text = readText(*path, readable);
+        auto text = readText(*path, readable, true);
         if (readable) setCurrentStorySource(text.value_or(std::string()));
     }
     completeOnMainLoop(std::move(completion));
@@ -205,7 +211,7 @@ void TWNStoryLoader::saveStoryToDocuments(const std::string& name, const std::st
 void TWNStoryLoader::loadStoryFromBundle(const std::string& name, Completion completion) {
     if (auto bundle = bundleCopyPath(name)) {
         bool readable = false;
-        if (auto text = readText(*bundle, readable)) setCurrentStorySource(std::move(*text));
+        if (auto text = readText(*bundle, readable, false)) setCurrentStorySource(std::move(*text));
         if (auto cached = cachedCopyPath(name)) {
             removeFile(*cached);
             copyFile(*bundle, *cached);
@@ -221,14 +227,14 @@ void TWNStoryLoader::loadStory(const std::string& name, bool force, Completion c
         if (force || !hasCachedCopy) {
             if (auto bundle = bundleCopyPath(name)) {
                 bool readable = false;
-                if (auto text = readText(*bundle, readable)) setCurrentStorySource(std::move(*text));
+                if (auto text = readText(*bundle, readable, false)) setCurrentStorySource(std::move(*text));
                 // A forced load replaces the cached copy.
                 if (hasCachedCopy) removeFile(*cached);
                 copyFile(*bundle, *cached);
             }
         }
         bool readable = false;
-        if (auto text = readText(*cached, readable)) setCurrentStorySource(std::move(*text));
+        if (auto text = readText(*cached, readable, true)) setCurrentStorySource(std::move(*text));
     }
     completeOnMainLoop(std::move(completion));
 }

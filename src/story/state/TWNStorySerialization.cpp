@@ -149,3 +149,15 @@ std::optional<TWNStory> TWNStory::fromDictionary(const platform::PlistDictionary
     }
     return story;
 }
+
+std::optional<std::string> TWNStory::unreadableSavedStory(const platform::PlistDictionary& settings) {
+    const auto* stored = platform::lookup(settings, userDefaultsKey);
+    if (!stored) return std::nullopt;
+    const std::string what = std::string("the saved story ") + userDefaultsKey;
+    const auto* dictionary = stored->dictionary();
+    if (!dictionary) return what + " is no dictionary";
+    const auto* key = platform::lookup(*dictionary, keyName(SerializeKey::CurrentPassageKey));
+    if (!key || !key->string() || key->string()->empty())
+        return what + " names no passage to go on from (" + keyName(SerializeKey::CurrentPassageKey) + ")";
+    return std::nullopt;
+}
