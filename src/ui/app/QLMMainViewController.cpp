@@ -5,6 +5,7 @@
 //   QLMMainViewControllerPopups.cpp    remote actions, popups, the menu
 //   QLMMainViewControllerCommands.cpp  the sheets' commands, debug tools, links, mail
 //   QLMMainViewControllerStory.cpp     time, activation and the story's hooks
+//   QLMMainScreenKeys.cpp              the keyboard
 
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMMainViewControllerCommon.hpp"
