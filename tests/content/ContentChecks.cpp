@@ -351,6 +351,17 @@ ExportedStories readExportFile(const std::filesystem::path& file, const std::str
     return readExport(text.str(), language);
 }
 
+AuthoredContent readAuthoredContent(const std::filesystem::path& contentDir) {
+    AuthoredContent content;
+    for (const auto& file : outline::outlineFiles(contentDir / "outline")) {
+        content.outlines.push_back(outline::readOutline(file));
+    }
+    for (const auto& language : outline::languages()) {
+        content.exports.emplace(language, readExportFile(contentDir / ("export-" + language + ".html"), language));
+    }
+    return content;
+}
+
 Problems compareWithOutline(const outline::StoryOutline& outline, const ExportedStories& exported) {
     Problems problems;
     const auto& language = exported.language;

@@ -35,6 +35,14 @@ struct ExportedStories {
 ExportedStories readExport(const std::string& text, const std::string& language);
 ExportedStories readExportFile(const std::filesystem::path& file, const std::string& language);
 
+// The authored content as a whole: every outline of the content folder and
+// its export in each language.
+struct AuthoredContent {
+    std::vector<outline::StoryOutline> outlines;
+    std::map<std::string, ExportedStories> exports;
+};
+AuthoredContent readAuthoredContent(const std::filesystem::path& contentDir);
+
 // The link of a link element or of an automatic switch; nullptr for any
 // other element.
 const TWNLink* linkOf(const TWNPassage::LogicElement& element);

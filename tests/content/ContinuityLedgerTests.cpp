@@ -162,9 +162,7 @@ TEST(ContinuityLedger, TheBatteryRisesOnlyAfterACharge) {
 
 // The authored content.
 
-struct Content {
-    std::vector<outline::StoryOutline> outlines;
-    std::map<std::string, ExportedStories> exports;
+struct Content : AuthoredContent {
     std::vector<Ledger> ledgers;
 };
 
@@ -172,12 +170,7 @@ const Content& content() {
     static const Content loaded = [] {
         const auto dir = fs::path(QLM_TEST_DATA_DIR) / ".." / "content";
         Content c;
-        for (const auto& file : outline::outlineFiles(dir / "outline")) {
-            c.outlines.push_back(outline::readOutline(file));
-        }
-        for (const auto& language : outline::languages()) {
-            c.exports.emplace(language, readExportFile(dir / ("export-" + language + ".html"), language));
-        }
+        static_cast<AuthoredContent&>(c) = readAuthoredContent(dir);
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(dir / "continuity")) {
             if (entry.path().extension() == ".tsv") files.push_back(entry.path());

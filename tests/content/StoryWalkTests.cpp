@@ -184,23 +184,10 @@ TEST(StoryWalkFixture, ExceptionsNamingMissingPassagesAreProblems) {
 
 // The authored content.
 
-struct Content {
-    std::vector<outline::StoryOutline> outlines;
-    std::map<std::string, ExportedStories> exports;
-};
+using Content = AuthoredContent;
 
 const Content& content() {
-    static const Content loaded = [] {
-        const auto dir = fs::path(QLM_TEST_DATA_DIR) / ".." / "content";
-        Content c;
-        for (const auto& file : outline::outlineFiles(dir / "outline")) {
-            c.outlines.push_back(outline::readOutline(file));
-        }
-        for (const auto& language : outline::languages()) {
-            c.exports.emplace(language, readExportFile(dir / ("export-" + language + ".html"), language));
-        }
-        return c;
-    }();
+    static const Content loaded = readAuthoredContent(fs::path(QLM_TEST_DATA_DIR) / ".." / "content");
     return loaded;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/Console.hpp"
 #include "platform/desktop/SingleInstance.hpp"
+#include "support/PumpUntil.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 namespace {
@@ -33,24 +34,7 @@ protected:
     std::filesystem::path data() const { return folder.path() / "data"; }
     /// Runs the loop until a hand-over arrived (10 s at most).
     bool receive() {
-        std::mutex mutex;
-        std::condition_variable woken;
-        bool wake = false;
-        loop.setWakeHandler([&] {
-            std::lock_guard lock(mutex);
-            wake = true;
-            woken.notify_one();
-        });
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            loop.runUntilIdle();
-            if (!received.empty()) break;
-            std::unique_lock lock(mutex);
-            if (!woken.wait_until(lock, giveUp, [&] { return wake; })) break;
-            wake = false;
-        }
-        loop.setWakeHandler(nullptr);
-        return !received.empty();
+        return qlmtest::pumpUntil(loop, [&] { return !received.empty(); });
     }
     /// Sends raw bytes as a stranger would and waits for the copy's answer.
     std::string sendRaw(const std::string& bytes) {

@@ -12,34 +12,14 @@
 
 #include "platform/Console.hpp"
 #include "platform/RunLoop.hpp"
+#include "support/PumpUntil.hpp"
 #include "ui/app/QLMDesktopServices.hpp"
 
 namespace {
 
-/// Runs the main loop's work as it arrives until `done` holds; false after
-/// 10 s without it.
 template <typename Done>
 bool pumpMainUntil(Done done) {
-    auto& loop = platform::RunLoop::main();
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool wake = false;
-    loop.setWakeHandler([&] {
-        std::lock_guard lock(mutex);
-        wake = true;
-        woken.notify_one();
-    });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool reached = false;
-    for (;;) {
-        loop.runUntilIdle();
-        if ((reached = done())) break;
-        std::unique_lock lock(mutex);
-        if (!woken.wait_until(lock, giveUp, [&] { return wake; })) break;
-        wake = false;
-    }
-    loop.setWakeHandler(nullptr);
-    return reached;
+    return qlmtest::pumpUntil(platform::RunLoop::main(), done);
 }
 
 TEST(DesktopServicesTest, TheHelpersExitStatusComesBackOnTheMainLoop) {
