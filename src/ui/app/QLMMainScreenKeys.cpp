@@ -6,6 +6,7 @@
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 #include "ui/sheets/QLMCancelTripSheetController.hpp"
+#include "ui/sheets/QLMSwipeSheetController.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
@@ -37,10 +38,12 @@ bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
         case Key::Right:
         case Key::Up:
         case Key::Down: {
-            if (displayedPopup_ || menuActive || uiState != QLMUIState::cancelTrip || interactionBlocked) return false;
+            if (interactionBlocked) return false;
             const auto sheet =
                 std::dynamic_pointer_cast<QLMCancelTripSheetController>(sheetController(Identifier::CancelTrip));
-            if (!sheet || !sheet->isViewLoaded() || sheet->view()->isEffectivelyHidden()) return false;
+            if (displayedPopup_ || menuActive || uiState != QLMUIState::cancelTrip || !sheet || !sheet->isViewLoaded() ||
+                sheet->view()->isEffectivelyHidden())
+                return swipeByKey(press);
             if (press.key == Key::Left || press.key == Key::Right) {
                 sheet->stepWheelLetter(press.key == Key::Right ? 1 : -1);
             } else {
@@ -50,6 +53,21 @@ bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
             }
             return true;
         }
+        default: return false;
+    }
+}
+
+bool QLMMainViewController::swipeByKey(const platform::KeyPress& press) {
+    // In swipe mode the arrows are the four swipes, wherever the screen
+    // takes a finger's swipe; the commands decide what each does then.
+    if (press.repeat || !GeneralPersistence::shared().swipeMode()) return false;
+    const auto swipe = std::dynamic_pointer_cast<QLMSwipeSheetController>(sheetController(Identifier::Swipe));
+    if (!swipe || swipe->swipeGestureView.expired()) return false;
+    switch (press.key) {
+        case platform::Key::Left: swipe->left(); return true;
+        case platform::Key::Right: swipe->right(); return true;
+        case platform::Key::Up: swipe->up(); return true;
+        case platform::Key::Down: swipe->down(); return true;
         default: return false;
     }
 }

@@ -128,6 +128,8 @@ public:
     /// menu button where it closes the menu or leads back, the arrows turn
     /// the code wheel and move between its positions.
     bool keyCommand(const platform::KeyPress& press) override;
+    /// The arrows as swipes while swipe mode is on.
+    bool swipeByKey(const platform::KeyPress& press);
 
     // QLMSheetDelegate.
     void sheetButtonPressed(Identifier identifier, int index) override;

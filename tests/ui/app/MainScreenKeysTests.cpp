@@ -163,4 +163,28 @@ TEST_F(MainScreenKeysTest, ArrowsTurnTheCodeWheelsOnlyOnTheirScreen) {
     EXPECT_EQ(poolIndex(wheels->enteredCode->letters()[4]), (poolIndex(letters[4]) + 7) % 8);
 }
 
+TEST_F(MainScreenKeysTest, InSwipeModeTheArrowsAreTheSwipes) {
+    launchWithProgramSheets();
+    ASSERT_NO_FATAL_FAILURE(startByKeyboard());
+    ASSERT_GE(screen->numberOfAnswers(), 2);
+    persistence().setSwipeMode(true);
+    screen->switchToUIState(QLMUIState::chat, false, false);
+    wait(1);
+    // Up opens the menu and closes it again, as the finger's swipe does.
+    EXPECT_TRUE(key(Key::Up));
+    wait(1);
+    EXPECT_TRUE(persistence().menuActive());
+    EXPECT_TRUE(key(Key::Up));
+    wait(1);
+    EXPECT_FALSE(persistence().menuActive());
+    // Right is the second answer; a held key swipes once.
+    const auto before = controller->linksFollowedCount();
+    window->keyDown({Key::Right, false, false});
+    EXPECT_FALSE(window->keyDown({Key::Right, false, true}));
+    window->keyUp({Key::Right, false, false});
+    wait(1);
+    EXPECT_EQ(controller->linksFollowedCount(), before + 1);
+    persistence().setSwipeMode(false);
+}
+
 }  // namespace
