@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "platform/DispatchQueue.hpp"
@@ -144,6 +145,10 @@ int main(int argc, char** argv) {
         });
     const auto notifications = QLMDesktopNotifications::install();
 
+    // The mood music is read and started only once the first frame is
+    // shown: the screens ask for it while they are being built.
+    SoundManager::shared().holdMoods();
+    desktopWindow->afterFirstFrame = [] { SoundManager::shared().releaseMoods(); };
     QLMProgram program = composeProgram(std::make_shared<QLMDesktopServices>(),
                                         [&](const std::shared_ptr<AppDelegate>& delegate) {
                                             delegate->watchLink = ConnectivityManager::shared();

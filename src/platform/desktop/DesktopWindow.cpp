@@ -327,6 +327,12 @@ void DesktopWindow::run(RunLoop& loop, Scene& scene) {
                 closed = true;
                 continue;
             }
+            if (afterFirstFrame) {
+                auto work = std::move(afterFirstFrame);
+                afterFirstFrame = nullptr;
+                work();
+                continue;
+            }
         }
 
         std::optional<Nanoseconds> wakeAt = loop.nextDeadline();
