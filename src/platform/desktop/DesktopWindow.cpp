@@ -119,7 +119,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
         window->renderer_ = nullptr;
         // The software renderer draws into the window's own image; without
         // this hint SDL would put that image on the screen through GL.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, software ? "0" : "");
+        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            static_cast<int>(std::lround(kWidth * units)),
                                            static_cast<int>(std::lround(kHeight * units)),
