@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "platform/DispatchQueue.hpp"
@@ -117,14 +118,10 @@ int main(int argc, char** argv) {
     platform::SettingsStore::standard().setContentCheck(&TWNStory::unreadableSavedStory);
     auto& settings = platform::SettingsStore::openStandard(dataFolder / "settings.plist");
     settings.followApplicationLife(platform::NotificationCenter::defaultCenter());
-    // What the first answers need from files (the message archive, both
-    // hyphenation dictionaries) loads on a background queue while the window
-    // opens; the main thread waits only if it needs them before they are in.
-    platform::globalQueue(platform::QualityOfService::Utility).async([] {
-        GeneralPersistenceArchive::shared().preload();
-        softHyphenated("Silbentrennung", "de-DE");
-        softHyphenated("hyphenation", "en-US");
-    });
+    // What the first answers need from files: the message archive loads on
+    // a background queue while the window opens; the main thread waits only
+    // if it needs it before it is in.
+    platform::globalQueue(platform::QualityOfService::Utility).async([] { GeneralPersistenceArchive::shared().preload(); });
     std::string error;
     auto desktopWindow = platform::desktop::DesktopWindow::open("Quillmere", error);
     if (!desktopWindow) {
@@ -148,6 +145,18 @@ int main(int argc, char** argv) {
         });
     const auto notifications = QLMDesktopNotifications::install();
 
+    // The mood music is read and started only once the first frame is
+    // shown: the screens ask for it while they are being built.
+    SoundManager::shared().holdMoods();
+    // The hyphenation dictionaries, too, load (off the main thread) only
+    // then: they would take the processor from the first frame.
+    desktopWindow->afterFirstFrame = [] {
+        SoundManager::shared().releaseMoods();
+        platform::globalQueue(platform::QualityOfService::Utility).async([] {
+            softHyphenated("Silbentrennung", "de-DE");
+            softHyphenated("hyphenation", "en-US");
+        });
+    };
     QLMProgram program = composeProgram(std::make_shared<QLMDesktopServices>(),
                                         [&](const std::shared_ptr<AppDelegate>& delegate) {
                                             delegate->watchLink = ConnectivityManager::shared();

@@ -1,16 +1,31 @@
 // The game's speed targets:
-// - start to the first drawn start screen: a fresh process builds the game
-//   flow, the main screen with every sheet, opens the window and shows the
-//   first frame (the render tool's --first-frame mode on "app/start"; the
-//   time runs from spawning to exit, tear-down included). Needs a display:
-//   run under xvfb-run -a;
+// - start to the first drawn start screen, twice: the render tool's
+//   --first-frame mode on "app/start" (builds the main screen with every
+//   sheet, opens the window, shows one frame), and the program itself,
+//   asked by QLM_QUIT_AFTER_FIRST_FRAME to close once its first frame is
+//   shown (a scratch data folder, so nothing of the player's is touched).
+//   The time runs from spawning to exit, tear-down included. Both need a
+//   display: run under xvfb-run -a;
+// - the share of a core the process takes while the upload animation plays
+//   in a real window (the render tool on "sheets/start/upload", its CPU
+//   time from /proc over 5 s after a second to settle);
 // - one answer: the main loop's own work from the tap to the next frame's
 //   draw items (the story step, the chat's rebuild and the layout),
 //   without the pacing that the story asks for.
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../RenderToolFirstFrame.hpp"
 #include "Scenes.hpp"
@@ -26,6 +41,97 @@ using namespace platform::desktop;
 
 void BM_StartToFirstStartScreenFrame(benchmark::State& state) { timeRenderToolFirstFrame(state, "app/start"); }
 BENCHMARK(BM_StartToFirstStartScreenFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+/// Runs `argv` with `extra` added to the environment; its pid, or 0.
+pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& extra) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    envStrings.insert(envStrings.end(), extra.begin(), extra.end());
+    std::vector<char*> env, args;
+    for (auto& e : envStrings) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& a : argCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return 0;
+    return child;
+}
+
+void BM_ProgramStartToFirstFrame(benchmark::State& state) {
+    if (!hasDisplay()) {
+        state.SkipWithError("no display (run under xvfb-run -a)");
+        return;
+    }
+    std::error_code ignored;
+    const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_app_bench." + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch, ignored);
+    for (auto _ : state) {
+        const pid_t child = spawnWith({QLM_PROGRAM}, {"QLM_QUIT_AFTER_FIRST_FRAME=1", "XDG_DATA_HOME=" + scratch.string(),
+                                                      "XDG_RUNTIME_DIR=" + scratch.string()});
+        if (!child) {
+            state.SkipWithError("cannot start the program");
+            break;
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the program did not show its first frame");
+            break;
+        }
+    }
+    std::filesystem::remove_all(scratch, ignored);
+}
+BENCHMARK(BM_ProgramStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+/// The process's user and system time in seconds (all its threads).
+double cpuSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(file, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14) utime = std::stoull(field);
+        if (index == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void BM_UploadAnimationCoreShare(benchmark::State& state) {
+    if (!hasDisplay()) {
+        state.SkipWithError("no display (run under xvfb-run -a)");
+        return;
+    }
+    double share = 0;
+    for (auto _ : state) {
+        const pid_t child = spawnWith({QLM_RENDER_TOOL, "sheets/start/upload", "--window"}, {});
+        if (!child) {
+            state.SkipWithError("cannot start the render tool");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double before = cpuSeconds(child);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const double after = cpuSeconds(child);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (before < 0 || after < 0) {
+            state.SkipWithError("the window closed before it was measured");
+            break;
+        }
+        share = (after - before) / wall;
+    }
+    state.counters["core_share"] = share;
+}
+BENCHMARK(BM_UploadAnimationCoreShare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_AnswerToNextFrameWork(benchmark::State& state) {
     platform::RunLoop::main().setClock(std::make_shared<platform::VirtualClock>());

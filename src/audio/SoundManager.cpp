@@ -141,9 +141,23 @@ void SoundManager::setMoodVolume(double volume) {
     if (moodAudioPlayer_) moodAudioPlayer_->setVolume(volume);
 }
 
+void SoundManager::holdMoods() { moodsHeld_ = true; }
+
+void SoundManager::releaseMoods() {
+    if (!moodsHeld_) return;
+    moodsHeld_ = false;
+    const auto wanted = heldMood_;
+    heldMood_.reset();
+    if (wanted) playMood(*wanted);
+}
+
 void SoundManager::playMood(Mood mood) {
     if (isInBackground()) return;
     GeneralPersistence::shared().setMood(mood);
+    if (moodsHeld_) {
+        heldMood_ = mood;
+        return;
+    }
     // A player that a fading stopMood is about to drop no longer counts as
     // the music that plays: the new request starts it afresh.
     const bool beingStopped = moodAudioPlayer_ && moodAudioPlayer_ == stoppingMoodPlayer_.lock();
@@ -168,6 +182,7 @@ void SoundManager::playMood(Mood mood) {
 }
 
 void SoundManager::stopMood(bool fade) {
+    heldMood_.reset();
     if (!fade) {
         if (moodAudioPlayer_) {
             moodAudioPlayer_->stopAllPlayers();

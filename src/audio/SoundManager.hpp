@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/FadeOperation.hpp"
@@ -64,6 +65,11 @@ public:
     void playEffect(SoundEffect effect, bool allowRepeat = false);
     void playMood(Mood mood);
     void stopMood(bool fade);
+    /// While held, a mood asked for is only noted (its music is neither read
+    /// nor started); `releaseMoods` plays the last one still wanted. The
+    /// program holds them until its first frame is shown.
+    void holdMoods();
+    void releaseMoods();
     void removeFinishedPlayer(platform::media::AudioPlayer& player);
 
     void audioPlayerDidFinishPlaying(platform::media::AudioPlayer& player, bool successfully) override;
@@ -88,6 +94,8 @@ private:
     std::weak_ptr<platform::Timer> wheelEffectTimer_;
     // The mood player a fading stopMood is about to drop.
     std::weak_ptr<MoodAudioPlayer> stoppingMoodPlayer_;
+    bool moodsHeld_ = false;
+    std::optional<Mood> heldMood_;
 };
 
 /// An empty helper type of the sound code; nothing creates it.

@@ -187,3 +187,28 @@ TEST_F(MoodMusic, ACancelledFadeStillEndsAtItsVolumeAndRunsItsEndAction) {
     EXPECT_FALSE(player->isPlaying());
     EXPECT_GT(recording(player)->currentTime(), 0.09);
 }
+
+TEST_F(MoodMusic, HeldMoodsReadNothingAndTheLastOneStillWantedPlaysOnRelease) {
+    manager->holdMoods();
+    manager->playMood(Mood::MoodStart);
+    manager->playMood(Mood::MoodGame);
+    EXPECT_TRUE(engine->players().empty());
+    EXPECT_FALSE(manager->moodAudioPlayer());
+    EXPECT_EQ(GeneralPersistence::shared().mood(), Mood::MoodGame);
+
+    manager->releaseMoods();
+    auto sound = moodSound();
+    ASSERT_TRUE(sound && sound->isPlaying());
+    EXPECT_EQ(sound->url(), file("MoodGame"));
+    EXPECT_EQ(engine->players().size(), 1u);
+
+    // A stop after the request wins; a second release changes nothing.
+    manager->stopMood(false);
+    manager->holdMoods();
+    manager->playMood(Mood::MoodEnd);
+    manager->stopMood(false);
+    manager->releaseMoods();
+    manager->releaseMoods();
+    EXPECT_FALSE(manager->moodAudioPlayer());
+    EXPECT_EQ(engine->players().size(), 1u);
+}

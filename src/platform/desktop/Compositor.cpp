@@ -9,17 +9,22 @@ namespace platform::desktop {
 namespace {
 
 // Cairo paints premultiplied pixels; SDL's blending wants straight alpha.
-void unpremultiply(unsigned char* data, int width, int height, int stride) {
+// Tells whether every pixel is opaque.
+bool unpremultiply(unsigned char* data, int width, int height, int stride) {
+    bool opaque = true;
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = p >> 24;
-            if (a == 0 || a == 255) continue;
+            if (a == 255) continue;
+            opaque = false;
+            if (a == 0) continue;
             auto channel = [&](int shift) { return std::min(255u, (((p >> shift) & 0xFF) * 255 + a / 2) / a); };
             row[x] = (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
         }
     }
+    return opaque;
 }
 
 }  // namespace
@@ -72,7 +77,7 @@ const Compositor::Entry* Compositor::textureFor(const DrawItem& item) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    unpremultiply(data, pixelWidth, pixelHeight, stride);
+    entry.opaque = unpremultiply(data, pixelWidth, pixelHeight, stride);
     SDL_UpdateTexture(entry.texture, nullptr, data, stride);
     cairo_surface_destroy(surface);
     return &entry;
@@ -94,7 +99,11 @@ void Compositor::drawFrame(const std::vector<DrawItem>& items, Color background)
         const Entry* entry = textureFor(item);
         if (!entry) continue;
         SDL_Texture* texture = entry->texture;
-        SDL_SetTextureAlphaMod(texture, byte(item.alpha));
+        const Uint8 alpha = byte(item.alpha);
+        SDL_SetTextureAlphaMod(texture, alpha);
+        // An opaque texture shown whole is copied, not blended: the same
+        // pixels, for a fraction of a software renderer's work.
+        SDL_SetTextureBlendMode(texture, entry->opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 
         if (item.clip) {
             const Rect& c = *item.clip;

@@ -64,6 +64,7 @@ private:
         std::uint64_t version = 0;
         int pixelWidth = 0, pixelHeight = 0;
         std::uint64_t frame = 0;
+        bool opaque = false;  // every pixel of the texture
     };
     /// The item's cache entry with its texture painted for the item's
     /// version; nothing when no texture can be had.

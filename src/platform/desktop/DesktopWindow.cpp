@@ -5,10 +5,32 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace platform::desktop {
 
 namespace {
+
+bool isSetInEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+/// Whether any GL the window could get would be a software rasteriser:
+/// Mesa told so, or no GPU device at all. Loading such a GL costs most of
+/// the start (the rasteriser and its compiler) and its threads take more
+/// than a core while anything moves; SDL's software renderer draws the
+/// same pixels straight into the window.
+bool onlySoftwareGL() {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && std::string(forced) != "0") return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return false;
+    }
+    return true;
+}
 
 std::atomic<bool> wakePending{false};
 
@@ -73,11 +95,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
     // nobody sees is no window. A driver asked for by name is used as is.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const bool driverRequested = requested && *requested;
-    auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (!driverRequested && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+    if (!driverRequested && !isSetInEnvironment("DISPLAY") && !isSetInEnvironment("WAYLAND_DISPLAY")) {
         noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return nullptr;
     }
@@ -95,11 +113,26 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     std::unique_ptr<DesktopWindow> window(new DesktopWindow());
     const double units = windowUnitsPerPoint();
-    window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       static_cast<int>(std::lround(kWidth * units)),
-                                       static_cast<int>(std::lround(kHeight * units)),
-                                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-    if (window->window_) window->renderer_ = SDL_CreateRenderer(window->window_, -1, 0);
+    auto create = [&](bool software) {
+        if (window->renderer_) SDL_DestroyRenderer(window->renderer_);
+        if (window->window_) SDL_DestroyWindow(window->window_);
+        window->renderer_ = nullptr;
+        // The software renderer draws into the window's own image; without
+        // this hint SDL would put that image on the screen through GL.
+        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           static_cast<int>(std::lround(kWidth * units)),
+                                           static_cast<int>(std::lround(kHeight * units)),
+                                           SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+        if (window->window_)
+            window->renderer_ = SDL_CreateRenderer(window->window_, -1, software ? SDL_RENDERER_SOFTWARE : 0);
+        return window->renderer_ != nullptr;
+    };
+    // A renderer asked for by name ($SDL_RENDER_DRIVER) is SDL's choice;
+    // otherwise the software renderer where GL could only be a software
+    // one, and it also where there is no GL at all.
+    const bool software = !isSetInEnvironment("SDL_RENDER_DRIVER") && onlySoftwareGL();
+    if (!create(software) && !software) create(true);
     if (!window->renderer_) {
         error = std::string("quillmere: cannot open a window (") + SDL_GetError() + ")";
         window.reset();
@@ -259,6 +292,10 @@ void DesktopWindow::run(RunLoop& loop, Scene& scene) {
         SDL_PushEvent(&event);
     });
     const auto clock = loop.clock();
+    // For the start-up benchmark: the window closes, as if the player closed
+    // it, once its first frame is shown.
+    const char* quitAfterFirst = std::getenv("QLM_QUIT_AFTER_FIRST_FRAME");
+    const bool closeAfterFirstFrame = quitAfterFirst && *quitAfterFirst && std::string(quitAfterFirst) != "0";
     bool redraw = true, closed = false, firstTurn = true;
     Nanoseconds lastFrame{0};
     for (;;) {
@@ -286,6 +323,16 @@ void DesktopWindow::run(RunLoop& loop, Scene& scene) {
             drawFrame(scene, now);
             lastFrame = now;
             redraw = false;
+            if (closeAfterFirstFrame) {
+                closed = true;
+                continue;
+            }
+            if (afterFirstFrame) {
+                auto work = std::move(afterFirstFrame);
+                afterFirstFrame = nullptr;
+                work();
+                continue;
+            }
         }
 
         std::optional<Nanoseconds> wakeAt = loop.nextDeadline();

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ public:
     /// Runs until the run loop is asked to quit or the window is closed
     /// (the scene is told "will terminate" first).
     void run(RunLoop& loop, Scene& scene);
+    /// Runs once, on the main loop, right after `run` has shown its first
+    /// frame: what the first frame does not need starts here.
+    std::function<void()> afterFirstFrame;
     /// Draws and shows one frame of the scene at `now`.
     void drawFrame(Scene& scene, Nanoseconds now);
 

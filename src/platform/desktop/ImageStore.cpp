@@ -1,6 +1,8 @@
 #include "platform/desktop/ImageStore.hpp"
 
+#include <array>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 #include "platform/Files.hpp"
@@ -73,10 +75,54 @@ std::shared_ptr<const Bitmap> ImageStore::image(std::string_view name, double pi
     return result;
 }
 
+namespace {
+
+/// The pixel size a PNG file's header gives, read without decoding it.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngPixelSize(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    if (!file.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (std::size_t i = 0; i < 8; ++i)
+        if (head[i] != signature[i]) return std::nullopt;
+    if (head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R') return std::nullopt;
+    auto bigEndian = [&](std::size_t at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 |
+               std::uint32_t{head[at + 3]};
+    };
+    const std::uint32_t width = bigEndian(16), height = bigEndian(20);
+    if (width == 0 || height == 0) return std::nullopt;
+    return std::make_pair(width, height);
+}
+
+}  // namespace
+
 std::optional<Size> ImageStore::sizeOfImage(std::string_view name) const {
-    auto bitmap = image(name, 1.0);
-    if (!bitmap) return std::nullopt;
-    return Size{bitmap->width, bitmap->height};
+    // Layout asks for the sizes of every screen's images, shown or not: the
+    // files' headers tell them, and only drawing decodes an image.
+    std::lock_guard lock(mutex_);
+    const std::string key(name);
+    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+    std::optional<Size> size;
+    const std::pair<std::string, double> order[2] = {{key + ".png", 1.0}, {key + "@2x.png", 2.0}};
+    for (const auto& [fileName, scale] : order) {
+        if (const auto path = find(fileName)) {
+            if (const auto pixels = pngPixelSize(*path)) {
+                size = Size{pixels->first / scale, pixels->second / scale};
+                break;
+            }
+        }
+    }
+    sizes_.emplace(key, size);
+    return size;
+}
+
+std::size_t ImageStore::decodedCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const auto& [key, bitmap] : cache_)
+        if (bitmap) ++count;
+    return count;
 }
 
 }  // namespace platform::desktop

@@ -41,7 +41,10 @@ public:
     /// The named image for drawing at the given pixel density; nothing when
     /// no file of that name can be read. Results (and misses) are cached.
     std::shared_ptr<const Bitmap> image(std::string_view name, double pixelScale) const;
+    /// The image's size in points from its file's header (nothing decoded).
     std::optional<Size> sizeOfImage(std::string_view name) const override;
+    /// How many images have been decoded so far.
+    std::size_t decodedCount() const;
 
     /// The resource folders the program itself uses: the build tree's
     /// rendered images when known, then the resource directory.
@@ -54,6 +57,7 @@ private:
     std::vector<std::filesystem::path> folders_;
     mutable std::mutex mutex_;  // the view layer may ask from any thread
     mutable std::map<std::pair<std::string, int>, std::shared_ptr<const Bitmap>> cache_;
+    mutable std::map<std::string, std::optional<Size>, std::less<>> sizes_;
 };
 
 }  // namespace platform::desktop

@@ -57,6 +57,31 @@ TEST(Compositor, ContentIsRepaintedOnlyWhenItsVersionChanges) {
     EXPECT_EQ(canvas.compositor().cachedTextureCount(), 0u);
 }
 
+TEST(Compositor, OpaqueContentCoversAndAnythingSeeThroughStillBlends) {
+    // Green over red: an opaque item hides what is under it; one faded, or
+    // with see-through pixels, lets it show through.
+    struct Case {
+        const char* name;
+        double alpha;
+        double contentAlpha;
+        int red, green;
+    };
+    for (const Case& c : {Case{"opaque", 1.0, 1.0, 0, 255}, Case{"faded", 0.5, 1.0, 128, 128},
+                          Case{"see-through content", 1.0, 0.5, 128, 128}}) {
+        SCOPED_TRACE(c.name);
+        OffscreenCanvas canvas(40, 40, 1.0);
+        DrawItem top = filled(2, {0, 0, 40, 40}, Color::rgb(0x00FF00, c.contentAlpha));
+        top.alpha = c.alpha;
+        canvas.draw({filled(1, {0, 0, 40, 40}, Color::rgb(0xFF0000)), top}, Color::rgb(0));
+        EXPECT_NEAR(red(canvas.pixel(20, 20)), c.red, 2);
+        EXPECT_NEAR(green(canvas.pixel(20, 20)), c.green, 2);
+        // The same texture, drawn opaque after it was faded, covers again.
+        top.alpha = 1.0;
+        canvas.draw({filled(1, {0, 0, 40, 40}, Color::rgb(0xFF0000)), top}, Color::rgb(0));
+        EXPECT_EQ(green(canvas.pixel(20, 20)) > 250, c.contentAlpha == 1.0);
+    }
+}
+
 TEST(Compositor, AlphaTransformsClipAndPixelDensityPlaceThePixels) {
     OffscreenCanvas canvas(100, 100, 2.0);
     ASSERT_EQ(canvas.pixelWidth(), 200);

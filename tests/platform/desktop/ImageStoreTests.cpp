@@ -34,6 +34,34 @@ TEST(ImageStore, PicksTheFileForThePixelDensityAndDrawsAtPointSize) {
     }
 }
 
+TEST(ImageStore, SizesComeFromTheFilesHeadersWithoutDecoding) {
+    TemporaryDirectory folder;
+    writeSolidPng(folder.path() / "dot.png", 4, 1, 0, 0);
+    writeSolidPng(folder.path() / "dot@2x.png", 8, 1, 0, 0);
+    writeSolidPng(folder.path() / "only2x@2x.png", 10, 1, 0, 0);
+    std::ofstream(folder.path() / "broken.png") << "not a png at all, but long enough";
+    std::ofstream(folder.path() / "short.png") << "\x89PNG";
+    ImageStore store({folder.path()});
+
+    struct Case {
+        const char* name;
+        std::optional<double> points;
+    };
+    for (const Case& c : {Case{"dot", 4}, Case{"only2x", 5}, Case{"broken", std::nullopt},
+                          Case{"short", std::nullopt}, Case{"nothing", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        const auto size = store.sizeOfImage(c.name);
+        ASSERT_EQ(size.has_value(), c.points.has_value());
+        if (size) {
+            EXPECT_DOUBLE_EQ(size->width, *c.points);
+            EXPECT_DOUBLE_EQ(size->height, *c.points);
+        }
+    }
+    EXPECT_EQ(store.decodedCount(), 0u);
+    ASSERT_TRUE(store.image("dot", 2.0));
+    EXPECT_EQ(store.decodedCount(), 1u);
+}
+
 TEST(ImageStore, MissingUnreadableOrOutsideNamesGiveNoImage) {
     TemporaryDirectory folder;
     std::filesystem::create_directory(folder.path() / "inner");

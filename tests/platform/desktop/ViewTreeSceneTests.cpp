@@ -158,6 +158,28 @@ TEST_F(ViewTreeSceneTest, ImagesSequencesAndLabelsAreDrawnAndMissingOnesAreNot) 
     EXPECT_FALSE(scene.isAnimating(time.clock().monotonicNow()));
 }
 
+TEST_F(ViewTreeSceneTest, OnlyTheImagesOfShownViewsAreDecoded) {
+    // A screen that is built but not shown (a sheet behind the start screen)
+    // takes its images' sizes without decoding them; the first frame
+    // decodes only what it draws.
+    auto shown = View::make<ImageView>(Rect{0, 0, 20, 20});
+    shown->setImageNamed("red");
+    auto hiddenSheet = View::make<View>(Rect{0, 0, 100, 100});
+    hiddenSheet->setHidden(true);
+    auto behind = View::make<ImageView>(Rect{30, 0, 20, 20});
+    behind->setImageNamed("blue");
+    hiddenSheet->addSubview(behind);
+    window->rootView()->addSubview(shown);
+    window->rootView()->addSubview(hiddenSheet);
+    window->layoutIfNeeded();
+    EXPECT_EQ(behind->image()->size.width, 10);
+    EXPECT_EQ(images->decodedCount(), 0u);
+
+    draw();
+    EXPECT_EQ(red(at(10, 10)), 255);
+    EXPECT_EQ(images->decodedCount(), 1u);
+}
+
 TEST_F(ViewTreeSceneTest, ThePointerBecomesTouchesAndSwipes) {
     auto button = View::make<Button>(Rect{10, 10, 40, 40});
     button->setBackgroundImage(Image::named("red"));
