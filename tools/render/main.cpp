@@ -71,7 +71,7 @@ int showInWindow(const SceneEntry& entry, const DrawingServices& services, bool 
     std::string error;
     auto desktopWindow = DesktopWindow::open("Quillmere — " + entry.name, error);
     if (!desktopWindow) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "qlm_render: %s\n", error.c_str());
         return 1;
     }
     auto window = std::make_shared<platform::Window>(entry.size);

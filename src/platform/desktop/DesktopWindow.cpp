@@ -88,7 +88,7 @@ double windowUnitsPerPoint() {
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std::string& error) {
     auto noDisplay = [&](const std::string& why) {
-        error = "quillmere: no display to open a window on (" + why +
+        error = "no display to open a window on (" + why +
                 "); set DISPLAY or WAYLAND_DISPLAY, or run it under xvfb-run";
     };
     // SDL would fall back to its invisible offscreen driver; a window
@@ -134,7 +134,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
     const bool software = !isSetInEnvironment("SDL_RENDER_DRIVER") && onlySoftwareGL();
     if (!create(software) && !software) create(true);
     if (!window->renderer_) {
-        error = std::string("quillmere: cannot open a window (") + SDL_GetError() + ")";
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
         window.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
