@@ -5,9 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/NotificationCenter.hpp"
 #include "platform/desktop/Paint.hpp"
-#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"

@@ -161,6 +161,14 @@ bool scrolls(const ScrollView& scroll, bool horizontal) {
     return scroll.isScrollEnabled() && (horizontal ? scroll.canScrollHorizontally() : scroll.canScrollVertically());
 }
 
+/// The innermost scroll view around `view` (itself included) that scrolls along the axis.
+std::shared_ptr<ScrollView> scrollingAround(std::shared_ptr<View> view, bool horizontal) {
+    for (; view; view = view->superview()) {
+        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(view); scroll && scrolls(*scroll, horizontal)) return scroll;
+    }
+    return nullptr;
+}
+
 void frontmostScrolling(const std::shared_ptr<View>& view, std::shared_ptr<ScrollView>& found) {
     if (!showing(*view)) return;
     if (auto scroll = std::dynamic_pointer_cast<ScrollView>(view); scroll && scrolls(*scroll, false)) found = scroll;
@@ -170,18 +178,13 @@ void frontmostScrolling(const std::shared_ptr<View>& view, std::shared_ptr<Scrol
 }  // namespace
 
 std::shared_ptr<ScrollView> Window::scrollViewAt(Point point, bool horizontal) const {
-    for (auto v = root_->hitTest(point); v; v = v->superview()) {
-        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scrolls(*scroll, horizontal)) return scroll;
-    }
-    return nullptr;
+    return scrollingAround(root_->hitTest(point), horizontal);
 }
 
 std::shared_ptr<ScrollView> Window::scrollViewForKeys(std::optional<Point> pointer) const {
     // The keyboard's focus wins: the keys scroll what the player is reading with them.
     if (const auto focused = keyboard_.focused()) {
-        for (auto v = focused->superview(); v; v = v->superview()) {
-            if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scrolls(*scroll, false)) return scroll;
-        }
+        if (auto scroll = scrollingAround(focused->superview(), false)) return scroll;
     }
     if (pointer) {
         if (auto scroll = scrollViewAt(*pointer)) return scroll;

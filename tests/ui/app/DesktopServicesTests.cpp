@@ -4,10 +4,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 #include "platform/Console.hpp"
