@@ -58,32 +58,6 @@ bool writeFile(const std::filesystem::path& path, const std::string& code, const
     return true;
 }
 
-/// Writes `bytes` over the end of the file from `offset` on, when the file
-/// is `expectedSize` bytes long as this run last left it. Gives the open
-/// file, to be synced by the caller, or -1 (nothing is then changed beyond
-/// what a whole write replaces).
-int writeInPlace(const std::filesystem::path& path, std::uintmax_t expectedSize, std::uintmax_t offset,
-                 std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) == expectedSize;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    // The new text is never shorter than the closing it replaces; trimming
-    // only matters for a file that another writer changed meanwhile.
-    ok = ok && ::ftruncate(fd, static_cast<off_t>(offset + bytes.size())) == 0;
-    if (!ok) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 /// What can be kept of an array file of this program that does not read
 /// as a whole: the elements before the first damage, and whether the damage
 /// runs to the end of the file (a write cut off by a crash during an append
@@ -235,7 +209,7 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
             if (added[code].empty()) continue;
             std::string tail = text.elementsXml.substr(storedSize);
             tail += closing;
-            if (const int fd = writeInPlace(path, opening.size() + storedSize + closing.size(),
+            if (const int fd = platform::Files::writeInPlace(path, opening.size() + storedSize + closing.size(),
                                             opening.size() + storedSize, tail);
                 fd >= 0) {
                 written.emplace_back(path, fd);
@@ -261,7 +235,7 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
             counts += code + " " + number + "\n";
         }
         std::string error;
-        if (const int fd = writeInPlace(steps, counts.size(), 0, counts); fd >= 0) {
+        if (const int fd = platform::Files::writeInPlace(steps, counts.size(), 0, counts); fd >= 0) {
             ::close(fd);
         } else if (!platform::writeFileAtomically(steps, counts, &error)) {
             platform::console("WARNING: archive step record not saved: " + error);

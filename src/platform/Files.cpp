@@ -94,6 +94,26 @@ std::optional<std::filesystem::path> Files::moveAside(const std::filesystem::pat
     return std::nullopt;
 }
 
+int Files::writeInPlace(const std::filesystem::path& path, std::uintmax_t expectedSize, std::uintmax_t offset,
+                        std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) == expectedSize;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(offset + bytes.size())) == 0;
+    if (!ok) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<std::string> Files::readFile(const std::filesystem::path& path, std::string& error) {
     const auto fail = [&](const char* step) -> std::optional<std::string> {
         error = std::string(step) + " " + path.string() + ": " + std::strerror(errno);

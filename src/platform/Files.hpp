@@ -13,6 +13,7 @@
 // Tests point the data directory at a temporary folder with
 // setDataDirectoryOverride.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,6 +49,15 @@ public:
     /// no copy could be made, with the reason in `error`.
     static std::optional<std::filesystem::path> keepCopyAside(const std::filesystem::path& path, std::string_view bytes,
                                                               const std::string& ending, std::error_code& error);
+
+    /// Writes `bytes` over the end of a file from `offset` on, when the file
+    /// is `expectedSize` bytes long (as this run last left it; another size
+    /// means another writer changed it, and nothing is written), and cuts
+    /// the file after them. Gives the open file, for the caller to sync and
+    /// close, or -1 when the file is not as expected or a step failed (what
+    /// was written by then is the caller's to replace).
+    static int writeInPlace(const std::filesystem::path& path, std::uintmax_t expectedSize, std::uintmax_t offset,
+                            std::string_view bytes);
 
     /// Removes the temporary file a safe write of `path` leaves behind when
     /// the program ends inside it ("<path>.tmp", see writeFileAtomically),

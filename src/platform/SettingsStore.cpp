@@ -1,11 +1,17 @@
 #include "platform/SettingsStore.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <cmath>
 #include <limits>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
@@ -44,7 +50,103 @@ SettingsStore::Values sharedValues(PlistDictionary&& dictionary) {
     for (auto& [key, value] : dictionary) values.emplace(key, std::make_shared<const PlistValue>(std::move(value)));
     return values;
 }
+
+/// The journal may grow to this, or to twice the file when that is more,
+/// before the file is written whole again.
+constexpr std::uintmax_t kJournalFloor = 64 * 1024;
+
+void syncFolderOf(const std::filesystem::path& file) {
+    const auto folder = file.parent_path();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+/// Makes the journal hold exactly `bytes` (a header, perhaps a record);
+/// false with the reason in `error` when a step failed. A new journal's
+/// name reaches the disk before this returns; its bytes only with `sync`.
+bool startJournal(const std::filesystem::path& journal, const std::string& bytes, bool sync, std::string& error) {
+    const bool existed = ::access(journal.c_str(), F_OK) == 0;
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + journal.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && (!sync || ::fdatasync(fd) == 0);
+    if (!ok) error = "cannot write " + journal.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    if (ok && !existed) syncFolderOf(journal);
+    return ok;
+}
+
+/// Appends to a journal that is `size` bytes long and syncs it.
+bool appendToJournal(const std::filesystem::path& journal, std::uintmax_t size, const std::string& record,
+                     std::string& error) {
+    const int fd = Files::writeInPlace(journal, size, size, record);
+    if (fd < 0) {
+        error = "cannot append to " + journal.string();
+        return false;
+    }
+    const bool ok = ::fdatasync(fd) == 0;
+    if (!ok) error = "cannot sync " + journal.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    return ok;
+}
 }  // namespace
+
+struct SettingsStore::Stored {
+    bool fileExists = false;
+    /// The values; nothing when the file cannot be read (see `error`).
+    std::optional<PlistDictionary> values;
+    std::string error;
+    std::string journalHeader;
+    std::uintmax_t fileSize = 0, journalSize = 0;
+    bool wholeWriteNext = false;
+    FileStamp stamp, journalStamp;
+};
+
+std::filesystem::path SettingsStore::journalPath(const std::filesystem::path& file) {
+    return file.string() + ".journal";
+}
+
+SettingsStore::Stored SettingsStore::readStored(const std::filesystem::path& file) {
+    Stored stored;
+    // The stamps before the reads: a change meanwhile shows at the next check.
+    stored.stamp = stampOf(file);
+    stored.journalStamp = stampOf(journalPath(file));
+    stored.fileExists = stored.stamp.exists;
+    if (!stored.fileExists) {
+        stored.values = PlistDictionary{};
+        return stored;
+    }
+    const auto bytes = Files::readFile(file, stored.error);
+    if (!bytes) return stored;
+    auto value = parsePropertyList(*bytes, &stored.error);
+    if (!value) return stored;
+    if (!value->isDictionary()) {
+        stored.error = "it holds no dictionary";
+        return stored;
+    }
+    stored.values = std::move(*value->dictionary());
+    stored.fileSize = bytes->size();
+    stored.journalHeader = SettingsJournal::header(*bytes);
+    std::string ignored;
+    const auto journal = stored.journalStamp.exists ? Files::readFile(journalPath(file), ignored) : std::nullopt;
+    if (!journal) return stored;  // the next write starts it
+    const auto replay = SettingsJournal::replay(*bytes, *journal, *stored.values);
+    if (!replay.continuesFile) return stored;  // it belongs to an older file
+    if (replay.clean) stored.journalSize = journal->size();
+    else stored.wholeWriteNext = true;  // a write cut off: nothing may follow it
+    return stored;
+}
 
 SettingsStore& SettingsStore::standard() {
     std::lock_guard lock(standardMutex);
@@ -69,13 +171,13 @@ SettingsStore::SettingsStore(std::filesystem::path file) : SettingsStore() {
 SettingsStore::~SettingsStore() {
     lifeObservers_.clear();
     std::lock_guard writing(writer_->writing);
-    writeIfBehind();
+    writeIfBehind(WriteKind::closing);
     writer_->owner = nullptr;
 }
 
 void SettingsStore::reopen(std::filesystem::path file) {
     std::lock_guard writing(writer_->writing);
-    writeIfBehind();
+    writeIfBehind(WriteKind::closing);
     std::lock_guard lock(mutex_);
     file_ = std::move(file);
     defaults_.clear();
@@ -104,35 +206,51 @@ void SettingsStore::loadLocked() {
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
     setAsideSuffix_.reset();
     values_.clear();
+    writtenValues_.clear();
+    journalHeader_.clear();
+    journalSize_ = fileSize_ = 0;
+    wholeWriteNext_ = journalHasOwnChanges_ = false;
     writtenGeneration_ = ++generation_;
+    stamp_ = journalStamp_ = FileStamp{};
+    if (file_.empty()) return;
     // Called with the writer held or before it ever ran: no write of ours is
     // making the temporary file now.
     Files::removeStaleTemporary(file_);
-    stamp_ = stampOf(file_);
-    if (!stamp_.exists) return;
-    std::string error;
-    auto value = readPropertyListFile(file_, &error);
-    if (value && value->isDictionary()) {
-        auto refused = contentCheck_ ? contentCheck_(*value->dictionary()) : std::nullopt;
-        if (!refused) {
-            values_ = sharedValues(std::move(*value->dictionary()));
-            return;
-        }
-        error = std::move(*refused);
-    } else if (value) {
-        error = "it holds no dictionary";
+    Stored stored = readStored(file_);
+    if (stored.values) {
+        auto refused = contentCheck_ ? contentCheck_(*stored.values) : std::nullopt;
+        if (!refused) return takeStoredLocked(std::move(stored));
+        stored.error = std::move(*refused);
     }
-    // Keep the unreadable file for inspection and start from the defaults.
+    if (!stored.fileExists) return takeStoredLocked(std::move(stored));
+    // Keep the unreadable file (and its journal) for inspection and start
+    // from the defaults.
     std::error_code ec;
     if (const auto aside = Files::moveAside(file_, ".unreadable", ec)) {
         setAsideSuffix_ = aside->string().substr(file_.string().size());
-        console("Settings: the settings file " + file_.string() + " cannot be read (" + error + "); kept as " +
+        std::error_code ignored;
+        if (std::filesystem::exists(journalPath(file_), ignored))
+            Files::moveAside(journalPath(file_), *setAsideSuffix_, ignored);
+        console("Settings: the settings file " + file_.string() + " cannot be read (" + stored.error + "); kept as " +
                 aside->string() + ", the defaults are used");
     } else {
-        console("Settings: the settings file " + file_.string() + " cannot be read (" + error +
+        console("Settings: the settings file " + file_.string() + " cannot be read (" + stored.error +
                 ") nor moved aside (" + ec.message() + "); the defaults are used");
     }
     stamp_ = stampOf(file_);
+    journalStamp_ = stampOf(journalPath(file_));
+}
+
+void SettingsStore::takeStoredLocked(Stored&& stored) {
+    values_ = sharedValues(std::move(*stored.values));
+    writtenValues_ = values_;
+    journalHeader_ = std::move(stored.journalHeader);
+    journalSize_ = stored.journalSize;
+    fileSize_ = stored.fileSize;
+    wholeWriteNext_ = stored.wholeWriteNext;
+    journalHasOwnChanges_ = false;
+    stamp_ = stored.stamp;
+    journalStamp_ = stored.journalStamp;
 }
 
 void SettingsStore::changedLocked() {
@@ -146,35 +264,91 @@ void SettingsStore::changedLocked() {
     });
 }
 
-void SettingsStore::writeIfBehind() {
-    Values snapshot;
+void SettingsStore::writeIfBehind(WriteKind kind) {
+    Values snapshot, written;
     std::filesystem::path file;
     std::uint64_t generation = 0;
     std::function<void()> hook;
+    std::string header;
+    std::uintmax_t journalSize = 0, fileSize = 0;
+    bool whole = false, behind = false, appended = false;
+    FileStamp stamp, journalStamp;
     {
         std::lock_guard lock(mutex_);
         writeQueued_ = false;
-        if (file_.empty() || generation_ == writtenGeneration_) return;
+        if (file_.empty()) return;
+        behind = generation_ != writtenGeneration_;
+        // A store that closes leaves its file whole when it wrote changes to
+        // the journal, unless another writer changed the files since.
+        if (!behind && !(kind == WriteKind::closing && journalHasOwnChanges_ && !lastWriteFailed_)) return;
         snapshot = values_;
+        written = writtenValues_;
         file = file_;
         generation = generation_;
         hook = beforeWrite_;
+        header = journalHeader_;
+        journalSize = journalSize_;
+        fileSize = fileSize_;
+        stamp = stamp_;
+        journalStamp = journalStamp_;
+        whole = wholeWriteNext_ || header.empty() || kind == WriteKind::closing ||
+                journalSize > std::max(kJournalFloor, 2 * fileSize);
     }
+    const auto journal = journalPath(file);
+    const bool changedElsewhere = stampOf(file) != stamp || stampOf(journal) != journalStamp;
+    // Nothing of this store is pending: another writer's change stays.
+    if (!behind && changedElsewhere) return;
     if (hook) hook();
-    // The values themselves are never changed in place: this copy of the
-    // pointers lets the readers go on while the text is made.
-    PlistDictionary dictionary;
-    for (const auto& [key, value] : snapshot) dictionary.emplace(key, *value);
+    // Another writer's change to the files: this store's values are written
+    // whole over it, as the latest state.
+    if (changedElsewhere) whole = true;
+
     std::string error;
-    const bool written = writePropertyListFile(file, PlistValue(std::move(dictionary)), &error);
-    if (!written) console("Settings: the settings were not saved: " + error);
-    const FileStamp stamp = stampOf(file);
+    bool ok = true;
+    std::string fileBytes;
+    std::optional<std::string> record;
+    if (!whole) {
+        record = SettingsJournal::record(written, snapshot);
+        if (record) {
+            ok = journalSize == 0 ? startJournal(journal, header + *record, true, error)
+                                  : appendToJournal(journal, journalSize, *record, error);
+            if (ok) journalSize = (journalSize == 0 ? header.size() : journalSize) + record->size();
+            appended = ok;
+        }
+    } else {
+        // The values themselves are never changed in place: this copy of the
+        // pointers lets the readers go on while the text is made.
+        PlistDictionary dictionary;
+        for (const auto& [key, value] : snapshot) dictionary.emplace(key, *value);
+        fileBytes = propertyListXml(PlistValue(std::move(dictionary)));
+        ok = writeFileAtomically(file, fileBytes, &error);
+        if (ok) {
+            header = SettingsJournal::header(fileBytes);
+            fileSize = fileBytes.size();
+            // The file holds everything now; a journal that could not be
+            // started is started by the next write.
+            std::string journalError;
+            journalSize = startJournal(journal, header, false, journalError) ? header.size() : 0;
+        }
+    }
+    if (!ok) console("Settings: the settings were not saved: " + error);
+    const FileStamp newStamp = stampOf(file), newJournalStamp = stampOf(journal);
     std::lock_guard lock(mutex_);
     if (file != file_) return;
-    lastWriteFailed_ = !written;
-    if (!written) return;
+    lastWriteFailed_ = !ok;
+    if (!ok) {
+        wholeWriteNext_ = true;
+        return;
+    }
     writtenGeneration_ = generation;
-    stamp_ = stamp;
+    writtenValues_ = std::move(snapshot);
+    journalHeader_ = std::move(header);
+    journalSize_ = journalSize;
+    fileSize_ = fileSize;
+    wholeWriteNext_ = false;
+    journalHasOwnChanges_ = whole ? false : (journalHasOwnChanges_ || appended);
+    stamp_ = newStamp;
+    journalStamp_ = newJournalStamp;
 }
 
 bool SettingsStore::flush() {
@@ -202,25 +376,24 @@ void SettingsStore::reloadIfChanged() {
 
 void SettingsStore::reloadIfDiskChanged() {
     std::filesystem::path file;
-    FileStamp known;
+    FileStamp known, knownJournal;
     {
         std::lock_guard lock(mutex_);
         if (file_.empty() || generation_ != writtenGeneration_ || lastWriteFailed_) return;
         file = file_;
         known = stamp_;
+        knownJournal = journalStamp_;
     }
-    const FileStamp stamp = stampOf(file);
-    if (stamp == known) return;
-    auto value = stamp.exists ? readPropertyListFile(file) : std::optional<PlistValue>(PlistDictionary{});
+    if (stampOf(file) == known && stampOf(journalPath(file)) == knownJournal) return;
+    Stored stored = readStored(file);
     std::lock_guard lock(mutex_);
     // Memory is the master: a change made meanwhile keeps it.
     if (file != file_ || generation_ != writtenGeneration_) return;
-    if (!value || !value->isDictionary() || (contentCheck_ && contentCheck_(*value->dictionary()))) {
+    if (!stored.values || (contentCheck_ && contentCheck_(*stored.values))) {
         loadLocked();  // keeps the unreadable file aside
         return;
     }
-    values_ = sharedValues(std::move(*value->dictionary()));
-    stamp_ = stamp;
+    takeStoredLocked(std::move(stored));
     writtenGeneration_ = ++generation_;
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
 }

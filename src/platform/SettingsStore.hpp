@@ -9,15 +9,23 @@
 // - Floats are kept as 32-bit numbers: setFloat narrows, floatValue gives
 //   the stored 32-bit value widened (0.15 reads back as 0.15000000596046448).
 // - Memory is the master. A setter changes memory at once and returns; the
-//   file is written on the serial queue soon after (temp file, fsync,
-//   rename, folder fsync: see writePropertyListFile), in call order, several
-//   pending changes written together as the latest state. `flush` writes
-//   what is pending and waits for it; the program calls it when it resigns
-//   active, goes to the background or ends, so a kill loses at most the
-//   changes of the last moment and the file is always the old or the new
-//   one. A write that fails keeps the previous file, keeps the new value in
-//   memory for this run, says so on the console and makes `synchronize` and
-//   `flush` return false.
+//   change is written on the serial queue soon after, in call order, several
+//   pending changes written together as the latest state. A write appends
+//   what changed since the last one to the journal beside the file
+//   ("<file>.journal", see SettingsJournal) and syncs it once; now and then
+//   (no journal yet, the journal grown past twice the file or 64 KiB, a
+//   journal cut off by a crash, another writer's change, the store closed
+//   with changes in its journal) the file itself is written whole instead
+//   (temp file, fsync, rename, folder fsync: see writePropertyListFile) and
+//   the journal starts again after it. A load reads the file and replays
+//   its journal, so the values after a write are the same either way.
+//   `flush` writes what is pending and waits for it; the program calls it
+//   when it resigns active, goes to the background or ends, so a kill loses
+//   at most the changes of the last moment (the write in flight) and the
+//   file is always the old or the new one. A write that fails keeps what
+//   the disk held, keeps the new value in memory for this run, says so on
+//   the console and makes `synchronize` and `flush` return false; the next
+//   write is a whole one.
 // - A read takes only a short in-memory lock and never touches the disk.
 //   The file is checked for another process's changes when the program
 //   becomes active (`reloadIfChanged`) and, on a background queue, at most
@@ -45,13 +53,14 @@
 
 #include "platform/NotificationCenter.hpp"
 #include "platform/PlistValue.hpp"
+#include "platform/SettingsJournal.hpp"
 
 namespace platform {
 
 class SettingsStore {
 public:
     /// The stored values; each is replaced whole, never changed in place.
-    using Values = std::map<std::string, std::shared_ptr<const PlistValue>>;
+    using Values = SettingsJournal::Values;
 
     /// The shared store. Where the program is put together it is opened on
     /// the player's file (`openStandard`); everywhere else (tools, tests) it
@@ -150,11 +159,20 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     struct Writer;
+    /// What the disk holds: the file's values with its journal replayed.
+    struct Stored;
     static FileStamp stampOf(const std::filesystem::path& file);
+    static std::filesystem::path journalPath(const std::filesystem::path& file);
+    static Stored readStored(const std::filesystem::path& file);
     void loadLocked();
+    /// Takes in what was read (a readable, accepted file).
+    void takeStoredLocked(Stored&& stored);
     void changedLocked();
-    // Both with Writer::writing held.
-    void writeIfBehind();
+    /// A background write appends to the journal when it can; a closing
+    /// one also writes the file whole when the journal holds changes.
+    enum class WriteKind { background, closing };
+    // With Writer::writing held.
+    void writeIfBehind(WriteKind kind = WriteKind::background);
     void reloadIfDiskChanged();
     std::optional<PlistValue> lookupLocked(const std::string& key) const;
 
@@ -162,7 +180,18 @@ private:
     std::filesystem::path file_;
     Values values_;
     PlistDictionary defaults_;
-    FileStamp stamp_;
+    FileStamp stamp_, journalStamp_;
+    /// The values the disk holds as this store last wrote or read them.
+    Values writtenValues_;
+    /// The journal header that continues the file as it is; empty when
+    /// there is no readable file (the next write is a whole one).
+    std::string journalHeader_;
+    /// The journal's length as this store left it; 0 when the next append
+    /// starts it.
+    std::uintmax_t journalSize_ = 0, fileSize_ = 0;
+    bool wholeWriteNext_ = false;
+    /// This store appended to the journal since the file was last written.
+    bool journalHasOwnChanges_ = false;
     std::uint64_t generation_ = 0, writtenGeneration_ = 0;
     bool writeQueued_ = false, checkQueued_ = false;
     std::chrono::steady_clock::time_point lastCheck_{};

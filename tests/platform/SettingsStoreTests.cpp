@@ -112,7 +112,12 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndIsReported) {
     SettingsStore store(file);
     ASSERT_TRUE(store.setInteger("PlayedGames", 1));
     ASSERT_TRUE(store.flush());
-    std::filesystem::create_directory(file.string() + ".tmp");  // blocks the next write
+    // Folders in the way of the temporary file and of the journal block the
+    // next write.
+    const std::string journal = file.string() + ".journal";
+    std::filesystem::remove(journal);
+    std::filesystem::create_directory(journal);
+    std::filesystem::create_directory(file.string() + ".tmp");
     ConsoleCapture console;
     store.setInteger("PlayedGames", 2);
     EXPECT_FALSE(store.flush());
@@ -122,6 +127,7 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileAndIsReported) {
     EXPECT_EQ(SettingsStore(file).integer("PlayedGames"), 1);
 
     std::filesystem::remove(file.string() + ".tmp");
+    std::filesystem::remove(journal);
     EXPECT_TRUE(store.setBool("other", true));
     EXPECT_TRUE(store.flush());
     EXPECT_TRUE(store.synchronize());
@@ -149,10 +155,10 @@ private:
     std::atomic<bool> stalled_{false};
 };
 
+/// What the disk holds for the key, as a new launch reads it.
 PlistValue fileValue(const std::filesystem::path& file, const std::string& key) {
-    auto dictionary = readPropertyListFile(file);
-    if (!dictionary || !dictionary->isDictionary()) return PlistValue("(no file)");
-    auto found = lookup(*dictionary->dictionary(), key);
+    if (!std::filesystem::exists(file)) return PlistValue("(no file)");
+    auto found = SettingsStore(file).object(key);
     return found ? *found : PlistValue("(no key)");
 }
 
