@@ -3,3 +3,11 @@
 qlm_bench(game_archive_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game/ArchiveBench.cpp
   DEPS quillmere_game)
+# The disk's share of one whole game of the built-in story, in each
+# language: bytes written and syncs (needs the play-through player of the
+# tests).
+if(TARGET qlm_story_player)
+  qlm_bench(game_saving_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/game/WholeGameSavingBench.cpp
+    DEPS qlm_story_player)
+endif()
