@@ -5,7 +5,8 @@
 // The save and the archive append run on the serial queue's thread; the
 // Time column is the main thread's wall time, the CPU column its CPU time.
 // As in play, where answers come seconds apart, each answer starts with that
-// work done (the wait is not timed). And a whole game's saving.
+// work done (the wait is not timed). A whole game's saving is measured by
+// game_saving_bench.
 //
 // Settings and files go to a fresh folder under $QLM_BENCH_DIR, or the
 // system's temporary folder.
@@ -14,7 +15,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -112,38 +112,6 @@ void BM_AnswerEndToEnd(benchmark::State& state) {
     platform::waitUntilBackgroundIdle();
 }
 BENCHMARK(BM_AnswerEndToEnd)->Arg(50)->Arg(200)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-/// Bytes this process has handed to write calls so far.
-double bytesWritten() {
-    std::ifstream io("/proc/self/io");
-    std::string name;
-    double value = 0;
-    while (io >> name >> value)
-        if (name == "wchar:") return value;
-    return 0;
-}
-
-/// A whole game's saving: 400 answers from the start, as fast as they come,
-/// with every save and append on disk at the end; the bytes all writes gave
-/// to the file system.
-void BM_WholeGameSaving(benchmark::State& state) {
-    double bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Game game(0);
-        const double before = bytesWritten();
-        state.ResumeTiming();
-        for (int i = 0; i < 400; ++i) game.answer();
-        platform::waitUntilBackgroundIdle();
-        platform::SettingsStore::standard().flush();
-        state.PauseTiming();
-        bytes = bytesWritten() - before;
-        game.controller.reset();
-        state.ResumeTiming();
-    }
-    state.counters["bytes written"] = bytes;
-}
-BENCHMARK(BM_WholeGameSaving)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
