@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -150,10 +151,25 @@ bool runShell(const std::string& command) {
     return child && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+/// The program measured: $QLM_BENCH_PROGRAM when set (another build, to
+/// compare), otherwise this build's.
+std::string programPath() {
+    const char* other = std::getenv("QLM_BENCH_PROGRAM");
+    return other && *other ? other : QLM_PROGRAM;
+}
+
 /// The program on a scratch data folder, its sound on SDL's dummy device (so
-/// the music plays as on a machine with sound), in English (0) or German (1).
+/// the music plays as on a machine with sound), in English (0) or German (1),
+/// chosen in its settings as a player would (the system's language alone
+/// leaves the hyphenation English).
 pid_t spawnProgram(const std::filesystem::path& scratch, int language) {
-    return spawnWith({QLM_PROGRAM}, {"XDG_DATA_HOME=" + scratch.string(), "XDG_RUNTIME_DIR=" + scratch.string(),
+    std::error_code ignored;
+    std::filesystem::create_directories(scratch / "quillmere", ignored);
+    std::ofstream(scratch / "quillmere" / "settings.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "\t<key>CurrentLocaleIdentifier</key>\n\t<string>" << (language ? "de-DE" : "en-US")
+        << "</string>\n</dict>\n</plist>\n";
+    return spawnWith({programPath()}, {"XDG_DATA_HOME=" + scratch.string(), "XDG_RUNTIME_DIR=" + scratch.string(),
                                      "SDL_AUDIODRIVER=dummy", language ? "LANGUAGE=de" : "LANGUAGE=en"});
 }
 

@@ -20,15 +20,17 @@ namespace hyphenation {
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'L', 'M', 'H', 'Y', 'P', 'H', '1'};
+constexpr char kMagic[8] = {'Q', 'L', 'M', 'H', 'Y', 'P', 'H', '2'};
 constexpr const char* kSystemPatternDirectory = "/usr/share/hyphen";
 constexpr int kMaxWordBytes = 100;  // the hyphenation library's own limit
 
 // ---- The prepared form ----------------------------------------------------
 // After the 8-byte mark, one record per level of the dictionary (the
 // library chains a second level for compound words), each followed by one
-// byte that says whether another level follows. Numbers are little-endian;
-// a string is its length plus one (0 for none) and its bytes.
+// byte that says whether another level follows. A level's states come after
+// their count and the counts of their transitions and string bytes, so the
+// reader allocates once. Numbers are little-endian; a string is its length
+// plus one (0 for none) and its bytes.
 
 class Writer {
 public:
@@ -52,60 +54,65 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const std::string& data) : data_(data) {}
+    Reader(const char* data, std::size_t size) : data_(data), size_(size) {}
     bool failed() const { return failed_; }
-    bool atEnd() const { return at_ == data_.size(); }
+    bool atEnd() const { return at_ == size_; }
+    std::size_t remaining() const { return size_ - at_; }
     std::uint8_t byte() {
-        if (at_ >= data_.size()) return fail<std::uint8_t>();
+        if (at_ >= size_) return fail<std::uint8_t>();
         return static_cast<std::uint8_t>(data_[at_++]);
     }
     std::int32_t number() {
-        if (data_.size() - at_ < 4) return fail<std::int32_t>();
+        if (size_ - at_ < 4) return fail<std::int32_t>();
         std::uint32_t bits = 0;
         for (int shift = 0; shift < 32; shift += 8) bits |= static_cast<std::uint32_t>(byte()) << shift;
         return static_cast<std::int32_t>(bits);
     }
     const char* bytes(std::size_t size) {
-        if (data_.size() - at_ < size) return fail<const char*>();
-        const char* start = data_.data() + at_;
+        if (size_ - at_ < size) return fail<const char*>();
+        const char* start = data_ + at_;
         at_ += size;
         return start;
     }
-    /// Appends the string with its terminating NUL to `pool`; its offset
-    /// there, or -1 for none.
-    std::int64_t string(std::vector<char>& pool) {
+    /// Copies the string with its terminating NUL to `pool` at `used`, which
+    /// moves on; the copy, or null for none (or when the pool of `capacity`
+    /// bytes is too small).
+    char* string(char* pool, std::size_t capacity, std::size_t& used) {
         const std::int32_t sizePlusOne = number();
         if (sizePlusOne <= 0) {
             if (sizePlusOne < 0) fail<int>();
-            return -1;
+            return nullptr;
         }
-        const char* text = bytes(static_cast<std::size_t>(sizePlusOne - 1));
-        if (!text) return -1;
-        const auto offset = static_cast<std::int64_t>(pool.size());
-        pool.insert(pool.end(), text, text + sizePlusOne - 1);
-        pool.push_back('\0');
-        return offset;
+        const auto size = static_cast<std::size_t>(sizePlusOne);
+        const char* text = bytes(size - 1);
+        if (!text || capacity - used < size) return fail<char*>();
+        char* copy = pool + used;
+        std::memcpy(copy, text, size - 1);
+        copy[size - 1] = '\0';
+        used += size;
+        return copy;
     }
-
 private:
     template <typename T>
     T fail() {
         failed_ = true;
-        at_ = data_.size();
+        at_ = size_;
         return T{};
     }
-    const std::string& data_;
+    const char* data_;
+    std::size_t size_;
     std::size_t at_ = 0;
     bool failed_ = false;
 };
 
 // One level of a prepared dictionary: the library's structures, pointing
-// into arrays this level owns.
+// into arrays this level owns. The arrays are filled as they are read, so
+// they are not zeroed first.
 struct PreparedLevel {
     HyphenDict dict{};
-    std::vector<HyphenState> states;
-    std::vector<HyphenTrans> transitions;
-    std::vector<char> strings;
+    std::unique_ptr<HyphenState[]> states;
+    std::unique_ptr<HyphenTrans[]> transitions;
+    std::unique_ptr<char[]> strings;
     std::vector<char> nohyphen;
 };
 
@@ -139,44 +146,46 @@ bool readLevel(Reader& in, PreparedLevel& level) {
     dict.cset[MAX_NAME - 1] = '\0';
     dict.utf8 = in.number();
     const std::int32_t stateCount = in.number();
-    if (in.failed() || stateCount <= 0) return false;
+    const std::int32_t transitionCount = in.number();
+    const std::int32_t stringBytes = in.number();
+    // Each state takes at least 18 bytes of the file and each transition 5,
+    // and the strings are there too: counts beyond what is left are a broken
+    // file, never a huge allocation.
+    if (in.failed() || stateCount <= 0 || transitionCount < 0 || stringBytes < 0) return false;
+    const auto left = static_cast<std::int64_t>(in.remaining());
+    if (18 * static_cast<std::int64_t>(stateCount) + 5 * static_cast<std::int64_t>(transitionCount) > left ||
+        stringBytes > left)
+        return false;
 
-    struct Offsets {
-        std::int64_t match, repl, transitions;
-    };
-    std::vector<Offsets> offsets;
-    level.states.resize(static_cast<std::size_t>(stateCount));
-    offsets.resize(level.states.size());
-    // Most states have one way in (the machine is nearly a tree).
-    level.transitions.reserve(level.states.size());
-    for (std::size_t i = 0; i < level.states.size(); ++i) {
-        HyphenState& state = level.states[i];
-        offsets[i].match = in.string(level.strings);
-        offsets[i].repl = in.string(level.strings);
+    level.states.reset(new HyphenState[static_cast<std::size_t>(stateCount)]);
+    level.transitions.reset(new HyphenTrans[static_cast<std::size_t>(transitionCount)]);
+    level.strings.reset(new char[static_cast<std::size_t>(stringBytes)]);
+    std::size_t transitionsUsed = 0;
+    std::size_t stringsUsed = 0;
+    for (std::int32_t i = 0; i < stateCount; ++i) {
+        HyphenState& state = level.states[static_cast<std::size_t>(i)];
+        state.match = in.string(level.strings.get(), static_cast<std::size_t>(stringBytes), stringsUsed);
+        state.repl = in.string(level.strings.get(), static_cast<std::size_t>(stringBytes), stringsUsed);
         state.replindex = static_cast<signed char>(in.byte());
         state.replcut = static_cast<signed char>(in.byte());
         state.fallback_state = in.number();
         state.num_trans = in.number();
-        if (in.failed() || state.fallback_state < -1 || state.fallback_state >= stateCount || state.num_trans < 0)
+        if (in.failed() || state.fallback_state < -1 || state.fallback_state >= stateCount || state.num_trans < 0 ||
+            static_cast<std::size_t>(state.num_trans) > static_cast<std::size_t>(transitionCount) - transitionsUsed)
             return false;
-        offsets[i].transitions = static_cast<std::int64_t>(level.transitions.size());
+        state.trans = state.num_trans == 0 ? nullptr : level.transitions.get() + transitionsUsed;
         for (std::int32_t t = 0; t < state.num_trans; ++t) {
-            HyphenTrans transition{};
+            HyphenTrans& transition = level.transitions[transitionsUsed++];
             transition.ch = static_cast<char>(in.byte());
             transition.new_state = in.number();
             if (in.failed() || transition.new_state < 0 || transition.new_state >= stateCount) return false;
-            level.transitions.push_back(transition);
         }
     }
-    // The arrays are complete: now the pointers into them hold.
-    for (std::size_t i = 0; i < level.states.size(); ++i) {
-        HyphenState& state = level.states[i];
-        state.match = offsets[i].match < 0 ? nullptr : level.strings.data() + offsets[i].match;
-        state.repl = offsets[i].repl < 0 ? nullptr : level.strings.data() + offsets[i].repl;
-        state.trans = state.num_trans == 0 ? nullptr : level.transitions.data() + offsets[i].transitions;
-    }
+    if (transitionsUsed != static_cast<std::size_t>(transitionCount) ||
+        stringsUsed != static_cast<std::size_t>(stringBytes))
+        return false;
     dict.num_states = stateCount;
-    dict.states = level.states.data();
+    dict.states = level.states.get();
     dict.nohyphen = level.nohyphen.empty() ? nullptr : level.nohyphen.data();
     dict.nextlevel = nullptr;
     return true;
@@ -284,6 +293,15 @@ bool writePrepared(const _HyphenDict& dictionary, std::ostream& out) {
         write.bytes(level->cset, MAX_NAME);
         write.number(level->utf8);
         write.number(level->num_states);
+        std::int64_t transitions = 0, stringBytes = 0;
+        for (int i = 0; i < level->num_states; ++i) {
+            const HyphenState& state = level->states[i];
+            transitions += state.num_trans;
+            if (state.match) stringBytes += static_cast<std::int64_t>(std::strlen(state.match)) + 1;
+            if (state.repl) stringBytes += static_cast<std::int64_t>(std::strlen(state.repl)) + 1;
+        }
+        write.number(static_cast<std::int32_t>(transitions));
+        write.number(static_cast<std::int32_t>(stringBytes));
         for (int i = 0; i < level->num_states; ++i) {
             const HyphenState& state = level->states[i];
             write.string(state.match);
@@ -305,14 +323,13 @@ bool writePrepared(const _HyphenDict& dictionary, std::ostream& out) {
 Dictionary loadPrepared(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary | std::ios::ate);
     if (!stream) return nullptr;
-    const std::streamoff size = stream.tellg();
-    if (size < 0) return nullptr;
-    std::string data(static_cast<std::size_t>(size), '\0');
+    const std::streamoff end = stream.tellg();
+    if (end < static_cast<std::streamoff>(sizeof kMagic)) return nullptr;
+    const auto size = static_cast<std::size_t>(end);
+    const std::unique_ptr<char[]> data(new char[size]);
     stream.seekg(0);
-    if (!stream.read(data.data(), size)) return nullptr;
-    if (data.size() < sizeof kMagic || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
-        return nullptr;
-    Reader in(data);
+    if (!stream.read(data.get(), end) || std::memcmp(data.get(), kMagic, sizeof kMagic) != 0) return nullptr;
+    Reader in(data.get(), size);
     in.bytes(sizeof kMagic);
     auto prepared = std::make_shared<Prepared>();
     for (bool more = true; more;) {
