@@ -174,8 +174,10 @@ pid_t spawnProgram(const std::filesystem::path& scratch, int language) {
 }
 
 // Resident memory after a minute of play: the program is played with the
-// pointer and the keys (xdotool): every second and a half a click on the
-// lower part of the window, Enter and "1" (the first answer).
+// pointer and the keys (xdotool): every second and a half a click on each
+// place where the way on is (the start button, the chat request, the
+// answers) and "1" (the first answer). In a minute the story follows two or
+// three links: its messages come at their own pace.
 void BM_ResidentMemoryAfterAMinuteOfPlay(benchmark::State& state) {
     if (!hasDisplay()) {
         state.SkipWithError("no display (run under xvfb-run -a)");
@@ -199,7 +201,12 @@ void BM_ResidentMemoryAfterAMinuteOfPlay(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-            runShell("xdotool mousemove --window " + window + " 195 700 click 1 key Return key 1");
+            // The start button, the chat request's "View messages" and the
+            // answers' place at the bottom (the window is 375 x 812), then
+            // "1", the first answer.
+            const std::string click = " click 1 mousemove --window " + window;
+            runShell("xdotool mousemove --window " + window + " 187 571" + click + " 187 454" + click + " 187 760" +
+                     " click 1 key 1");
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         }
         state.counters["rss_mb"] = statusMegabytes(child, "VmRSS");
