@@ -37,7 +37,7 @@
 #include "ui/app/QLMStartArguments.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
-#include "utilities/BKFString.hpp"
+#include "utilities/Hyphenation.hpp"
 #include "watch/ConnectivityManager.hpp"
 
 namespace {
@@ -148,14 +148,12 @@ int main(int argc, char** argv) {
     // The mood music is read and started only once the first frame is
     // shown: the screens ask for it while they are being built.
     SoundManager::shared().holdMoods();
-    // The hyphenation dictionaries, too, load (off the main thread) only
-    // then: they would take the processor from the first frame.
+    // The hyphenation dictionary of the language in use, too, loads (off
+    // the main thread) only then; the other language's loads if the player
+    // switches to it.
     desktopWindow->afterFirstFrame = [] {
         SoundManager::shared().releaseMoods();
-        platform::globalQueue(platform::QualityOfService::Utility).async([] {
-            softHyphenated("Silbentrennung", "de-DE");
-            softHyphenated("hyphenation", "en-US");
-        });
+        hyphenation::preloadForCurrentLocale();
     };
     QLMProgram program = composeProgram(std::make_shared<QLMDesktopServices>(),
                                         [&](const std::shared_ptr<AppDelegate>& delegate) {

@@ -11,7 +11,9 @@
 //   time from /proc over 5 s after a second to settle);
 // - one answer: the main loop's own work from the tap to the next frame's
 //   draw items (the story step, the chat's rebuild and the layout),
-//   without the pacing that the story asks for.
+//   without the pacing that the story asks for;
+// - resident memory after a minute of play, and the start-up CPU of the
+//   whole process, both for the program itself in English and in German.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -132,6 +135,126 @@ void BM_UploadAnimationCoreShare(benchmark::State& state) {
     state.counters["core_share"] = share;
 }
 BENCHMARK(BM_UploadAnimationCoreShare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// A line of /proc/PID/status ("VmRSS", "RssAnon") in megabytes; -1 without it.
+double statusMegabytes(pid_t pid, const std::string& field) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return -1;
+}
+
+/// Runs a command line through the shell and waits for it; true on success.
+bool runShell(const std::string& command) {
+    const pid_t child = spawnWith({"/bin/sh", "-c", command}, {});
+    int status = 0;
+    return child && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// The program measured: $QLM_BENCH_PROGRAM when set (another build, to
+/// compare), otherwise this build's.
+std::string programPath() {
+    const char* other = std::getenv("QLM_BENCH_PROGRAM");
+    return other && *other ? other : QLM_PROGRAM;
+}
+
+/// The program on a scratch data folder, its sound on SDL's dummy device (so
+/// the music plays as on a machine with sound), in English (0) or German (1),
+/// chosen in its settings as a player would (the system's language alone
+/// leaves the hyphenation English).
+pid_t spawnProgram(const std::filesystem::path& scratch, int language) {
+    std::error_code ignored;
+    std::filesystem::create_directories(scratch / "quillmere", ignored);
+    std::ofstream(scratch / "quillmere" / "settings.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "\t<key>CurrentLocaleIdentifier</key>\n\t<string>" << (language ? "de-DE" : "en-US")
+        << "</string>\n</dict>\n</plist>\n";
+    return spawnWith({programPath()}, {"XDG_DATA_HOME=" + scratch.string(), "XDG_RUNTIME_DIR=" + scratch.string(),
+                                     "SDL_AUDIODRIVER=dummy", language ? "LANGUAGE=de" : "LANGUAGE=en"});
+}
+
+// Resident memory after a minute of play: the program is played with the
+// pointer and the keys (xdotool): every second and a half a click on each
+// place where the way on is (the start button, the chat request, the
+// answers) and "1" (the first answer). In a minute the story follows two or
+// three links: its messages come at their own pace.
+void BM_ResidentMemoryAfterAMinuteOfPlay(benchmark::State& state) {
+    if (!hasDisplay()) {
+        state.SkipWithError("no display (run under xvfb-run -a)");
+        return;
+    }
+    if (!runShell("command -v xdotool >/dev/null")) {
+        state.SkipWithError("xdotool is needed to play");
+        return;
+    }
+    std::error_code ignored;
+    const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_app_bench." + std::to_string(getpid()));
+    for (auto _ : state) {
+        std::filesystem::remove_all(scratch, ignored);
+        std::filesystem::create_directories(scratch, ignored);
+        const pid_t child = spawnProgram(scratch, static_cast<int>(state.range(0)));
+        if (!child) {
+            state.SkipWithError("cannot start the program");
+            break;
+        }
+        const std::string window = "$(xdotool search --sync --pid " + std::to_string(child) + " | head -n 1)";
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            // The start button, the chat request's "View messages" and the
+            // answers' place at the bottom (the window is 375 x 812), then
+            // "1", the first answer.
+            const std::string click = " click 1 mousemove --window " + window;
+            runShell("xdotool mousemove --window " + window + " 187 571" + click + " 187 454" + click + " 187 760" +
+                     " click 1 key 1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        state.counters["rss_mb"] = statusMegabytes(child, "VmRSS");
+        state.counters["anon_mb"] = statusMegabytes(child, "RssAnon");
+        state.counters["cpu_s"] = cpuSeconds(child);
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    std::filesystem::remove_all(scratch, ignored);
+}
+BENCHMARK(BM_ResidentMemoryAfterAMinuteOfPlay)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Start-up CPU: the whole process's user and system time (all threads) six
+// seconds after spawning, on the start screen, with nothing touched.
+void BM_StartUpCpuOfTheWholeProcess(benchmark::State& state) {
+    if (!hasDisplay()) {
+        state.SkipWithError("no display (run under xvfb-run -a)");
+        return;
+    }
+    std::error_code ignored;
+    const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_app_bench." + std::to_string(getpid()));
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(scratch, ignored);
+        std::filesystem::create_directories(scratch, ignored);
+        const pid_t child = spawnProgram(scratch, static_cast<int>(state.range(0)));
+        if (!child) {
+            state.SkipWithError("cannot start the program");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        const double cpu = cpuSeconds(child);
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (cpu < 0) {
+            state.SkipWithError("the program ended before it was measured");
+            break;
+        }
+        total += cpu;
+        ++runs;
+    }
+    if (runs) state.counters["cpu_s"] = total / runs;
+    std::filesystem::remove_all(scratch, ignored);
+}
+BENCHMARK(BM_StartUpCpuOfTheWholeProcess)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 void BM_AnswerToNextFrameWork(benchmark::State& state) {
     platform::RunLoop::main().setClock(std::make_shared<platform::VirtualClock>());

@@ -1,19 +1,16 @@
 #include "utilities/BKFString.hpp"
 
 #include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <vector>
 
-#include <hyphen.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFHTMLEntityTable.hpp"
 #include "utilities/BKFLocalizationProvider.hpp"
+#include "utilities/Hyphenation.hpp"
+#include "utilities/Utf8.hpp"
 
 // ---- Localisation ---------------------------------------------------------
 
@@ -31,150 +28,8 @@ std::string localizedForLanguage(const std::string& key, const std::optional<std
 
 // ---- Hyphenation ----------------------------------------------------------
 
-namespace {
-
-constexpr const char* kHyphenDirectory = "/usr/share/hyphen";
-constexpr int kMaxWordBytes = 100;  // the hyphenation library's own limit
-
-void appendUtf8(std::string& out, UChar32 c) {
-    char buffer[U8_MAX_LENGTH];
-    int32_t length = 0;
-    UBool error = false;
-    U8_APPEND(buffer, length, U8_MAX_LENGTH, c, error);
-    if (!error) out.append(buffer, static_cast<std::size_t>(length));
-}
-
-// Loaded dictionaries by locale, kept for the life of the process. The
-// library is not documented as thread-safe, so every use holds the lock.
-class Hyphenators {
-public:
-    std::string hyphenate(const std::string& text, const std::string& locale) {
-        std::lock_guard lock(mutex_);
-        HyphenDict* dict = dictionary(locale);
-        if (!dict) return text;
-        return insertSoftHyphens(text, *dict);
-    }
-
-private:
-    struct Free {
-        void operator()(HyphenDict* d) const { hnj_hyphen_free(d); }
-    };
-
-    // Loading is slow for large dictionaries (seconds for German), so each
-    // locale is loaded once, "de-DE" and "de_DE" alike.
-    HyphenDict* dictionary(const std::string& locale) {
-        std::string name = locale;
-        for (char& c : name)
-            if (c == '-') c = '_';
-        auto it = loaded_.find(name);
-        if (it != loaded_.end()) return it->second.get();
-        std::unique_ptr<HyphenDict, Free> dict;
-        std::vector<std::string> candidates;
-        if (!name.empty()) {
-            candidates.push_back(name);
-            const auto underscore = name.find('_');
-            if (underscore != std::string::npos && underscore > 0) candidates.push_back(name.substr(0, underscore));
-        }
-        for (const auto& candidate : candidates) {
-            // Only plain locale names make a file name.
-            if (candidate.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") !=
-                std::string::npos)
-                break;
-            const auto path = std::filesystem::path(kHyphenDirectory) / ("hyph_" + candidate + ".dic");
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(path, error)) continue;
-            dict.reset(hnj_hyphen_load(path.c_str()));
-            if (dict) break;
-        }
-        return loaded_.emplace(name, std::move(dict)).first->second.get();
-    }
-
-    static std::string insertSoftHyphens(const std::string& text, HyphenDict& dict) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        const auto length = static_cast<int32_t>(text.size());
-        // Code points with their byte offsets.
-        std::vector<UChar32> points;
-        std::vector<int32_t> offsets;
-        for (int32_t i = 0; i < length;) {
-            offsets.push_back(i);
-            UChar32 c;
-            U8_NEXT(bytes, i, length, c);
-            points.push_back(c);
-        }
-        offsets.push_back(length);
-        std::vector<bool> hyphenBefore(points.size(), false);
-
-        for (std::size_t start = 0; start < points.size();) {
-            if (points[start] < 0 || !u_isalpha(points[start])) {
-                ++start;
-                continue;
-            }
-            std::size_t end = start;
-            while (end < points.size() && points[end] >= 0 && u_isalpha(points[end])) ++end;
-            markWord(dict, points, start, end, hyphenBefore);
-            start = end;
-        }
-
-        std::string out;
-        out.reserve(text.size() + 16);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (hyphenBefore[i]) out += "\u00AD";
-            out.append(text, static_cast<std::size_t>(offsets[i]), static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
-        }
-        return out;
-    }
-
-    // Lower-cases the word in the dictionary's encoding and marks the code
-    // points before which the dictionary allows a break.
-    static void markWord(HyphenDict& dict, const std::vector<UChar32>& points, std::size_t start, std::size_t end,
-                         std::vector<bool>& hyphenBefore) {
-        std::string word;
-        std::vector<std::size_t> pointOfByte;
-        for (std::size_t i = start; i < end; ++i) {
-            const UChar32 lower = u_tolower(points[i]);
-            if (dict.utf8) {
-                appendUtf8(word, lower);
-            } else {
-                if (lower > 0xFF) return;  // not in the dictionary's Latin-1 alphabet
-                word += static_cast<char>(lower);
-            }
-            pointOfByte.resize(word.size(), i);
-        }
-        const int size = static_cast<int>(word.size());
-        if (size < 2 || size > kMaxWordBytes) return;
-        std::vector<char> hyphens(word.size() + 5, '0');
-        char** rep = nullptr;
-        int* pos = nullptr;
-        int* cut = nullptr;
-        const int failed =
-            hnj_hyphen_hyphenate3(&dict, word.data(), size, hyphens.data(), nullptr, &rep, &pos, &cut, 2, 2, 2, 2);
-        if (rep) {
-            for (int i = 0; i < size; ++i) std::free(rep[i]);
-            std::free(rep);
-        }
-        std::free(pos);
-        std::free(cut);
-        if (failed) return;
-        for (int i = 0; i + 1 < size; ++i) {
-            if (!(hyphens[static_cast<std::size_t>(i)] & 1)) continue;
-            const std::size_t after = pointOfByte[static_cast<std::size_t>(i)] + 1;
-            if (after < end && pointOfByte[static_cast<std::size_t>(i) + 1] == after) hyphenBefore[after] = true;
-        }
-    }
-
-    std::mutex mutex_;
-    std::map<std::string, std::unique_ptr<HyphenDict, Free>> loaded_;
-};
-
-Hyphenators& hyphenators() {
-    static Hyphenators* instance = new Hyphenators();
-    return *instance;
-}
-
-}  // namespace
-
 std::string softHyphenated(const std::string& text, const std::string& locale) {
-    return hyphenators().hyphenate(text, locale);
+    return hyphenation::Dictionaries::shared().hyphenate(text, locale);
 }
 
 std::string softHyphenatedForCurrentLocale(const std::string& text) {

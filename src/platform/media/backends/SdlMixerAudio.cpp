@@ -9,6 +9,7 @@
 #include "platform/Console.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/media/RecordingAudio.hpp"
+#include "platform/media/backends/WavStream.hpp"
 
 namespace platform::media {
 
@@ -40,6 +41,17 @@ double wavDuration(const std::filesystem::path& file) {
     return bytesPerSecond > 0 ? length / bytesPerSecond : 0.5;
 }
 
+// A stream playing on a channel, read by the device's thread. It belongs to
+// the channel's effect: the mixer drops it when the channel halts.
+struct StreamTap {
+    std::unique_ptr<WavStream> stream;
+    int channel = -1;
+    std::uint64_t generation = 0;
+    bool ended = false;
+};
+
+void dropStream(int, void* data) { delete static_cast<StreamTap*>(data); }
+
 }  // namespace
 
 std::shared_ptr<SdlMixerAudioEngine> SdlMixerAudioEngine::openDevice(std::string& error) {
@@ -70,6 +82,8 @@ std::shared_ptr<AudioEngine> SdlMixerAudioEngine::open() {
 }
 
 SdlMixerAudioEngine::SdlMixerAudioEngine(int rate, int channels) : rate_(rate), channels_(channels) {
+    silence_.assign(static_cast<std::size_t>(kChunkFrames) * channels_ * 2, 0);
+    silenceChunk_ = Mix_QuickLoad_RAW(silence_.data(), static_cast<Uint32>(silence_.size()));
     channelCount_ = Mix_AllocateChannels(kFirstChannels);
     generations_.reset(new std::atomic<std::uint64_t>[kMaxChannels]);
     for (int i = 0; i < kMaxChannels; ++i) generations_[i] = 0;
@@ -89,7 +103,7 @@ SdlMixerAudioEngine::~SdlMixerAudioEngine() {
     Mix_ChannelFinished(nullptr);
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
-    if (speechChunk_) Mix_FreeChunk(speechChunk_);
+    if (silenceChunk_) Mix_FreeChunk(silenceChunk_);
     decoded_.clear();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -102,20 +116,32 @@ std::shared_ptr<Mix_Chunk> SdlMixerAudioEngine::decoded(const std::filesystem::p
         error = "Cannot load the sound " + file.filename().string() + ": " + Mix_GetError();
         return nullptr;
     }
+    // The mixer's conversion leaves room to spare (twice the sound for a
+    // mono file); the sound keeps only what it uses.
+    if (chunk->allocated && chunk->alen > 0)
+        if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk->abuf, chunk->alen))) chunk->abuf = fitted;
     std::shared_ptr<Mix_Chunk> shared(chunk, Mix_FreeChunk);
     decoded_.emplace(file, shared);
     return shared;
 }
 
 std::shared_ptr<AudioPlayer> SdlMixerAudioEngine::makePlayer(const std::filesystem::path& file, std::string& error) {
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(file, sizeError);
+    if (!sizeError && size > streamingThreshold_) {
+        // A file that cannot stream is decoded whole, as a short one.
+        std::string streamError;
+        if (const auto stream = WavStream::open(file, rate_, channels_, streamError))
+            return std::make_shared<SdlMixerAudioPlayer>(file, nullptr, weak_from_this(), stream->duration());
+    }
     auto chunk = decoded(file, error);
     if (!chunk) return nullptr;
     const double duration = static_cast<double>(chunk->alen) / (rate_ * channels_ * 2);
     return std::make_shared<SdlMixerAudioPlayer>(file, std::move(chunk), weak_from_this(), duration);
 }
 
-int SdlMixerAudioEngine::startChannel(Mix_Chunk* chunk, int loops,
-                                      const std::shared_ptr<SdlMixerAudioPlayer>& player) {
+int SdlMixerAudioEngine::startChannel(Mix_Chunk* chunk, int loops, const std::shared_ptr<SdlMixerAudioPlayer>& player,
+                                      std::unique_ptr<WavStream> stream) {
     std::lock_guard lock(mutex_);
     // The channel is chosen first and its generation moved on before the
     // sound starts, so that the end of an earlier sound on it is told apart.
@@ -127,9 +153,23 @@ int SdlMixerAudioEngine::startChannel(Mix_Chunk* chunk, int loops,
         channel = Mix_GroupAvailable(kSoundGroup);
     }
     if (channel < 0 || channel == kSpeechChannel) return -1;
-    ++generations_[channel];
+    const std::uint64_t generation = ++generations_[channel];
     channelPlayers_[channel] = player;
+    if (stream) {
+        // The stream counts its passes; the channel loops silence for it to
+        // fill. Its effect comes before the panning, which play() adds.
+        stream->restart(loops);
+        auto* tap = new StreamTap{std::move(stream), channel, generation, false};
+        if (!Mix_RegisterEffect(channel, streamEffect, dropStream, tap)) {
+            delete tap;
+            channelPlayers_[channel].reset();
+            return -1;
+        }
+        chunk = silenceChunk_;
+        loops = -1;
+    }
     if (Mix_PlayChannel(channel, chunk, loops) < 0) {
+        Mix_UnregisterAllEffects(channel);
         channelPlayers_[channel].reset();
         return -1;
     }
@@ -151,11 +191,24 @@ void SdlMixerAudioEngine::onChannelFinished(int channel) {
     if (channel < 0 || channel == kSpeechChannel || channel >= kMaxChannels) return;
     std::lock_guard lock(currentMutex);
     if (!currentEngine) return;
-    const std::uint64_t generation = currentEngine->generations_[channel].load();
+    postChannelFinished(channel, currentEngine->generations_[channel].load());
+}
+
+void SdlMixerAudioEngine::postChannelFinished(int channel, std::uint64_t generation) {
     std::weak_ptr<SdlMixerAudioEngine> weak = currentWeakEngine;
     RunLoop::main().post([weak, channel, generation] {
         if (auto self = weak.lock()) self->channelFinished(channel, generation);
     });
+}
+
+void SdlMixerAudioEngine::streamEffect(int, void* buffer, int length, void* data) {
+    auto* tap = static_cast<StreamTap*>(data);
+    if (tap->stream->read(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(length)) || tap->ended) return;
+    // The last pass is over: the main loop halts the channel and tells the
+    // player, as for a decoded sound that ends.
+    tap->ended = true;
+    std::lock_guard lock(currentMutex);
+    postChannelFinished(tap->channel, tap->generation);
 }
 
 void SdlMixerAudioEngine::channelFinished(int channel, std::uint64_t generation) {
@@ -165,6 +218,9 @@ void SdlMixerAudioEngine::channelFinished(int channel, std::uint64_t generation)
         if (channel >= kMaxChannels || generations_[channel].load() != generation) return;
         player = channelPlayers_[channel].lock();
         channelPlayers_[channel].reset();
+        // A stream's channel still loops its silence.
+        ++generations_[channel];
+        Mix_HaltChannel(channel);
     }
     if (player && player->channel_ == channel) player->finished();
 }
@@ -174,8 +230,6 @@ void SdlMixerAudioEngine::attachSpeech(std::shared_ptr<SpeechStream> stream) {
     if (speech_ || !stream) return;
     speech_ = std::move(stream);
     speechTap_ = SpeechTap{speech_.get(), channels_, rate_};
-    speechCarrier_.assign(static_cast<std::size_t>(kChunkFrames) * channels_ * 2, 0);
-    speechChunk_ = Mix_QuickLoad_RAW(speechCarrier_.data(), static_cast<Uint32>(speechCarrier_.size()));
     // The channel loops silence; the effect puts the speech in its place.
     Mix_RegisterEffect(
         kSpeechChannel,
@@ -185,7 +239,7 @@ void SdlMixerAudioEngine::attachSpeech(std::shared_ptr<SpeechStream> stream) {
             tap->stream->read(static_cast<std::int16_t*>(buffer), frames, tap->channels, tap->rate);
         },
         nullptr, &speechTap_);
-    Mix_PlayChannel(kSpeechChannel, speechChunk_, -1);
+    Mix_PlayChannel(kSpeechChannel, silenceChunk_, -1);
 }
 
 // Players
@@ -209,7 +263,13 @@ bool SdlMixerAudioPlayer::play() {
         return true;
     }
     auto self = std::static_pointer_cast<SdlMixerAudioPlayer>(shared_from_this());
-    const int started = engine->startChannel(chunk_.get(), numberOfLoops(), self);
+    std::unique_ptr<WavStream> stream;
+    if (!chunk_) {
+        std::string error;
+        stream = WavStream::open(url(), engine->rate_, engine->channels_, error);
+        if (!stream) return false;
+    }
+    const int started = engine->startChannel(chunk_.get(), numberOfLoops(), self, std::move(stream));
     if (started < 0) return false;
     channel_ = started;
     paused_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 // Sound output through SDL2_mixer: one device for effects, music and speech.
 //
-// Sound files are decoded once and kept, so starting a sound costs little
-// more than handing the decoded samples to a mixer channel. Players report
-// their end on the main loop. Speech (a SpeechStream) plays on a channel
+// Short sound files are decoded once and kept, so starting a sound costs
+// little more than handing the decoded samples to a mixer channel. Long ones
+// (the mood music) are read from their file while they play (a WavStream):
+// decoded whole, each would hold megabytes. Players report their end on the
+// main loop. Speech (a SpeechStream) plays on a channel
 // of its own, so it mixes with the other sounds and stops at once.
 //
 // When no device can be opened, `open` writes one console line and gives
@@ -34,6 +36,8 @@ public:
     ~SdlMixerAudioEngine() override;
 
     std::shared_ptr<AudioPlayer> makePlayer(const std::filesystem::path& file, std::string& error) override;
+    /// Files whose sound data is longer than this many bytes stream.
+    void setStreamingThreshold(std::uintmax_t bytes) { streamingThreshold_ = bytes; }
 
     /// Plays the stream on the speech channel from now on (the first stream
     /// attached stays).
@@ -45,11 +49,19 @@ private:
     friend class SdlMixerAudioPlayer;
     SdlMixerAudioEngine(int rate, int channels);
     std::shared_ptr<Mix_Chunk> decoded(const std::filesystem::path& file, std::string& error);
-    /// Starts the chunk on a free channel; -1 when none can be had.
-    int startChannel(Mix_Chunk* chunk, int loops, const std::shared_ptr<class SdlMixerAudioPlayer>& player);
+    /// Starts the chunk on a free channel, or the stream when there is one
+    /// (the chunk is then ignored); -1 when no channel can be had.
+    int startChannel(Mix_Chunk* chunk, int loops, const std::shared_ptr<class SdlMixerAudioPlayer>& player,
+                     std::unique_ptr<class WavStream> stream = nullptr);
     void releaseChannel(int channel);
+    /// On the main loop: the sound on the channel (if it is still the one of
+    /// `generation`) has played to its end; a stream's channel is halted.
     void channelFinished(int channel, std::uint64_t generation);
     static void onChannelFinished(int channel);
+    /// The device's thread: puts the sound of a stream's tap in the buffer.
+    static void streamEffect(int channel, void* buffer, int length, void* tap);
+    /// Asks the main loop to call channelFinished; with currentMutex held.
+    static void postChannelFinished(int channel, std::uint64_t generation);
 
     int rate_;
     int channels_;
@@ -65,12 +77,17 @@ private:
     };
     std::shared_ptr<SpeechStream> speech_;
     SpeechTap speechTap_;  // read by the device's thread
-    std::vector<std::uint8_t> speechCarrier_;
-    Mix_Chunk* speechChunk_ = nullptr;
+    // Silence, looped on the channels whose sound an effect puts in: the
+    // speech's and the streams'.
+    std::vector<std::uint8_t> silence_;
+    Mix_Chunk* silenceChunk_ = nullptr;
+    std::uintmax_t streamingThreshold_ = 1 << 20;
 };
 
 class SdlMixerAudioPlayer final : public AudioPlayer {
 public:
+    /// A decoded sound (`chunk`), or without one a sound read from its file
+    /// while it plays.
     SdlMixerAudioPlayer(std::filesystem::path url, std::shared_ptr<Mix_Chunk> chunk,
                         std::weak_ptr<SdlMixerAudioEngine> engine, double duration);
     ~SdlMixerAudioPlayer() override;
