@@ -1,14 +1,14 @@
 #include "platform/UrlFetch.hpp"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
-#include <type_traits>
+
+#include "platform/SharedLibrary.hpp"
 
 namespace platform {
 
@@ -27,39 +27,24 @@ struct Curl {
     decltype(&curl_easy_strerror) easy_strerror = nullptr;
     decltype(&curl_slist_append) slist_append = nullptr;
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
-    std::string error;  // why it could not be loaded
+    std::string error;  // why it cannot be used
 };
 
 const Curl& curlLibrary() {
     static const Curl loaded = [] {
         Curl curl;
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* why = dlerror();
-            curl.error = std::string("libcurl cannot be loaded (") + (why ? why : "libcurl.so.4") + ")";
-            return curl;
-        }
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            complete = complete && function;
-        };
-        bind(curl.global_init, "curl_global_init");
-        bind(curl.easy_init, "curl_easy_init");
-        bind(curl.easy_cleanup, "curl_easy_cleanup");
-        bind(curl.easy_setopt, "curl_easy_setopt");
-        bind(curl.easy_perform, "curl_easy_perform");
-        bind(curl.easy_getinfo, "curl_easy_getinfo");
-        bind(curl.easy_strerror, "curl_easy_strerror");
-        bind(curl.slist_append, "curl_slist_append");
-        bind(curl.slist_free_all, "curl_slist_free_all");
-        if (!complete) {
-            curl = Curl{};
-            curl.error = "libcurl cannot be loaded (a function is missing from libcurl.so.4)";
-            return curl;
-        }
-        // The library stays loaded for the rest of the program.
-        curl.global_init(CURL_GLOBAL_DEFAULT);
+        SharedLibrary library("libcurl.so.4");
+        library.bind(curl.global_init, "curl_global_init");
+        library.bind(curl.easy_init, "curl_easy_init");
+        library.bind(curl.easy_cleanup, "curl_easy_cleanup");
+        library.bind(curl.easy_setopt, "curl_easy_setopt");
+        library.bind(curl.easy_perform, "curl_easy_perform");
+        library.bind(curl.easy_getinfo, "curl_easy_getinfo");
+        library.bind(curl.easy_strerror, "curl_easy_strerror");
+        library.bind(curl.slist_append, "curl_slist_append");
+        library.bind(curl.slist_free_all, "curl_slist_free_all");
+        curl.error = library.error();
+        if (curl.error.empty()) curl.global_init(CURL_GLOBAL_DEFAULT);
         return curl;
     }();
     return loaded;
