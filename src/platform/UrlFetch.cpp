@@ -31,7 +31,9 @@ struct Curl {
 };
 
 const Curl& curlLibrary() {
-    static const Curl loaded = [] {
+    // Never destroyed: the engines and threads that use it may outlive
+    // the end of main.
+    static const Curl& loaded = *new Curl([] {
         Curl curl;
         SharedLibrary library("libcurl.so.4");
         library.bind(curl.global_init, "curl_global_init");
@@ -46,7 +48,7 @@ const Curl& curlLibrary() {
         curl.error = library.error();
         if (curl.error.empty()) curl.global_init(CURL_GLOBAL_DEFAULT);
         return curl;
-    }();
+    }());
     return loaded;
 }
 

@@ -32,7 +32,9 @@ struct Espeak {
 };
 
 const Espeak& espeak() {
-    static const Espeak loaded = [] {
+    // Never destroyed: the engines and threads that use it may outlive
+    // the end of main.
+    static const Espeak& loaded = *new Espeak([] {
         Espeak speech;
         SharedLibrary library("libespeak-ng.so.1");
         library.bind(speech.Initialize, "espeak_Initialize");
@@ -44,7 +46,7 @@ const Espeak& espeak() {
         library.bind(speech.Synth, "espeak_Synth");
         speech.error = library.error();
         return speech;
-    }();
+    }());
     return loaded;
 }
 

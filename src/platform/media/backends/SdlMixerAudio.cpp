@@ -47,7 +47,9 @@ struct Mixer {
 };
 
 const Mixer& mixer() {
-    static const Mixer loaded = [] {
+    // Never destroyed: the engines and threads that use it may outlive
+    // the end of main.
+    static const Mixer& loaded = *new Mixer([] {
         Mixer mixer;
         SharedLibrary library("libSDL2_mixer-2.0.so.0");
         library.bind(mixer.AllocateChannels, "Mix_AllocateChannels");
@@ -69,7 +71,7 @@ const Mixer& mixer() {
         library.bind(mixer.Volume, "Mix_Volume");
         mixer.error = library.error();
         return mixer;
-    }();
+    }());
     return loaded;
 }
 
