@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto drawing = platform::desktop::DrawingServices::install();
-    platform::media::installDesktopMedia();
+    // Sound and speech: stand-ins now, the device after the first frame.
+    const auto media = platform::media::DeferredMedia::install(platform::media::openDesktopMedia);
     // The screen reader mode: the program's switch now, the desktop's
     // reader as soon as the bus answers and whenever it changes.
     const auto screenReaderSwitch = platform::desktop::ScreenReaderStatus::fromEnvironment();
@@ -145,14 +146,16 @@ int main(int argc, char** argv) {
         });
     const auto notifications = QLMDesktopNotifications::install();
 
-    // The mood music is read and started only once the first frame is
-    // shown: the screens ask for it while they are being built.
+    // Once the first frame is shown, the sound device and the speech
+    // voices open on a thread of their own (what asks for them earlier
+    // waits for them), and the mood music, which the screens ask for while
+    // they are being built, is read and started when they are in.
     SoundManager::shared().holdMoods();
     // The hyphenation dictionary of the language in use, too, loads (off
     // the main thread) only then; the other language's loads if the player
     // switches to it.
-    desktopWindow->afterFirstFrame = [] {
-        SoundManager::shared().releaseMoods();
+    desktopWindow->afterFirstFrame = [&media] {
+        media->openInBackground([] { SoundManager::shared().releaseMoods(); });
         hyphenation::preloadForCurrentLocale();
     };
     QLMProgram program = composeProgram(std::make_shared<QLMDesktopServices>(),

@@ -105,14 +105,16 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-void BM_UploadAnimationCoreShare(benchmark::State& state) {
+/// The share of a core the render tool takes while it shows `sceneName`
+/// in a real window: its CPU time over 5 s, after a second to settle.
+void measureCoreShare(benchmark::State& state, const std::string& sceneName) {
     if (!hasDisplay()) {
         state.SkipWithError("no display (run under xvfb-run -a)");
         return;
     }
     double share = 0;
     for (auto _ : state) {
-        const pid_t child = spawnWith({QLM_RENDER_TOOL, "sheets/start/upload", "--window"}, {});
+        const pid_t child = spawnWith({QLM_RENDER_TOOL, sceneName, "--window"}, {});
         if (!child) {
             state.SkipWithError("cannot start the render tool");
             break;
@@ -134,6 +136,8 @@ void BM_UploadAnimationCoreShare(benchmark::State& state) {
     }
     state.counters["core_share"] = share;
 }
+
+void BM_UploadAnimationCoreShare(benchmark::State& state) { measureCoreShare(state, "sheets/start/upload"); }
 BENCHMARK(BM_UploadAnimationCoreShare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 /// A line of /proc/PID/status ("VmRSS", "RssAnon") in megabytes; -1 without it.
@@ -255,6 +259,11 @@ void BM_StartUpCpuOfTheWholeProcess(benchmark::State& state) {
     std::filesystem::remove_all(scratch, ignored);
 }
 BENCHMARK(BM_StartUpCpuOfTheWholeProcess)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+/// Messages arriving in the chat at the game's pace: typing bubbles, each
+/// new message and the scroll to it.
+void BM_MessagesArrivingCoreShare(benchmark::State& state) { measureCoreShare(state, "chat/arriving"); }
+BENCHMARK(BM_MessagesArrivingCoreShare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_AnswerToNextFrameWork(benchmark::State& state) {
     platform::RunLoop::main().setClock(std::make_shared<platform::VirtualClock>());

@@ -5,16 +5,51 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
+
+#include "platform/SharedLibrary.hpp"
 
 namespace platform {
 
 namespace {
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded when the first fetch needs it: linked into the program,
+// it and the libraries it brings (TLS, Kerberos, LDAP, ...) would be loaded
+// and relocated at every start, for a fetch most runs never make.
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    std::string error;  // why it cannot be used
+};
+
+const Curl& curlLibrary() {
+    // Never destroyed: the engines and threads that use it may outlive
+    // the end of main.
+    static const Curl& loaded = *new Curl([] {
+        Curl curl;
+        SharedLibrary library("libcurl.so.4");
+        library.bind(curl.global_init, "curl_global_init");
+        library.bind(curl.easy_init, "curl_easy_init");
+        library.bind(curl.easy_cleanup, "curl_easy_cleanup");
+        library.bind(curl.easy_setopt, "curl_easy_setopt");
+        library.bind(curl.easy_perform, "curl_easy_perform");
+        library.bind(curl.easy_getinfo, "curl_easy_getinfo");
+        library.bind(curl.easy_strerror, "curl_easy_strerror");
+        library.bind(curl.slist_append, "curl_slist_append");
+        library.bind(curl.slist_free_all, "curl_slist_free_all");
+        curl.error = library.error();
+        if (curl.error.empty()) curl.global_init(CURL_GLOBAL_DEFAULT);
+        return curl;
+    }());
+    return loaded;
 }
 
 struct Sink {
@@ -61,8 +96,9 @@ UrlFetchResult UrlFetch::perform(const std::string& url, const UrlFetchOptions& 
     if (!hasHttpScheme(url) || url.find('\0') != std::string::npos)
         return failure(UrlFetchResult::Status::invalidUrl, "not an http or https URL: " + url);
 
-    initialiseCurlOnce();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const Curl& library = curlLibrary();
+    if (!library.error.empty()) return failure(UrlFetchResult::Status::transferError, library.error);
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(library.easy_init(), library.easy_cleanup);
     if (!curl) return failure(UrlFetchResult::Status::transferError, "could not start a transfer");
 
     Sink sink;
@@ -70,32 +106,32 @@ UrlFetchResult UrlFetch::perform(const std::string& url, const UrlFetchOptions& 
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headers, &curl_slist_free_all);
+    headers = library.slist_append(headers, "Cache-Control: no-cache");
+    headers = library.slist_append(headers, "Pragma: no-cache");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headers, library.slist_free_all);
 
     const long timeoutMs = std::lround(std::max(options.timeoutSeconds, 0.001) * 1000.0);
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.maxRedirects);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    library.easy_setopt(h, CURLOPT_URL, url.c_str());
+    library.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    library.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    library.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    library.easy_setopt(h, CURLOPT_MAXREDIRS, options.maxRedirects);
+    library.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    library.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    library.easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    library.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    library.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+    library.easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
+    library.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    library.easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = library.easy_perform(h);
     UrlFetchResult result;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+    library.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpStatus);
 
     if (code != CURLE_OK) {
-        const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : library.easy_strerror(code);
         if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED)
             result.status = UrlFetchResult::Status::tooLarge;
         else if (code == CURLE_OPERATION_TIMEDOUT)

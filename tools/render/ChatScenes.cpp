@@ -14,6 +14,7 @@
 #include "Scenes.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/SettingsStore.hpp"
@@ -88,7 +89,11 @@ void buildChat(platform::Window& window, const ChatScene& scene) {
     window.setRootViewController(sheet);
     sheet->activateDeferred(true);
     platform::RunLoop::main().runUntilIdle();
-    if (scene.secondsBeforeDrawing > 0) platform::RunLoop::main().advance(scene.secondsBeforeDrawing);
+    // Drawn into a file, the scene's instant is reached on the virtual
+    // clock; in a window the passage plays on in real time.
+    auto& loop = platform::RunLoop::main();
+    if (scene.secondsBeforeDrawing > 0 && std::dynamic_pointer_cast<platform::VirtualClock>(loop.clock()))
+        loop.advance(scene.secondsBeforeDrawing);
     window.layoutIfNeeded();
 }
 
@@ -109,6 +114,20 @@ std::string longPassageSource() {
                      "</tw-storydata>";
 }
 
+/// A passage of eight messages, as many as one holds, for watching them arrive one by one
+/// at the game's pace.
+std::string arrivingPassageSource() {
+    std::string passage;
+    for (int i = 1; i <= 8; ++i)
+        passage += "Message " + std::to_string(i) + ": are you still there? I can see the lights from here.\n";
+    passage += "[[Yes-&gt;End]]\n[[No-&gt;End]]";
+    return "<tw-storydata name=\"System\" startnode=\"1\"><tw-passagedata pid=\"1\" name=\"Note\" tags=\"\">-"
+           "</tw-passagedata></tw-storydata><tw-storydata name=\"Chapter\" startnode=\"1\">"
+           "<tw-passagedata pid=\"1\" name=\"Arriving\" tags=\"\">" +
+           passage + "</tw-passagedata><tw-passagedata pid=\"2\" name=\"End\" tags=\"\">The end.</tw-passagedata>"
+                     "</tw-storydata>";
+}
+
 }  // namespace
 
 void addChatScenes(platform::desktop::SceneCatalog& catalog) {
@@ -124,6 +143,10 @@ void addChatScenes(platform::desktop::SceneCatalog& catalog) {
     catalog.add({"chat/long", "Long German messages: wrapped, hyphenated, scrolled to the newest; a missing picture",
                  platform::Window::kPhoneSize, [](platform::Window& window) {
                      buildChat(window, {"Lang\u00a7\u00a7\u00a71", longPassageSource(), LocaleIdentifier::DeDE, {}, true, 30});
+                 }});
+    catalog.add({"chat/arriving", "Eight messages arriving one after another at the game's pace (--window)",
+                 platform::Window::kPhoneSize, [](platform::Window& window) {
+                     buildChat(window, {"Arriving\u00a7\u00a7\u00a71", arrivingPassageSource(), LocaleIdentifier::EnUS, {}, true, 6});
                  }});
     catalog.add({"chat/clock", "The end of the game: the clock over the chat, the closing quote and the typing bubble",
                  platform::Window::kPhoneSize,

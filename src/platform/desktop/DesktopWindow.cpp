@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/desktop/GLibLoop.hpp"
+
 namespace platform::desktop {
 
 namespace {
@@ -99,7 +101,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
         noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // Without a session bus, SDL's own D-Bus client would launch one
+    // (dbus-launch, a bus daemon that outlives the program) and wait for
+    // it. An address no transport takes makes it give up at once; it is
+    // only there for SDL's set-up, and what the program starts later sees
+    // the environment as it was.
+    const bool noSessionBus = !sessionBusIsKnown();
+    if (noSessionBus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (noSessionBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (initialised != 0) {
         noDisplay(SDL_GetError());
         return nullptr;
     }

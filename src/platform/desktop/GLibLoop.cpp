@@ -90,18 +90,11 @@ GDBusConnection* GLibLoop::sessionBus() {
     if (busTried_) return bus_;
     busTried_ = true;
     GError* error = nullptr;
-    // No bus address and no bus socket in the runtime folder: there is no
-    // session bus, and none is started for us (GLib would launch one
-    // through dbus-launch on an X display).
-    const char* given = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!given || !*given) {
-        gchar* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
-        const bool present = g_file_test(socket, G_FILE_TEST_EXISTS);
-        g_free(socket);
-        if (!present) {
-            busError_ = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
-            return nullptr;
-        }
+    // No session bus is started for us (GLib would launch one through
+    // dbus-launch on an X display).
+    if (!sessionBusIsKnown()) {
+        busError_ = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
+        return nullptr;
     }
     // Our own connection: its signals are delivered to this thread.
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -120,6 +113,15 @@ GDBusConnection* GLibLoop::sessionBus() {
     }
     g_dbus_connection_set_exit_on_close(bus_, FALSE);
     return bus_;
+}
+
+bool sessionBusIsKnown() {
+    const char* given = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (given && *given) return true;
+    gchar* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
+    const bool present = g_file_test(socket, G_FILE_TEST_EXISTS);
+    g_free(socket);
+    return present;
 }
 
 }  // namespace platform::desktop

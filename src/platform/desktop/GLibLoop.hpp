@@ -59,4 +59,10 @@ private:
     std::string busError_;
 };
 
+/// Whether a session bus can be reached without starting one: its address
+/// is given (DBUS_SESSION_BUS_ADDRESS) or its socket lies in the runtime
+/// folder. Without either, a D-Bus client on an X display would launch a
+/// bus of its own (dbus-launch), which outlives the program.
+bool sessionBusIsKnown();
+
 }  // namespace platform::desktop

@@ -1,16 +1,14 @@
 #include "platform/media/backends/DesktopMedia.hpp"
 
-#include "platform/media/AudioPlayer.hpp"
-#include "platform/media/SpeechSynthesizer.hpp"
 #include "platform/media/backends/EspeakSpeech.hpp"
 #include "platform/media/backends/SdlMixerAudio.hpp"
 
 namespace platform::media {
 
-void installDesktopMedia() {
+MediaEngines openDesktopMedia() {
     auto audio = SdlMixerAudioEngine::open();
-    setAudioEngine(audio);
-    setSpeechEngine(EspeakSpeechEngine::open(audio));
+    auto speech = EspeakSpeechEngine::open(audio);
+    return {std::move(audio), std::move(speech)};
 }
 
 }  // namespace platform::media

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/Console.hpp"
 #include "platform/RunLoop.hpp"
+#include "platform/SharedLibrary.hpp"
 #include "platform/media/RecordingSpeech.hpp"
 #include "platform/media/backends/SdlMixerAudio.hpp"
 
@@ -15,6 +17,38 @@ namespace platform::media {
 
 namespace {
 constexpr int kBufferMilliseconds = 60;
+
+// espeak-ng, loaded with the sound device (after the first frame) rather
+// than with the program.
+struct Espeak {
+    decltype(&::espeak_Initialize) Initialize = nullptr;
+    decltype(&::espeak_ListVoices) ListVoices = nullptr;
+    decltype(&::espeak_SetParameter) SetParameter = nullptr;
+    decltype(&::espeak_SetSynthCallback) SetSynthCallback = nullptr;
+    decltype(&::espeak_SetVoiceByName) SetVoiceByName = nullptr;
+    decltype(&::espeak_SetVoiceByProperties) SetVoiceByProperties = nullptr;
+    decltype(&::espeak_Synth) Synth = nullptr;
+    std::string error;  // why it cannot be used
+};
+
+const Espeak& espeak() {
+    // Never destroyed: the engines and threads that use it may outlive
+    // the end of main.
+    static const Espeak& loaded = *new Espeak([] {
+        Espeak speech;
+        SharedLibrary library("libespeak-ng.so.1");
+        library.bind(speech.Initialize, "espeak_Initialize");
+        library.bind(speech.ListVoices, "espeak_ListVoices");
+        library.bind(speech.SetParameter, "espeak_SetParameter");
+        library.bind(speech.SetSynthCallback, "espeak_SetSynthCallback");
+        library.bind(speech.SetVoiceByName, "espeak_SetVoiceByName");
+        library.bind(speech.SetVoiceByProperties, "espeak_SetVoiceByProperties");
+        library.bind(speech.Synth, "espeak_Synth");
+        speech.error = library.error();
+        return speech;
+    }());
+    return loaded;
+}
 
 // The sink of the synthesis under way; espeak-ng's callback has no other
 // way to reach it. Set and used only while EspeakSynthesis::mutex_ is held.
@@ -47,16 +81,20 @@ std::shared_ptr<EspeakSynthesis> EspeakSynthesis::shared(std::string& error) {
         error = failure;
         return nullptr;
     }
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMilliseconds, nullptr,
+    if (!espeak().error.empty()) {
+        error = failure = espeak().error;
+        return nullptr;
+    }
+    const int rate = espeak().Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMilliseconds, nullptr,
                                        espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
         error = failure = "espeak-ng could not be set up (is espeak-ng-data installed?)";
         return nullptr;
     }
-    espeak_SetSynthCallback(synthCallback);
+    espeak().SetSynthCallback(synthCallback);
     instance.reset(new EspeakSynthesis());
     instance->sampleRate_ = rate;
-    for (const espeak_VOICE** voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
+    for (const espeak_VOICE** voice = espeak().ListVoices(nullptr); voice && *voice; ++voice) {
         const espeak_VOICE* v = *voice;
         if (!v->identifier || !v->languages || !v->name) continue;
         if (std::strncmp(v->identifier, "mb/", 3) == 0) continue;  // needs the separate mbrola voices
@@ -80,18 +118,18 @@ bool EspeakSynthesis::synthesize(const SpeechUtterance& utterance,
                                  const std::function<bool(const std::int16_t*, std::size_t)>& sink) {
     std::lock_guard lock(mutex_);
     if (utterance.voice) {
-        if (espeak_SetVoiceByName(utterance.voice->identifier.c_str()) != EE_OK) {
+        if (espeak().SetVoiceByName(utterance.voice->identifier.c_str()) != EE_OK) {
             espeak_VOICE wanted{};
             const std::string language = utterance.voice->language;
             wanted.languages = language.c_str();
-            espeak_SetVoiceByProperties(&wanted);
+            espeak().SetVoiceByProperties(&wanted);
         }
     } else {
-        espeak_SetVoiceByName("en-us");
+        espeak().SetVoiceByName("en-us");
     }
-    espeak_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
-    espeak_SetParameter(espeakPITCH, pitch(utterance.pitchMultiplier), 0);
-    espeak_SetParameter(espeakVOLUME, 100, 0);
+    espeak().SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
+    espeak().SetParameter(espeakPITCH, pitch(utterance.pitchMultiplier), 0);
+    espeak().SetParameter(espeakVOLUME, 100, 0);
     bool stopped = false;
     const std::function<bool(const std::int16_t*, std::size_t)> guarded = [&](const std::int16_t* s, std::size_t n) {
         if (stopped) return false;
@@ -99,7 +137,7 @@ bool EspeakSynthesis::synthesize(const SpeechUtterance& utterance,
         return !stopped;
     };
     activeSink = &guarded;
-    const auto result = espeak_Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0,
+    const auto result = espeak().Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0,
                                      espeakCHARS_UTF8, nullptr, nullptr);
     activeSink = nullptr;
     return result == EE_OK && !stopped;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/Console.hpp"
 #include "platform/RunLoop.hpp"
+#include "platform/SharedLibrary.hpp"
 #include "platform/media/RecordingAudio.hpp"
 #include "platform/media/backends/WavStream.hpp"
 
@@ -21,6 +23,60 @@ constexpr int kFirstChannels = 32;
 constexpr int kMaxChannels = 256;
 constexpr int kSoundGroup = 1;
 constexpr int kSpeechChannel = 0;  // reserved: never picked for sounds
+
+// SDL2_mixer, loaded with the sound device (after the first frame) rather
+// than with the program: it brings a dozen decoders and synthesisers.
+struct Mixer {
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_ChannelFinished) ChannelFinished = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_GroupAvailable) GroupAvailable = nullptr;
+    decltype(&::Mix_GroupChannels) GroupChannels = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_LoadWAV) LoadWAV = nullptr;
+    decltype(&::Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&::Mix_Pause) Pause = nullptr;
+    decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&::Mix_RegisterEffect) RegisterEffect = nullptr;
+    decltype(&::Mix_ReserveChannels) ReserveChannels = nullptr;
+    decltype(&::Mix_Resume) Resume = nullptr;
+    decltype(&::Mix_UnregisterAllEffects) UnregisterAllEffects = nullptr;
+    decltype(&::Mix_SetPanning) SetPanning = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    std::string error;  // why it cannot be used
+};
+
+const Mixer& mixer() {
+    // Never destroyed: the engines and threads that use it may outlive
+    // the end of main.
+    static const Mixer& loaded = *new Mixer([] {
+        Mixer mixer;
+        SharedLibrary library("libSDL2_mixer-2.0.so.0");
+        library.bind(mixer.AllocateChannels, "Mix_AllocateChannels");
+        library.bind(mixer.ChannelFinished, "Mix_ChannelFinished");
+        library.bind(mixer.CloseAudio, "Mix_CloseAudio");
+        library.bind(mixer.FreeChunk, "Mix_FreeChunk");
+        library.bind(mixer.GroupAvailable, "Mix_GroupAvailable");
+        library.bind(mixer.GroupChannels, "Mix_GroupChannels");
+        library.bind(mixer.HaltChannel, "Mix_HaltChannel");
+        library.bind(mixer.LoadWAV, "Mix_LoadWAV");
+        library.bind(mixer.OpenAudioDevice, "Mix_OpenAudioDevice");
+        library.bind(mixer.Pause, "Mix_Pause");
+        library.bind(mixer.PlayChannel, "Mix_PlayChannel");
+        library.bind(mixer.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        library.bind(mixer.RegisterEffect, "Mix_RegisterEffect");
+        library.bind(mixer.ReserveChannels, "Mix_ReserveChannels");
+        library.bind(mixer.Resume, "Mix_Resume");
+        library.bind(mixer.UnregisterAllEffects, "Mix_UnregisterAllEffects");
+        library.bind(mixer.SetPanning, "Mix_SetPanning");
+        library.bind(mixer.Volume, "Mix_Volume");
+        mixer.error = library.error();
+        return mixer;
+    }());
+    return loaded;
+}
 
 // The engine the device's callbacks talk to. Guarded by its own mutex,
 // which is never held while calling into the mixer. The device's thread
@@ -55,11 +111,15 @@ void dropStream(int, void* data) { delete static_cast<StreamTap*>(data); }
 }  // namespace
 
 std::shared_ptr<SdlMixerAudioEngine> SdlMixerAudioEngine::openDevice(std::string& error) {
+    if (!mixer().error.empty()) {
+        error = mixer().error;
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) != 0) {
+    if (mixer().OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kChunkFrames, nullptr, 0) != 0) {
         error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
@@ -70,7 +130,7 @@ std::shared_ptr<SdlMixerAudioEngine> SdlMixerAudioEngine::openDevice(std::string
         currentEngine = engine.get();
         currentWeakEngine = engine;
     }
-    Mix_ChannelFinished(&SdlMixerAudioEngine::onChannelFinished);
+    mixer().ChannelFinished(&SdlMixerAudioEngine::onChannelFinished);
     return engine;
 }
 
@@ -83,13 +143,13 @@ std::shared_ptr<AudioEngine> SdlMixerAudioEngine::open() {
 
 SdlMixerAudioEngine::SdlMixerAudioEngine(int rate, int channels) : rate_(rate), channels_(channels) {
     silence_.assign(static_cast<std::size_t>(kChunkFrames) * channels_ * 2, 0);
-    silenceChunk_ = Mix_QuickLoad_RAW(silence_.data(), static_cast<Uint32>(silence_.size()));
-    channelCount_ = Mix_AllocateChannels(kFirstChannels);
+    silenceChunk_ = mixer().QuickLoad_RAW(silence_.data(), static_cast<Uint32>(silence_.size()));
+    channelCount_ = mixer().AllocateChannels(kFirstChannels);
     generations_.reset(new std::atomic<std::uint64_t>[kMaxChannels]);
     for (int i = 0; i < kMaxChannels; ++i) generations_[i] = 0;
     channelPlayers_.resize(kMaxChannels);
-    Mix_ReserveChannels(kSpeechChannel + 1);
-    Mix_GroupChannels(kSpeechChannel + 1, channelCount_ - 1, kSoundGroup);
+    mixer().ReserveChannels(kSpeechChannel + 1);
+    mixer().GroupChannels(kSpeechChannel + 1, channelCount_ - 1, kSoundGroup);
 }
 
 SdlMixerAudioEngine::~SdlMixerAudioEngine() {
@@ -100,10 +160,10 @@ SdlMixerAudioEngine::~SdlMixerAudioEngine() {
             currentWeakEngine.reset();
         }
     }
-    Mix_ChannelFinished(nullptr);
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    if (silenceChunk_) Mix_FreeChunk(silenceChunk_);
+    mixer().ChannelFinished(nullptr);
+    mixer().HaltChannel(-1);
+    mixer().CloseAudio();
+    if (silenceChunk_) mixer().FreeChunk(silenceChunk_);
     decoded_.clear();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -111,7 +171,7 @@ SdlMixerAudioEngine::~SdlMixerAudioEngine() {
 std::shared_ptr<Mix_Chunk> SdlMixerAudioEngine::decoded(const std::filesystem::path& file, std::string& error) {
     std::lock_guard lock(mutex_);
     if (auto found = decoded_.find(file); found != decoded_.end()) return found->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    Mix_Chunk* chunk = mixer().LoadWAV(file.c_str());
     if (!chunk) {
         error = "Cannot load the sound " + file.filename().string() + ": " + Mix_GetError();
         return nullptr;
@@ -120,7 +180,7 @@ std::shared_ptr<Mix_Chunk> SdlMixerAudioEngine::decoded(const std::filesystem::p
     // mono file); the sound keeps only what it uses.
     if (chunk->allocated && chunk->alen > 0)
         if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk->abuf, chunk->alen))) chunk->abuf = fitted;
-    std::shared_ptr<Mix_Chunk> shared(chunk, Mix_FreeChunk);
+    std::shared_ptr<Mix_Chunk> shared(chunk, mixer().FreeChunk);
     decoded_.emplace(file, shared);
     return shared;
 }
@@ -145,12 +205,12 @@ int SdlMixerAudioEngine::startChannel(Mix_Chunk* chunk, int loops, const std::sh
     std::lock_guard lock(mutex_);
     // The channel is chosen first and its generation moved on before the
     // sound starts, so that the end of an earlier sound on it is told apart.
-    int channel = Mix_GroupAvailable(kSoundGroup);
+    int channel = mixer().GroupAvailable(kSoundGroup);
     if (channel < 0 && channelCount_ < kMaxChannels) {
         const int before = channelCount_;
-        channelCount_ = Mix_AllocateChannels(std::min(kMaxChannels, channelCount_ * 2));
-        Mix_GroupChannels(before, channelCount_ - 1, kSoundGroup);
-        channel = Mix_GroupAvailable(kSoundGroup);
+        channelCount_ = mixer().AllocateChannels(std::min(kMaxChannels, channelCount_ * 2));
+        mixer().GroupChannels(before, channelCount_ - 1, kSoundGroup);
+        channel = mixer().GroupAvailable(kSoundGroup);
     }
     if (channel < 0 || channel == kSpeechChannel) return -1;
     const std::uint64_t generation = ++generations_[channel];
@@ -160,7 +220,7 @@ int SdlMixerAudioEngine::startChannel(Mix_Chunk* chunk, int loops, const std::sh
         // fill. Its effect comes before the panning, which play() adds.
         stream->restart(loops);
         auto* tap = new StreamTap{std::move(stream), channel, generation, false};
-        if (!Mix_RegisterEffect(channel, streamEffect, dropStream, tap)) {
+        if (!mixer().RegisterEffect(channel, streamEffect, dropStream, tap)) {
             delete tap;
             channelPlayers_[channel].reset();
             return -1;
@@ -168,8 +228,8 @@ int SdlMixerAudioEngine::startChannel(Mix_Chunk* chunk, int loops, const std::sh
         chunk = silenceChunk_;
         loops = -1;
     }
-    if (Mix_PlayChannel(channel, chunk, loops) < 0) {
-        Mix_UnregisterAllEffects(channel);
+    if (mixer().PlayChannel(channel, chunk, loops) < 0) {
+        mixer().UnregisterAllEffects(channel);
         channelPlayers_[channel].reset();
         return -1;
     }
@@ -181,7 +241,7 @@ void SdlMixerAudioEngine::releaseChannel(int channel) {
     if (channel < 0 || channel >= kMaxChannels) return;
     ++generations_[channel];
     channelPlayers_[channel].reset();
-    Mix_HaltChannel(channel);
+    mixer().HaltChannel(channel);
 }
 
 void SdlMixerAudioEngine::onChannelFinished(int channel) {
@@ -220,7 +280,7 @@ void SdlMixerAudioEngine::channelFinished(int channel, std::uint64_t generation)
         channelPlayers_[channel].reset();
         // A stream's channel still loops its silence.
         ++generations_[channel];
-        Mix_HaltChannel(channel);
+        mixer().HaltChannel(channel);
     }
     if (player && player->channel_ == channel) player->finished();
 }
@@ -231,7 +291,7 @@ void SdlMixerAudioEngine::attachSpeech(std::shared_ptr<SpeechStream> stream) {
     speech_ = std::move(stream);
     speechTap_ = SpeechTap{speech_.get(), channels_, rate_};
     // The channel loops silence; the effect puts the speech in its place.
-    Mix_RegisterEffect(
+    mixer().RegisterEffect(
         kSpeechChannel,
         [](int, void* buffer, int length, void* data) {
             const auto* tap = static_cast<const SpeechTap*>(data);
@@ -239,7 +299,7 @@ void SdlMixerAudioEngine::attachSpeech(std::shared_ptr<SpeechStream> stream) {
             tap->stream->read(static_cast<std::int16_t*>(buffer), frames, tap->channels, tap->rate);
         },
         nullptr, &speechTap_);
-    Mix_PlayChannel(kSpeechChannel, silenceChunk_, -1);
+    mixer().PlayChannel(kSpeechChannel, silenceChunk_, -1);
 }
 
 // Players
@@ -259,7 +319,7 @@ bool SdlMixerAudioPlayer::play() {
     if (!engine) return false;
     const int channel = channel_;
     if (channel >= 0) {
-        if (paused_.exchange(false)) Mix_Resume(channel);
+        if (paused_.exchange(false)) mixer().Resume(channel);
         return true;
     }
     auto self = std::static_pointer_cast<SdlMixerAudioPlayer>(shared_from_this());
@@ -273,7 +333,7 @@ bool SdlMixerAudioPlayer::play() {
     if (started < 0) return false;
     channel_ = started;
     paused_ = false;
-    Mix_Volume(started, static_cast<int>(std::lround(volume() * MIX_MAX_VOLUME)));
+    mixer().Volume(started, static_cast<int>(std::lround(volume() * MIX_MAX_VOLUME)));
     applyPan(started, pan());
     return true;
 }
@@ -282,7 +342,7 @@ void SdlMixerAudioPlayer::pause() {
     const int channel = channel_;
     if (channel < 0 || paused_) return;
     paused_ = true;
-    Mix_Pause(channel);
+    mixer().Pause(channel);
 }
 
 void SdlMixerAudioPlayer::stop() {
@@ -296,7 +356,7 @@ bool SdlMixerAudioPlayer::isPlaying() const { return channel_ >= 0 && !paused_; 
 
 void SdlMixerAudioPlayer::volumeChanged(float volume) {
     const int channel = channel_;
-    if (channel >= 0) Mix_Volume(channel, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+    if (channel >= 0) mixer().Volume(channel, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
 }
 
 void SdlMixerAudioPlayer::panChanged(float pan) {
@@ -308,7 +368,7 @@ void SdlMixerAudioPlayer::applyPan(int channel, float pan) {
     // -1 is all left, +1 all right; the middle leaves both sides full.
     const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - pan)));
     const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + pan)));
-    Mix_SetPanning(channel, left, right);
+    mixer().SetPanning(channel, left, right);
 }
 
 void SdlMixerAudioPlayer::finished() {
