@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/ThrownErrors.hpp"
+
 enum class ConnectivityManagerErrorCode { notReachable, noSession, watchNotActive, wrongSender };
 
 /// The error's name ("wrongSender"), for replies and debug lines.
@@ -17,3 +19,8 @@ constexpr std::string_view errorCodeName(ConnectivityManagerErrorCode code) {
     }
     return "unknown";
 }
+
+/// A task, a timer or an action that throws one of these names it on the
+/// console.
+inline const bool kConnectivityManagerErrorCodesNamed = platform::nameThrownErrorCodes<ConnectivityManagerErrorCode>(
+    "ConnectivityManagerErrorCode", [](ConnectivityManagerErrorCode code) { return errorCodeName(code); });

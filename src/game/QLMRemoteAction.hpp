@@ -28,6 +28,7 @@
 #include "game/PassageData.hpp"
 #include "game/PopupData.hpp"
 #include "platform/PlistValue.hpp"
+#include "platform/ThrownErrors.hpp"
 #include "story/engine/TWNPassage.hpp"
 #include "utilities/BKFRawEnum.hpp"
 #include "utilities/QLMRemoteActionSender.hpp"
@@ -199,6 +200,10 @@ std::string passageName(const std::string& passageKey);
 /// The error's name ("wrongState") and its numeric code (its position).
 std::string_view errorCodeName(QLMRemoteAction::ErrorCode code);
 inline int errorCodeValue(QLMRemoteAction::ErrorCode code) { return static_cast<int>(code); }
+/// A task, a timer or an action that throws one of these names it on the
+/// console.
+inline const bool kRemoteActionErrorCodesNamed = platform::nameThrownErrorCodes<QLMRemoteAction::ErrorCode>(
+    "QLMRemoteAction::ErrorCode", [](QLMRemoteAction::ErrorCode code) { return errorCodeName(code); });
 std::string_view messageErrorName(QLMRemoteAction::MessageError error);
 
 template <>

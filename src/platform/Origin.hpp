@@ -9,6 +9,9 @@ struct Origin {
     const char* file;
     unsigned line;
     constexpr Origin(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) : file(file), line(line) {}
+    /// No place in the code: work that comes from outside (an event of the
+    /// window).
+    static constexpr Origin outside() { return Origin(nullptr, 0); }
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Console.hpp"
+#include "platform/ThrownErrors.hpp"
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -16,24 +17,25 @@ namespace {
 constexpr Nanoseconds kMinimumRepeatInterval{100'000};  // 0.1 ms
 }
 
-bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin) {
-    std::string what;
+bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin,
+                std::string_view originRole) {
+    std::string line;
     try {
         work();
         return true;
-    } catch (const std::exception& error) {
-        what = error.what();
     } catch (...) {
-        what = "an exception of unknown type";
+        line = describeException(std::current_exception());
     }
-    std::string line(where);
-    line += " failed: ";
-    line += what;
-    line += " (scheduled at ";
-    line += origin.file;
-    line += ":";
-    line += std::to_string(origin.line);
-    line += ")";
+    line = std::string(where) + " failed: " + line;
+    if (origin.file) {
+        line += " (";
+        line += originRole;
+        line += " at ";
+        line += origin.file;
+        line += ":";
+        line += std::to_string(origin.line);
+        line += ")";
+    }
     console(line);
     return false;
 }

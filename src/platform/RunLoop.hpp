@@ -129,9 +129,13 @@ private:
 };
 
 /// Runs `work`, catching whatever it throws: a caught exception becomes one
-/// console line "<where> failed: <what> (scheduled at <file>:<line>)". Returns
-/// false when the work threw. The run loop and every background queue run
-/// their work through this, so one failing task never ends the program.
-bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin);
+/// console line "<where> failed: <what> (<originRole> at <file>:<line>)",
+/// where <what> names a thrown error code (see ThrownErrors.hpp); without an
+/// origin file the parenthesis is left out. Returns false when the work
+/// threw. The run loop, every background queue, the controls' actions and
+/// the window's events run through this, so one failure never ends the
+/// program.
+bool runGuarded(const std::function<void()>& work, std::string_view where, const Origin& origin,
+                std::string_view originRole = "scheduled");
 
 }  // namespace platform

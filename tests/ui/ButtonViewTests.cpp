@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/ConnectivityManagerErrorCode.hpp"
+#include "game/QLMRemoteAction.hpp"
+#include "platform/Console.hpp"
 #include "platform/ui/Window.hpp"
 #include "ui/UiFixture.hpp"
 #include "ui/controls/QLMButtonView.hpp"
@@ -175,10 +180,11 @@ TEST_F(ButtonViewTest, TouchesReachTheInnerButtonThroughCaptionAndDecorations) {
     window.rootView()->addSubview(view);
     window.layoutIfNeeded();
     std::vector<platform::ControlEvent> events;
-    view->button->addTarget(this, "down", platform::ControlEvent::TouchDown,
-                            [&](platform::Control&, platform::ControlEvent e) { events.push_back(e); });
-    view->button->addTarget(this, "pressed", platform::ControlEvent::TouchUpInside,
-                            [&](platform::Control&, platform::ControlEvent e) { events.push_back(e); });
+    const auto listener = std::make_shared<int>();
+    view->button->addTarget(listener, "down", platform::ControlEvent::TouchDown,
+                            [&](int&, platform::Control&, platform::ControlEvent e) { events.push_back(e); });
+    view->button->addTarget(listener, "pressed", platform::ControlEvent::TouchUpInside,
+                            [&](int&, platform::Control&, platform::ControlEvent e) { events.push_back(e); });
     window.tap({187, 328});  // on the caption
     window.tap({330, 328});  // on the arrow
     window.tap({25, 328});   // on the left decoration: outside the button
@@ -186,6 +192,39 @@ TEST_F(ButtonViewTest, TouchesReachTheInnerButtonThroughCaptionAndDecorations) {
                                                            platform::ControlEvent::TouchUpInside,
                                                            platform::ControlEvent::TouchDown,
                                                            platform::ControlEvent::TouchUpInside}));
+}
+
+TEST_F(ButtonViewTest, AnActionThatThrowsAnErrorCodeIsNamedAndTheNextTapWorks) {
+    struct Case {
+        std::function<void()> fail;
+        const char* line;
+    };
+    const Case cases[] = {
+        {[] { throw QLMRemoteAction::ErrorCode::wrongState; },
+         "The action \"pressed\" of a control failed: the error code wrongState (1) of QLMRemoteAction::ErrorCode"},
+        {[] { throw ConnectivityManagerErrorCode::watchNotActive; },
+         "The action \"pressed\" of a control failed: the error code watchNotActive (2) of "
+         "ConnectivityManagerErrorCode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        platform::ConsoleCapture console;
+        platform::Window window;
+        auto view = QLMButtonView::fromLayout();
+        view->setFrame({20, 300, 335, 56});
+        window.rootView()->addSubview(view);
+        window.layoutIfNeeded();
+        int taps = 0;
+        const auto owner = std::make_shared<int>();
+        view->button->addTarget(owner, "pressed", platform::ControlEvent::TouchUpInside, [&](int&) {
+            if (++taps == 1) c.fail();
+        });
+        window.tap({187, 328});
+        window.tap({187, 328});
+        EXPECT_EQ(taps, 2);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_EQ(console.lines()[0].rfind(c.line, 0), 0u) << console.lines()[0];
+    }
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ TEST_F(SliderViewTest, TheFingerMovesTheInnerSlider) {
     const platform::Rect track = view->slider->frame();
     ASSERT_GT(track.width(), 0);
     float last = -1;
-    view->slider->addTarget(this, "changed", platform::ControlEvent::ValueChanged, [&](platform::Control& c, auto) {
-        last = static_cast<platform::Slider&>(c).value();
-    });
+    const auto listener = std::make_shared<int>();
+    view->slider->addTarget(listener, "changed", platform::ControlEvent::ValueChanged,
+                            [&](int&, platform::Control& c) { last = static_cast<platform::Slider&>(c).value(); });
     const platform::Point middle = view->view->convertToRoot({track.midX(), track.midY()});
     window.drag(middle, {middle.x + track.width() / 4, middle.y}, 1);
     EXPECT_NEAR(last, 0.75f, 1e-5);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "platform/desktop/GLibLoop.hpp"
 
@@ -35,6 +37,35 @@ bool onlySoftwareGL() {
 }
 
 std::atomic<bool> wakePending{false};
+
+/// Hands an event to the scene inside the failure boundary the run loop's
+/// tasks have: an event whose handling throws (an observer of a life event,
+/// a key's handler) prints one console line and the next event is handled
+/// as usual.
+void deliver(std::string_view event, const std::function<void()>& toScene) {
+    runGuarded(toScene, event, Origin::outside());
+}
+
+const char* windowEventName(WindowEvent event) {
+    switch (event) {
+    case WindowEvent::Shown: return "The window event \"shown\"";
+    case WindowEvent::Hidden: return "The window event \"hidden\"";
+    case WindowEvent::Minimised: return "The window event \"minimised\"";
+    case WindowEvent::Restored: return "The window event \"restored\"";
+    case WindowEvent::FocusGained: return "The window event \"focus gained\"";
+    case WindowEvent::FocusLost: return "The window event \"focus lost\"";
+    case WindowEvent::Closing: return "The window event \"closing\"";
+    }
+    return "A window event";
+}
+
+void deliver(Scene& scene, WindowEvent event) {
+    deliver(windowEventName(event), [&] { scene.windowEvent(event); });
+}
+
+void deliver(Scene& scene, const PointerEvent& pointer) {
+    deliver("A pointer event", [&] { scene.pointer(pointer); });
+}
 
 double scaleFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -230,20 +261,20 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
         if (event.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
             mouseDown_ = true;
             SDL_CaptureMouse(SDL_TRUE);
-            scene.pointer(toPoints(event.button.x, event.button.y, PointerPhase::Down));
+            deliver(scene, toPoints(event.button.x, event.button.y, PointerPhase::Down));
         }
         break;
     case SDL_MOUSEMOTION:
-        if (mouseDown_) scene.pointer(toPoints(event.motion.x, event.motion.y, PointerPhase::Move));
+        if (mouseDown_) deliver(scene, toPoints(event.motion.x, event.motion.y, PointerPhase::Move));
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT && mouseDown_) {
             mouseDown_ = false;
             SDL_CaptureMouse(SDL_FALSE);
-            scene.pointer(toPoints(event.button.x, event.button.y, PointerPhase::Up));
+            deliver(scene, toPoints(event.button.x, event.button.y, PointerPhase::Up));
         }
         break;
-    case SDL_MOUSEWHEEL: scene.wheel(wheelEvent(event.wheel)); break;
+    case SDL_MOUSEWHEEL: deliver("A wheel event", [&] { scene.wheel(wheelEvent(event.wheel)); }); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (const auto key = scrollKeyOf(event.key.keysym.sym)) {
@@ -251,34 +282,35 @@ void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, b
                 int x = 0, y = 0;
                 SDL_GetMouseState(&x, &y);
                 const PointerEvent at = toPoints(x, y, PointerPhase::Move);
-                scene.scrollKey(*key, SDL_GetMouseFocus() == window_, at.x, at.y);
+                const bool inside = SDL_GetMouseFocus() == window_;
+                deliver("A key event", [&] { scene.scrollKey(*key, inside, at.x, at.y); });
             }
         } else if (const auto press = keyPressOf(event.key)) {
-            scene.key(KeyEvent{*press, event.type == SDL_KEYDOWN});
+            deliver("A key event", [&] { scene.key(KeyEvent{*press, event.type == SDL_KEYDOWN}); });
         }
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: scene.windowEvent(WindowEvent::FocusGained); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: deliver(scene, WindowEvent::FocusGained); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (mouseDown_) {
                 // A touch that loses its window is cancelled, not ended.
                 mouseDown_ = false;
                 SDL_CaptureMouse(SDL_FALSE);
-                scene.pointer(PointerEvent{PointerPhase::Cancel, 0, 0, Nanoseconds(0)});
+                deliver(scene, PointerEvent{PointerPhase::Cancel, 0, 0, Nanoseconds(0)});
             }
-            scene.windowEvent(WindowEvent::FocusLost);
+            deliver(scene, WindowEvent::FocusLost);
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: scene.windowEvent(WindowEvent::Minimised); break;
-        case SDL_WINDOWEVENT_HIDDEN: scene.windowEvent(WindowEvent::Hidden); break;
+        case SDL_WINDOWEVENT_MINIMIZED: deliver(scene, WindowEvent::Minimised); break;
+        case SDL_WINDOWEVENT_HIDDEN: deliver(scene, WindowEvent::Hidden); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: updatePixelScale(); redraw = true; break;
         case SDL_WINDOWEVENT_RESTORED:
-            scene.windowEvent(WindowEvent::Restored);
+            deliver(scene, WindowEvent::Restored);
             redraw = true;
             break;
         case SDL_WINDOWEVENT_SHOWN:
-            scene.windowEvent(WindowEvent::Shown);
+            deliver(scene, WindowEvent::Shown);
             redraw = true;
             break;
         case SDL_WINDOWEVENT_EXPOSED: redraw = true; break;
@@ -317,12 +349,12 @@ void DesktopWindow::run(RunLoop& loop, Scene& scene) {
             firstTurn = false;
             const Uint32 flags = SDL_GetWindowFlags(window_);
             if ((flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) {
-                scene.windowEvent(WindowEvent::Shown);
+                deliver(scene, WindowEvent::Shown);
                 loop.runUntilIdle();
             }
         }
         if (closed) {
-            scene.windowEvent(WindowEvent::Closing);
+            deliver(scene, WindowEvent::Closing);
             loop.runUntilIdle();
             break;
         }
@@ -341,7 +373,7 @@ void DesktopWindow::run(RunLoop& loop, Scene& scene) {
             if (afterFirstFrame) {
                 auto work = std::move(afterFirstFrame);
                 afterFirstFrame = nullptr;
-                work();
+                deliver("The work after the first frame", work);
                 continue;
             }
         }

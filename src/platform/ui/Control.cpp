@@ -1,51 +1,21 @@
 #include "platform/ui/Control.hpp"
 
-#include <algorithm>
-
 #include "platform/ui/GestureRecognizer.hpp"
 
 namespace platform {
 
-namespace {
-constexpr ControlEvent kEvents[] = {
-    ControlEvent::TouchDown,      ControlEvent::TouchDownRepeat, ControlEvent::TouchDragInside,
-    ControlEvent::TouchDragOutside, ControlEvent::TouchDragEnter, ControlEvent::TouchDragExit,
-    ControlEvent::TouchUpInside,  ControlEvent::TouchUpOutside,  ControlEvent::TouchCancel,
-    ControlEvent::ValueChanged,
-};
-}  // namespace
-
-void Control::addTarget(const void* target, std::string action, ControlEvents events, Action handler) {
-    for (const ControlEvent event : kEvents) {
-        if (!events.contains(event)) continue;
-        const bool known = std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
-            return r.target == target && r.action == action && r.event == event;
-        });
-        if (!known) registrations_.push_back({target, action, event, handler});
-    }
+void Control::removeTarget(const std::shared_ptr<const void>& target, const std::string& action,
+                           ControlEvents events) {
+    actions_.remove(target, action, [events](std::uint32_t slot) { return (events.bits() & slot) != 0; });
 }
 
-void Control::removeTarget(const void* target, const std::string& action, ControlEvents events) {
-    std::erase_if(registrations_, [&](const Registration& r) {
-        return r.target == target && (action.empty() || r.action == action) && events.contains(r.event);
-    });
-}
-
-std::vector<std::string> Control::actions(const void* target, ControlEvent event) const {
-    std::vector<std::string> names;
-    for (const auto& r : registrations_) {
-        if (r.target == target && r.event == event) names.push_back(r.action);
-    }
-    return names;
+std::vector<std::string> Control::actions(const std::shared_ptr<const void>& target, ControlEvent event) const {
+    return actions_.actions(target, static_cast<std::uint32_t>(event));
 }
 
 void Control::sendActions(ControlEvent event) {
     auto keep = shared_from_this();
-    std::vector<Action> handlers;
-    for (const auto& r : registrations_) {
-        if (r.event == event && r.handler) handlers.push_back(r.handler);
-    }
-    for (const auto& handler : handlers) handler(*this, event);
+    actions_.send(static_cast<std::uint32_t>(event), *this, event);
 }
 
 void Control::setEnabled(bool enabled) {

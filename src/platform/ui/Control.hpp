@@ -1,9 +1,10 @@
 #pragma once
-// Controls with target–action. A target registers an action (a name) for
-// a set of events; when an event happens the control calls the handlers of
-// that event in the order they were added. Registering the same target and
-// action for an event twice keeps one registration, so it is delivered
-// once.
+// Controls with target–action (TargetAction.hpp). A target registers an
+// action (a name and a handler) for a set of events; when an event happens
+// the control calls the handlers of that event in the order they were
+// added. The target is held weakly and its actions go with it. Registering
+// the same target and action for an event twice keeps one registration, so
+// it is delivered once.
 //
 // Touch tracking: finger down inside → TouchDown (highlighted); moving out
 // of or back into the bounds → TouchDragExit / TouchDragEnter, then
@@ -12,10 +13,12 @@
 // disabled control tracks nothing.
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Origin.hpp"
+#include "platform/ui/TargetAction.hpp"
 #include "platform/ui/View.hpp"
 
 namespace platform {
@@ -40,6 +43,7 @@ public:
     constexpr ControlEvents(ControlEvent event) : bits_(static_cast<std::uint32_t>(event)) {}
     static constexpr ControlEvents allTouchEvents() { return ControlEvents(0x1FF); }
     static constexpr ControlEvents all() { return ControlEvents(0xFFFFFFFF); }
+    constexpr std::uint32_t bits() const { return bits_; }
     constexpr bool contains(ControlEvent event) const { return (bits_ & static_cast<std::uint32_t>(event)) != 0; }
     constexpr ControlEvents operator|(ControlEvents other) const { return ControlEvents(bits_ | other.bits_); }
     constexpr bool operator==(const ControlEvents&) const = default;
@@ -55,21 +59,27 @@ enum class ControlState { Normal, Highlighted, Disabled, Selected };
 
 class Control : public View {
 public:
-    using Action = std::function<void(Control& sender, ControlEvent event)>;
-
     Control() = default;
     explicit Control(Rect frame) : View(frame) {}
 
-    /// Registers `handler` as `action` of `target` (compared by address) for
-    /// every event in `events`; an existing registration of the same target
-    /// and action for an event stays and the new one is ignored there.
-    void addTarget(const void* target, std::string action, ControlEvents events, Action handler);
+    /// Calls `handler` as `action` of `target` for every event in `events`,
+    /// as long as the target lives; an existing registration of the same
+    /// target and action for an event stays and the new one is ignored
+    /// there. The handler takes (Target&), (Target&, Control& sender) or
+    /// (Target&, Control& sender, ControlEvent).
+    template <class Target, class Handler>
+    void addTarget(const std::shared_ptr<Target>& target, const std::string& action, ControlEvents events,
+                   Handler handler, Origin origin = {}) {
+        for (const ControlEvent event : kAllEvents) {
+            if (events.contains(event)) actions_.add(target, action, static_cast<std::uint32_t>(event), handler, origin);
+        }
+    }
     /// Removes the target's registrations of `action` (all its actions when
     /// `action` is empty) for the events.
-    void removeTarget(const void* target, const std::string& action = {},
+    void removeTarget(const std::shared_ptr<const void>& target, const std::string& action = {},
                       ControlEvents events = ControlEvents::all());
-    /// The action names registered for an event, in order.
-    std::vector<std::string> actions(const void* target, ControlEvent event) const;
+    /// The action names of a live target registered for an event, in order.
+    std::vector<std::string> actions(const std::shared_ptr<const void>& target, ControlEvent event) const;
     /// Calls the handlers of the event as if it had happened.
     void sendActions(ControlEvent event);
 
@@ -97,13 +107,13 @@ protected:
     virtual void stateChanged() { setNeedsDisplay(); }
 
 private:
-    struct Registration {
-        const void* target;
-        std::string action;
-        ControlEvent event;
-        Action handler;
+    static constexpr ControlEvent kAllEvents[] = {
+        ControlEvent::TouchDown,        ControlEvent::TouchDownRepeat, ControlEvent::TouchDragInside,
+        ControlEvent::TouchDragOutside, ControlEvent::TouchDragEnter,  ControlEvent::TouchDragExit,
+        ControlEvent::TouchUpInside,    ControlEvent::TouchUpOutside,  ControlEvent::TouchCancel,
+        ControlEvent::ValueChanged,
     };
-    std::vector<Registration> registrations_;
+    TargetActions<Control, ControlEvent> actions_{"a control"};
     bool enabled_ = true;
     bool selected_ = false;
     bool highlighted_ = false;

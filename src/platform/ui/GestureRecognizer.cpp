@@ -15,26 +15,13 @@ void GestureRecognizer::touchBegan(const Touch& touch) {
     last_ = touch;
 }
 
-void GestureRecognizer::addTarget(const void* target, std::string action, Handler handler) {
-    for (const auto& r : targets_) {
-        if (r.target == target && r.action == action) return;
-    }
-    targets_.push_back({target, std::move(action), std::move(handler)});
-}
-
-void GestureRecognizer::removeTarget(const void* target, const std::string& action) {
-    std::erase_if(targets_, [&](const Registration& r) {
-        return r.target == target && (action.empty() || r.action == action);
-    });
+void GestureRecognizer::removeTarget(const std::shared_ptr<const void>& target, const std::string& action) {
+    targets_.remove(target, action, [](TargetActions<GestureRecognizer>::Slot) { return true; });
 }
 
 void GestureRecognizer::recognize() {
     state_ = GestureState::Recognized;
-    if (handler_) handler_(*this);
-    const auto targets = targets_;  // a handler may change the registrations
-    for (const auto& r : targets) {
-        if (r.handler) r.handler(*this);
-    }
+    targets_.send(0, *this);
 }
 
 void SwipeGestureRecognizer::check(const Touch& touch) {

@@ -1,9 +1,9 @@
 #pragma once
 // Touches and gesture recognisers. The window sends each touch to the view
 // under the finger and to the recognisers of that view and its ancestors.
-// A recogniser that recognises its gesture calls its handler and, when it
-// cancels touches in the view (the default), the view's touch ends as
-// cancelled. A tap never takes a touch from a control: the control's own
+// A recogniser that recognises its gesture calls its targets' actions
+// (TargetAction.hpp) and, when it cancels touches in the view (the
+// default), the view's touch ends as cancelled. A tap never takes a touch from a control: the control's own
 // events win.
 
 #include <functional>
@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/Clock.hpp"
+#include "platform/Origin.hpp"
 #include "platform/ui/Geometry.hpp"
+#include "platform/ui/TargetAction.hpp"
 
 namespace platform {
 
@@ -34,16 +36,20 @@ enum class GestureState { Possible, Recognized, Failed };
 
 class GestureRecognizer {
 public:
-    using Handler = std::function<void(GestureRecognizer&)>;
-    explicit GestureRecognizer(Handler handler = nullptr) : handler_(std::move(handler)) {}
+    GestureRecognizer() = default;
     virtual ~GestureRecognizer() = default;
 
-    /// Also calls `handler` as `action` of `target` (compared by address)
-    /// when the gesture is recognised; the same target and action twice
-    /// stays one registration.
-    void addTarget(const void* target, std::string action, Handler handler);
+    /// Calls `handler` as `action` of `target` when the gesture is
+    /// recognised, as long as the target lives; the same target and action
+    /// twice stays one registration. The handler takes (Target&) or
+    /// (Target&, GestureRecognizer&).
+    template <class Target, class Handler>
+    void addTarget(const std::shared_ptr<Target>& target, const std::string& action, Handler handler,
+                   Origin origin = {}) {
+        targets_.add(target, action, 0, std::move(handler), origin);
+    }
     /// Removes the target's `action` (all its actions when empty).
-    void removeTarget(const void* target, const std::string& action = {});
+    void removeTarget(const std::shared_ptr<const void>& target, const std::string& action = {});
 
     std::shared_ptr<View> view() const { return view_.lock(); }
     bool isEnabled() const { return enabled_; }
@@ -67,21 +73,15 @@ public:
     void reset() { state_ = GestureState::Possible; }
 
 protected:
-    /// Marks the gesture recognised and calls the handler.
+    /// Marks the gesture recognised and calls the targets' actions.
     void recognize();
     void fail() { state_ = GestureState::Failed; }
     const Touch& lastTouch() const { return last_; }
 
 private:
     friend class View;
-    struct Registration {
-        const void* target;
-        std::string action;
-        Handler handler;
-    };
     std::weak_ptr<View> view_;
-    Handler handler_;
-    std::vector<Registration> targets_;
+    TargetActions<GestureRecognizer> targets_{"a gesture recogniser"};
     bool enabled_ = true;
     bool cancelsTouches_ = true;
     GestureState state_ = GestureState::Possible;
@@ -95,8 +95,7 @@ enum class SwipeDirection { Right, Left, Up, Down };
 class SwipeGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr double kMinimumDistance = 50;
-    explicit SwipeGestureRecognizer(SwipeDirection direction, Handler handler = nullptr)
-        : GestureRecognizer(std::move(handler)), direction_(direction) {}
+    explicit SwipeGestureRecognizer(SwipeDirection direction) : direction_(direction) {}
     SwipeDirection direction() const { return direction_; }
     void setDirection(SwipeDirection direction) { direction_ = direction; }
     void touchMoved(const Touch& touch) override;
@@ -111,7 +110,6 @@ private:
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr double kSlop = 10;
-    explicit TapGestureRecognizer(Handler handler = nullptr) : GestureRecognizer(std::move(handler)) {}
     bool yieldsToControls() const override { return true; }
     /// A tap without a finger (the keyboard's Enter on the view).
     void perform() { recognize(); }

@@ -17,7 +17,7 @@ namespace {
 
 class PanRecognizer final : public GestureRecognizer {
 public:
-    explicit PanRecognizer(ScrollView& scroll) : GestureRecognizer(nullptr), scroll_(scroll) {}
+    explicit PanRecognizer(ScrollView& scroll) : scroll_(scroll) {}
     bool isContinuous() const override { return true; }
 
     void touchBegan(const Touch& touch) override {

@@ -26,9 +26,11 @@ double TableViewDelegate::heightForRow(TableView& table, IndexPath) { return tab
 
 void TableView::didCreate() {
     ScrollView::didCreate();
-    auto tap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& r) {
-        if (auto row = indexPathForRow(r.locationIn(*this))) selectRow(*row);
-    });
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(std::static_pointer_cast<TableView>(shared_from_this()), "selectRow",
+                   [](TableView& table, GestureRecognizer& r) {
+                       if (auto row = table.indexPathForRow(r.locationIn(table))) table.selectRow(*row);
+                   });
     tap->setCancelsTouchesInView(false);
     addGestureRecognizer(tap);
 }

@@ -150,20 +150,20 @@ void QLMMainViewController::loadView() {
     menuButton = View::make<platform::Button>(platform::Rect{323, 12, 44, 44});
     menuButton->setImage(platform::Image::named("menuButtonOpen"));
     menuButton->setAccessibilityLabel(localized("Menu"));
-    menuButton->addTarget(this, "menuButtonPressed", platform::ControlEvent::TouchUpInside,
-                          [this](platform::Control&, platform::ControlEvent) { toggleMenu(); });
+    menuButton->addTarget(self(), "menuButtonPressed", platform::ControlEvent::TouchUpInside,
+                          &QLMMainViewController::toggleMenu);
     root->addSubview(menuButton);
 
     debugBackButton = View::make<platform::Button>(platform::Rect{8, 770, 60, 32});
     debugBackButton->setTitle("BACK");
-    debugBackButton->addTarget(this, "debugBack", platform::ControlEvent::TouchUpInside,
-                               [this](platform::Control&, platform::ControlEvent) { performDebugBack(); });
+    debugBackButton->addTarget(self(), "debugBack", platform::ControlEvent::TouchUpInside,
+                               &QLMMainViewController::performDebugBack);
     root->addSubview(debugBackButton);
     debugSubmitBugButton = View::make<platform::Button>(platform::Rect{307, 770, 60, 32});
     debugSubmitBugButton->setTitle("BUG");
-    debugSubmitBugButton->addTarget(this, "debugSendBugMail:", platform::ControlEvent::TouchUpInside,
-                                    [this](platform::Control&, platform::ControlEvent) {
-                                        if (persistence().isDebugMode()) presentBugReportMail("");
+    debugSubmitBugButton->addTarget(self(), "debugSendBugMail:", platform::ControlEvent::TouchUpInside,
+                                    [](QLMMainViewController& screen) {
+                                        if (persistence().isDebugMode()) screen.presentBugReportMail("");
                                     });
     root->addSubview(debugSubmitBugButton);
     debugCharacterTraits = View::make<platform::Label>(platform::Rect{76, 770, 223, 32});

@@ -34,18 +34,13 @@ void QLMChatSheetController::setupSheet() {
         auto inner = buttonView->button;
         inner->setTag(slot);
         using E = platform::ControlEvent;
-        std::weak_ptr<QLMChatSheetController> weakSelf =
-            std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
-        const auto forward = [weakSelf](void (QLMChatSheetController::*action)(int)) {
-            return [weakSelf, action](platform::Control& sender, platform::ControlEvent) {
-                if (auto self = weakSelf.lock()) ((*self).*action)(sender.tag());
-            };
-        };
-        inner->addTarget(this, "buttonPressed:", E::TouchUpInside, forward(&QLMChatSheetController::buttonPressed));
-        inner->addTarget(this, "buttonUp:", E::TouchUpOutside | E::TouchDragExit | E::TouchCancel,
-                         forward(&QLMChatSheetController::buttonUp));
-        inner->addTarget(this, "buttonDown:", E::TouchDragEnter | E::TouchDown,
-                         forward(&QLMChatSheetController::buttonDown));
+        const auto self = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
+        inner->addTarget(self, "buttonPressed:", E::TouchUpInside,
+                         [](QLMChatSheetController& sheet, platform::Control& sender) { sheet.buttonPressed(sender.tag()); });
+        inner->addTarget(self, "buttonUp:", E::TouchUpOutside | E::TouchDragExit | E::TouchCancel,
+                         [](QLMChatSheetController& sheet, platform::Control& sender) { sheet.buttonUp(sender.tag()); });
+        inner->addTarget(self, "buttonDown:", E::TouchDragEnter | E::TouchDown,
+                         [](QLMChatSheetController& sheet, platform::Control& sender) { sheet.buttonDown(sender.tag()); });
     }
 }
 

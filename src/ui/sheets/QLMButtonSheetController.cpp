@@ -193,19 +193,13 @@ void QLMButtonSheetController::setupSheet() {
               wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
     hexagons = {hexagon1, hexagon2, hexagon3, hexagon4, hexagon5};
     progressManager = std::make_unique<ProgressManager>(progressBar, hexagons, statusLabel, wheels, *this);
-    const std::weak_ptr<QLMButtonSheetController> weak = self();
-    const auto on = [weak](void (QLMButtonSheetController::*action)()) {
-        return [weak, action](platform::Control&, platform::ControlEvent) {
-            if (auto sheet = weak.lock()) ((*sheet).*action)();
-        };
-    };
-    bigRedButton->addTarget(this, "buttonDown", platform::ControlEvent::TouchDown,
-                            on(&QLMButtonSheetController::buttonDown));
-    bigRedButton->addTarget(this, "buttonUp",
+    bigRedButton->addTarget(self(), "buttonDown", platform::ControlEvent::TouchDown,
+                            &QLMButtonSheetController::buttonDown);
+    bigRedButton->addTarget(self(), "buttonUp",
                             platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
-                            on(&QLMButtonSheetController::buttonUp));
-    bigRedButton->addTarget(this, "buttonPushed", platform::ControlEvent::TouchUpInside,
-                            on(&QLMButtonSheetController::buttonPushed));
+                            &QLMButtonSheetController::buttonUp);
+    bigRedButton->addTarget(self(), "buttonPushed", platform::ControlEvent::TouchUpInside,
+                            &QLMButtonSheetController::buttonPushed);
 }
 
 // --- Showing -----------------------------------------------------------------

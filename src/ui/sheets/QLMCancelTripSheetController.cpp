@@ -191,14 +191,10 @@ void QLMCancelTripSheetController::setupCodeEntry() {
     buttons = {button, buttonLeft, buttonRight};
     sheetbuttons::wire(*this, buttons, &QLMCancelTripSheetController::buttonPressed,
                        &QLMCancelTripSheetController::buttonDown, &QLMCancelTripSheetController::buttonUp);
-    // The handler holds the sheet weakly: its views may outlive it.
-    const std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
     letterButtons = {buttonLetter0, buttonLetter1, buttonLetter2, buttonLetter3, buttonLetter4};
     for (const auto& letterButton : letterButtons)
-        letterButton->addTarget(this, "buttonLetterPressed:", ControlEvent::TouchUpInside,
-                                [weak](platform::Control& sender, ControlEvent) {
-                                    if (auto self = weak.lock()) self->buttonLetterPressed(sender);
-                                });
+        letterButton->addTarget(sharedSelf(), "buttonLetterPressed:", ControlEvent::TouchUpInside,
+                                &QLMCancelTripSheetController::buttonLetterPressed);
 
     updateDisplay();
     rotateWheelToCurrentLetter(false);

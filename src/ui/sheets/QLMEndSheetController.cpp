@@ -122,7 +122,10 @@ void QLMEndSheetController::loadView() {
     eye->setImageNamed(eyeFrames[4]);
     eye->setContentMode(platform::ContentMode::ScaleAspectFit);
     eye->setFrame({(pageWidth - 180) / 2, 50, 180, 180});
-    eye->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([this](auto&) { eyePressed(); }));
+    auto eyeTap = std::make_shared<platform::TapGestureRecognizer>();
+    eyeTap->addTarget(std::static_pointer_cast<QLMEndSheetController>(shared_from_this()), "eyePressed",
+                      &QLMEndSheetController::eyePressed);
+    eye->addGestureRecognizer(eyeTap);
     works->addSubview(eye);
     result->addArrangedSubview(works);
     headline = text(24, true, Color::whiteColor(), platform::TextAlignment::Center);

@@ -67,17 +67,13 @@ void QLMMenuSheetController::setupControls() {
     sliders = {slider0, sliderTextSpeed, slider1, slider2};
     dirtyFlags.manual = true;
     show(false);
-    const auto weak = weakSelf();
+    const auto self = weakSelf().lock();
     for (std::size_t i = 0; i < sliders.size(); ++i) {
         auto& control = *sliders[i]->slider;
-        control.addTarget(this, "sliderValueChanged:", ControlEvent::ValueChanged,
-                          [weak](platform::Control& c, ControlEvent) {
-                              if (auto self = weak.lock()) self->sliderValueChanged(c);
-                          });
-        control.addTarget(this, "sliderDidChange:", ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside,
-                          [weak](platform::Control& c, ControlEvent) {
-                              if (auto self = weak.lock()) self->sliderDidChange(c);
-                          });
+        control.addTarget(self, "sliderValueChanged:", ControlEvent::ValueChanged,
+                          &QLMMenuSheetController::sliderValueChanged);
+        control.addTarget(self, "sliderDidChange:", ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside,
+                          &QLMMenuSheetController::sliderDidChange);
         control.setTag(static_cast<int>(i));
     }
     for (const auto& view : navButtons) addNavButtonTargets(view);
@@ -277,19 +273,14 @@ void QLMMenuSheetController::addButtonTargets(Kind kind, const ButtonView& view)
                                             {"debugButtonPressed:", "debugButtonDown:", "debugButtonUp:"}};
     const auto& name = names[static_cast<int>(kind)];
     auto& inner = *view->button;
-    const auto weak = weakSelf();
-    inner.addTarget(this, name[0], ControlEvent::TouchUpInside, [weak, kind](platform::Control& c, ControlEvent) {
-        if (auto self = weak.lock()) self->pressed(kind, c);
-    });
-    inner.addTarget(this, name[1], ControlEvent::TouchDown | ControlEvent::TouchDragEnter,
-                    [weak, kind](platform::Control& c, ControlEvent) {
-                        if (auto self = weak.lock()) self->pressDown(kind, c);
-                    });
-    inner.addTarget(this, name[2],
+    const auto self = weakSelf().lock();
+    inner.addTarget(self, name[0], ControlEvent::TouchUpInside,
+                    [kind](QLMMenuSheetController& sheet, platform::Control& c) { sheet.pressed(kind, c); });
+    inner.addTarget(self, name[1], ControlEvent::TouchDown | ControlEvent::TouchDragEnter,
+                    [kind](QLMMenuSheetController& sheet, platform::Control& c) { sheet.pressDown(kind, c); });
+    inner.addTarget(self, name[2],
                     ControlEvent::TouchUpOutside | ControlEvent::TouchCancel | ControlEvent::TouchDragExit,
-                    [weak, kind](platform::Control& c, ControlEvent) {
-                        if (auto self = weak.lock()) self->pressUp(kind, c);
-                    });
+                    [kind](QLMMenuSheetController& sheet, platform::Control& c) { sheet.pressUp(kind, c); });
 }
 
 void QLMMenuSheetController::addNavButtonTargets(const ButtonView& view) { addButtonTargets(Kind::Navigation, view); }

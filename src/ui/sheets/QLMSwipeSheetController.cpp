@@ -41,10 +41,10 @@ std::shared_ptr<platform::ImageView> arrow(platform::Rect frame) {
 }  // namespace
 
 QLMSwipeSheetController::QLMSwipeSheetController()
-    : swipeLeft(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left, [this](auto&) { left(); })),
-      swipeUp(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Up, [this](auto&) { up(); })),
-      swipeDown(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Down, [this](auto&) { down(); })),
-      swipeRight(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Right, [this](auto&) { right(); })) {}
+    : swipeLeft(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left)),
+      swipeUp(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Up)),
+      swipeDown(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Down)),
+      swipeRight(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Right)) {}
 
 QLMSwipeSheetController::~QLMSwipeSheetController() { detachGestures(); }
 
@@ -89,6 +89,11 @@ void QLMSwipeSheetController::attachGestures(const std::shared_ptr<platform::Vie
     if (!view || swipeGestureView.lock() == view) return;
     detachGestures();
     swipeGestureView = view;
+    const auto self = std::static_pointer_cast<QLMSwipeSheetController>(shared_from_this());
+    swipeLeft->addTarget(self, "left", &QLMSwipeSheetController::left);
+    swipeDown->addTarget(self, "down", &QLMSwipeSheetController::down);
+    swipeUp->addTarget(self, "up", &QLMSwipeSheetController::up);
+    swipeRight->addTarget(self, "right", &QLMSwipeSheetController::right);
     for (const auto& recognizer : {swipeLeft, swipeDown, swipeUp, swipeRight}) view->addGestureRecognizer(recognizer);
 }
 

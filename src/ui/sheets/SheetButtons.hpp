@@ -14,25 +14,19 @@ namespace sheetbuttons {
 
 /// Tags each inner button with its index and connects "buttonPressed:"
 /// (touch up inside), "buttonDown:" (touch down) and "buttonUp:" (touch up
-/// outside, cancel) to the sheet's handlers. The sheet is referred to
-/// weakly.
+/// outside, cancel) to the sheet's handlers, as actions of the sheet.
 template <class Sheet, class ButtonView>
 void wire(Sheet& sheet, const std::vector<std::shared_ptr<ButtonView>>& buttons,
           void (Sheet::*pressed)(platform::Control&), void (Sheet::*down)(platform::Control&),
-          void (Sheet::*up)(platform::Control&)) {
-    const std::weak_ptr<Sheet> weak = std::static_pointer_cast<Sheet>(sheet.shared_from_this());
-    const auto on = [weak](void (Sheet::*handler)(platform::Control&)) {
-        return [weak, handler](platform::Control& sender, platform::ControlEvent) {
-            if (auto strong = weak.lock()) ((*strong).*handler)(sender);
-        };
-    };
+          void (Sheet::*up)(platform::Control&), platform::Origin origin = {}) {
+    const auto self = std::static_pointer_cast<Sheet>(sheet.shared_from_this());
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         auto& inner = buttons[i]->button;
         inner->setTag(static_cast<int>(i));
-        inner->addTarget(&sheet, "buttonPressed:", platform::ControlEvent::TouchUpInside, on(pressed));
-        inner->addTarget(&sheet, "buttonDown:", platform::ControlEvent::TouchDown, on(down));
-        inner->addTarget(
-            &sheet, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel, on(up));
+        inner->addTarget(self, "buttonPressed:", platform::ControlEvent::TouchUpInside, pressed, origin);
+        inner->addTarget(self, "buttonDown:", platform::ControlEvent::TouchDown, down, origin);
+        inner->addTarget(self, "buttonUp:", platform::ControlEvent::TouchUpOutside | platform::ControlEvent::TouchCancel,
+                         up, origin);
     }
 }
 

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Console.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
 #include "support/EnvironmentVariable.hpp"
@@ -24,8 +26,16 @@ public:
     }
     bool isAnimating(platform::Nanoseconds) const override { return false; }
     bool needsRedraw() const override { return false; }
-    void pointer(const PointerEvent& event) override { pointers.push_back(event); }
-    void windowEvent(WindowEvent event) override { events.push_back(event); }
+    void pointer(const PointerEvent& event) override {
+        pointers.push_back(event);
+        if (event.phase == failOn) throw std::runtime_error("the scene broke");
+    }
+    void windowEvent(WindowEvent event) override {
+        events.push_back(event);
+        if (event == WindowEvent::Shown && failWhenShown) throw std::runtime_error("shown broke");
+    }
+    std::optional<PointerPhase> failOn;
+    bool failWhenShown = false;
     int frames = 0;
     std::function<void()> afterFirstFrame;
     std::vector<PointerEvent> pointers;
@@ -119,6 +129,31 @@ TEST_F(DesktopWindowLoop, MouseEventsBecomePointerEventsInPointsAndClosingTermin
     EXPECT_DOUBLE_EQ(scene.pointers[2].y, 105);
     ASSERT_FALSE(scene.events.empty());
     EXPECT_EQ(scene.events.back(), WindowEvent::Closing) << "closing is the last event";
+}
+
+TEST_F(DesktopWindowLoop, AnEventWhoseHandlingThrowsIsReportedAndTheNextOnesArrive) {
+    ASSERT_TRUE(window);
+    platform::ConsoleCapture console;
+    scene.failOn = PointerPhase::Down;
+    scene.failWhenShown = true;
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        SDL_PushEvent(&event);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_NO_THROW(window->run(loop, scene));
+
+    ASSERT_EQ(scene.pointers.size(), 2u);
+    EXPECT_EQ(scene.pointers[1].phase, PointerPhase::Up);
+    ASSERT_FALSE(scene.events.empty());
+    EXPECT_EQ(scene.events.back(), WindowEvent::Closing);
+    EXPECT_TRUE(console.contains("A pointer event failed: the scene broke")) << ::testing::PrintToString(console.lines());
+    EXPECT_TRUE(console.contains("The window event \"shown\" failed: shown broke"))
+        << ::testing::PrintToString(console.lines());
 }
 
 }  // namespace

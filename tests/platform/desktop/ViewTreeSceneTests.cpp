@@ -185,12 +185,15 @@ TEST_F(ViewTreeSceneTest, ThePointerBecomesTouchesAndSwipes) {
     button->setBackgroundImage(Image::named("red"));
     window->rootView()->addSubview(button);
     std::vector<ControlEvent> events;
+    const auto listener = std::make_shared<int>();
     for (ControlEvent e : {ControlEvent::TouchDown, ControlEvent::TouchDragExit, ControlEvent::TouchDragEnter,
                            ControlEvent::TouchUpInside, ControlEvent::TouchUpOutside, ControlEvent::TouchCancel})
-        button->addTarget(this, "record", e, [&events](Control&, ControlEvent event) { events.push_back(event); });
+        button->addTarget(listener, "record", e,
+                          [&events](int&, Control&, ControlEvent event) { events.push_back(event); });
     int swipes = 0;
-    window->rootView()->addGestureRecognizer(
-        std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left, [&](GestureRecognizer&) { ++swipes; }));
+    auto swipe = std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left);
+    swipe->addTarget(listener, "swiped", [&](int&) { ++swipes; });
+    window->rootView()->addGestureRecognizer(swipe);
 
     using desktop::PointerPhase;
     auto pointer = [&](PointerPhase phase, double x, double y) { scene.pointer({phase, x, y, {}}); };

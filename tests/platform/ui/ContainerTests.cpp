@@ -122,7 +122,9 @@ TEST(ScrollView, DragScrollsWithinBoundsAndTakesTheTouchFromAButton) {
     auto button = View::make<Button>(Rect{100, 100, 100, 50});
     scroll->addSubview(button);
     std::vector<ControlEvent> events;
-    button->addTarget(nullptr, "", ControlEvents::allTouchEvents(), [&](Control&, ControlEvent e) { events.push_back(e); });
+    const auto listener = std::make_shared<int>();
+    button->addTarget(listener, "record", ControlEvents::allTouchEvents(),
+                      [&](int&, Control&, ControlEvent e) { events.push_back(e); });
 
     window.drag({150, 125}, {150, 25});
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 100}));
@@ -270,9 +272,9 @@ TEST(Slider, FingerSetsTheValueWithinTheRange) {
     auto slider = View::make<Slider>(Rect{100, 100, 200, 30});
     window.rootView()->addSubview(slider);
     std::vector<float> values;
-    slider->addTarget(nullptr, "", ControlEvent::ValueChanged, [&](Control& c, ControlEvent) {
-        values.push_back(static_cast<Slider&>(c).value());
-    });
+    const auto listener = std::make_shared<int>();
+    slider->addTarget(listener, "record", ControlEvent::ValueChanged,
+                      [&](int&, Control& c) { values.push_back(static_cast<Slider&>(c).value()); });
     window.drag({150, 110}, {400, 110}, 2);
     // 150 is a quarter, 275 seven eighths; beyond the end clamps, and the
     // lift at the same place sends nothing more.

@@ -34,10 +34,11 @@ struct Screen {
     std::map<std::string, std::shared_ptr<View>> views;
     std::shared_ptr<ScrollView> scroll = View::make<ScrollView>(Rect{0, 400, 375, 200});
     std::vector<std::string> events;
+    std::shared_ptr<int> listener = std::make_shared<int>();
 
     std::shared_ptr<Button> button(const std::string& name, Rect frame, const std::shared_ptr<View>& parent) {
         auto b = View::make<Button>(frame);
-        b->addTarget(this, "record", ControlEvents::allTouchEvents(), [this, name](Control&, ControlEvent e) {
+        b->addTarget(listener, "record", ControlEvents::allTouchEvents(), [this, name](int&, Control&, ControlEvent e) {
             if (e == ControlEvent::TouchDown) events.push_back(name + " down");
             if (e == ControlEvent::TouchUpInside) events.push_back(name + " up");
             if (e == ControlEvent::TouchUpOutside) events.push_back(name + " upOutside");
@@ -62,7 +63,9 @@ struct Screen {
         root->addSubview(deafParent);
         button("deaf", {20, 0, 100, 44}, deafParent);
         auto eye = View::make(Rect{200, 340, 50, 50});
-        eye->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](auto&) { events.push_back("eye tap"); }));
+        auto eyeTap = std::make_shared<TapGestureRecognizer>();
+        eyeTap->addTarget(listener, "eyeTapped", [this](int&) { events.push_back("eye tap"); });
+        eye->addGestureRecognizer(eyeTap);
         root->addSubview(eye);
         views["eye"] = eye;
         root->addSubview(scroll);
@@ -218,7 +221,7 @@ TEST(KeyboardFocus, ArrowsMoveAFocusedSliderByATenthAndTellIt) {
     auto slider = View::make<Slider>(Rect{20, 700, 300, 30});
     s.window.rootView()->addSubview(slider);
     int changes = 0;
-    slider->addTarget(&s, "value", ControlEvent::ValueChanged, [&](Control&, ControlEvent) { ++changes; });
+    slider->addTarget(s.listener, "value", ControlEvent::ValueChanged, [&](int&) { ++changes; });
     slider->setValue(0.95f);
     ASSERT_TRUE(s.window.keyboardFocus().setFocused(slider));
     EXPECT_TRUE(s.window.keyDown(down(Key::Right)));

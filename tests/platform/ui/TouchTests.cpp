@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/Console.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/Window.hpp"
@@ -35,12 +38,13 @@ struct Screen {
     std::shared_ptr<View> panel = View::make(Rect{0, 0, 375, 400});
     std::shared_ptr<Button> button = View::make<Button>(Rect{100, 100, 100, 50});
     std::vector<std::string> events;
+    std::shared_ptr<int> listener = std::make_shared<int>();
 
     Screen() {
         window.rootView()->addSubview(panel);
         panel->addSubview(button);
-        button->addTarget(this, "record", ControlEvents::allTouchEvents(),
-                          [this](Control&, ControlEvent e) { events.push_back(eventName(e)); });
+        button->addTarget(listener, "record", ControlEvents::allTouchEvents(),
+                          [this](int&, Control&, ControlEvent e) { events.push_back(eventName(e)); });
     }
 };
 
@@ -92,20 +96,84 @@ TEST(Touches, ButtonIsHighlightedOnlyWhileTheFingerIsOnIt) {
 TEST(Touches, SameTargetAndActionTwiceDeliversOnceOtherActionsStill) {
     Screen s;
     int first = 0, second = 0, other = 0;
-    auto count = [](int& n) { return [&n](Control&, ControlEvent) { ++n; }; };
-    s.button->addTarget(&first, "tapped", ControlEvent::TouchUpInside, count(first));
-    s.button->addTarget(&first, "tapped", ControlEvent::TouchUpInside | ControlEvent::TouchDown, count(second));
-    s.button->addTarget(&first, "other", ControlEvent::TouchUpInside, count(other));
+    const auto target = std::make_shared<int>();
+    auto count = [](int& n) { return [&n](int&, Control&, ControlEvent) { ++n; }; };
+    s.button->addTarget(target, "tapped", ControlEvent::TouchUpInside, count(first));
+    s.button->addTarget(target, "tapped", ControlEvent::TouchUpInside | ControlEvent::TouchDown, count(second));
+    s.button->addTarget(target, "other", ControlEvent::TouchUpInside, count(other));
     s.window.tap({150, 125});
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);  // only its TouchDown was new
     EXPECT_EQ(other, 1);
-    EXPECT_EQ(s.button->actions(&first, ControlEvent::TouchUpInside), (std::vector<std::string>{"tapped", "other"}));
+    EXPECT_EQ(s.button->actions(target, ControlEvent::TouchUpInside), (std::vector<std::string>{"tapped", "other"}));
 
-    s.button->removeTarget(&first, "tapped");
+    s.button->removeTarget(target, "tapped");
     s.window.tap({150, 125});
     EXPECT_EQ(first, 1);
     EXPECT_EQ(other, 2);
+}
+
+// An owner of actions, as a sheet is: its controls may outlive it.
+struct Owner {
+    std::vector<std::string>& heard;
+    void pressed(Control&) { heard.push_back("pressed"); }
+    void swiped() { heard.push_back("swiped"); }
+};
+
+TEST(Touches, AnOwnerThatIsGoneIsNeverCalledAndItsActionsAreDropped) {
+    Screen s;
+    std::vector<std::string> heard;
+    auto owner = std::make_shared<Owner>(Owner{heard});
+    auto staying = std::make_shared<Owner>(Owner{heard});
+    s.button->addTarget(owner, "pressed", ControlEvent::TouchUpInside, &Owner::pressed);
+    s.button->addTarget(staying, "stays", ControlEvent::TouchUpInside, [](Owner& o) { o.heard.push_back("stays"); });
+    auto swipe = std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left);
+    swipe->addTarget(owner, "swiped", &Owner::swiped);
+    s.panel->addGestureRecognizer(swipe);
+    s.window.tap({150, 125});
+    s.window.drag({300, 300}, {200, 300});
+    EXPECT_EQ(heard, (std::vector<std::string>{"pressed", "stays", "swiped"}));
+
+    const std::weak_ptr<Owner> gone = owner;
+    owner.reset();
+    ASSERT_TRUE(gone.expired()) << "the control keeps no owner alive";
+    heard.clear();
+    s.window.tap({150, 125});
+    s.window.drag({300, 300}, {200, 300});
+    EXPECT_EQ(heard, (std::vector<std::string>{"stays"}));
+    EXPECT_EQ(s.button->actions(staying, ControlEvent::TouchUpInside), (std::vector<std::string>{"stays"}));
+
+    // An owner born at the same address later is a new target: nothing of the old one comes back.
+    auto next = std::make_shared<Owner>(Owner{heard});
+    EXPECT_TRUE(s.button->actions(next, ControlEvent::TouchUpInside).empty());
+}
+
+TEST(Touches, AThrowingActionIsReportedWhereItWasConnectedAndTheNextEventWorks) {
+    Screen s;
+    ConsoleCapture console;
+    std::vector<std::string> heard;
+    auto owner = std::make_shared<Owner>(Owner{heard});
+    const int line = __LINE__ + 1;
+    s.button->addTarget(owner, "explode", ControlEvent::TouchUpInside, [](Owner&) { throw std::runtime_error("broken"); });
+    s.button->addTarget(owner, "pressed", ControlEvent::TouchUpInside, &Owner::pressed);
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(owner, "explode", [](Owner&) { throw 7; });
+    s.panel->addGestureRecognizer(tap);
+
+    s.window.tap({150, 125});
+    EXPECT_FALSE(s.button->isHighlighted());
+    EXPECT_FALSE(s.button->isTracking());
+    s.window.tap({150, 125});
+    EXPECT_EQ(heard, (std::vector<std::string>{"pressed", "pressed"})) << "the next action and the next tap go on";
+    EXPECT_EQ(s.events, (std::vector<std::string>{"down", "upInside", "down", "upInside"}));
+    s.window.tap({20, 300});
+    ASSERT_EQ(console.lines().size(), 3u);
+    EXPECT_EQ(console.lines()[0].rfind("The action \"explode\" of a control failed: broken (connected at ", 0), 0u)
+        << console.lines()[0];
+    EXPECT_TRUE(console.contains("TouchTests.cpp:" + std::to_string(line) + ")"));
+    EXPECT_EQ(console.lines()[2].rfind("The action \"explode\" of a gesture recogniser failed: an exception of unknown type", 0),
+              0u)
+        << console.lines()[2];
 }
 
 TEST(Touches, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
@@ -147,9 +215,10 @@ TEST(Touches, HitTestingFollowsTransformsAndBoundsOrigins) {
 TEST(Touches, SwipeCancelsTheControlTouchAndTapsYieldToControls) {
     Screen s;
     std::vector<std::string> gestures;
-    auto swipe = std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left,
-                                                          [&](GestureRecognizer&) { gestures.push_back("left"); });
-    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { gestures.push_back("tap"); });
+    auto swipe = std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left);
+    swipe->addTarget(s.listener, "left", [&](int&) { gestures.push_back("left"); });
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(s.listener, "tap", [&](int&) { gestures.push_back("tap"); });
     s.panel->addGestureRecognizer(swipe);
     s.panel->addGestureRecognizer(tap);
 
@@ -177,8 +246,9 @@ TEST(Touches, SwipeTargetsFollowTheRecogniserFromViewToView) {
     Screen s;
     std::vector<std::string> heard;
     auto swipe = std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Down);
-    swipe->addTarget(&heard, "down", [&](GestureRecognizer&) { heard.push_back("down"); });
-    swipe->addTarget(&heard, "down", [&](GestureRecognizer&) { heard.push_back("twice"); });
+    const auto target = std::make_shared<int>();
+    swipe->addTarget(target, "down", [&](int&, GestureRecognizer&) { heard.push_back("down"); });
+    swipe->addTarget(target, "down", [&](int&, GestureRecognizer&) { heard.push_back("twice"); });
     s.panel->addGestureRecognizer(swipe);
     s.window.drag({20, 20}, {20, 120});
     auto other = View::make(Rect{0, 400, 375, 412});
@@ -187,7 +257,7 @@ TEST(Touches, SwipeTargetsFollowTheRecogniserFromViewToView) {
     EXPECT_TRUE(s.panel->gestureRecognizers().empty());
     s.window.drag({20, 20}, {20, 120});
     s.window.drag({20, 450}, {20, 550});
-    swipe->removeTarget(&heard);
+    swipe->removeTarget(target);
     s.window.drag({20, 450}, {20, 550});
     EXPECT_EQ(heard, (std::vector<std::string>{"down", "down"}));
 }

@@ -99,6 +99,25 @@ TEST_F(MainScreenStateTest, TheMenuOpensOverTheChatAndLeadsBackFromOtherStates) 
     EXPECT_FALSE(persistence().menuActive());
 }
 
+TEST_F(MainScreenStateTest, TheMenuButtonOutlivingItsScreenCallsNothing) {
+    launch();
+    startChat();
+    screen->switchToUIState(QLMUIState::chat, false, true);
+    const auto button = screen->menuButton;
+    button->sendActions(platform::ControlEvent::TouchUpInside);
+    wait(1);
+    ASSERT_TRUE(persistence().menuActive()) << "the button opens the menu while its screen is there";
+
+    const std::weak_ptr<QLMMainViewController> gone = screen;
+    window.reset();
+    screen.reset();
+    settle();
+    ASSERT_TRUE(gone.expired());
+    button->sendActions(platform::ControlEvent::TouchUpInside);
+    settle();
+    EXPECT_TRUE(persistence().menuActive()) << "nothing toggled the menu back";
+}
+
 TEST_F(MainScreenStateTest, ALaunchRestoresTheStoredStateWhereTheGameStands) {
     struct Case {
         const char* name;
