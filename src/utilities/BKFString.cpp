@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <hyphen.h>
@@ -52,7 +54,14 @@ public:
         std::lock_guard lock(mutex_);
         HyphenDict* dict = dictionary(locale);
         if (!dict) return text;
-        return insertSoftHyphens(text, *dict);
+        // The chat shows the same messages again whenever it comes back; a
+        // dictionary never changes once loaded, so their results are kept.
+        auto key = std::make_pair(locale, text);
+        if (const auto known = recent_.find(key); known != recent_.end()) return known->second;
+        std::string result = insertSoftHyphens(text, *dict);
+        if (recent_.size() >= kRecentTexts) recent_.clear();
+        recent_.emplace(std::move(key), result);
+        return result;
     }
 
 private:
@@ -162,8 +171,11 @@ private:
         }
     }
 
+    static constexpr std::size_t kRecentTexts = 256;
+
     std::mutex mutex_;
     std::map<std::string, std::unique_ptr<HyphenDict, Free>> loaded_;
+    std::map<std::pair<std::string, std::string>, std::string> recent_;
 };
 
 Hyphenators& hyphenators() {
