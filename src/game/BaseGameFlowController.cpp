@@ -105,21 +105,34 @@ void BaseGameFlowController::activateReferenceDate(platform::Date date) {
 void BaseGameFlowController::saveStory(platform::SettingsStore& userDefaults) {
     StoryPointer copy = story_;
     platform::SettingsStore* store = &userDefaults;
-    std::shared_ptr<std::atomic<bool>> stored;
+    std::shared_ptr<SaveState> state;
     if (copy) {
-        stored = std::make_shared<std::atomic<bool>>(false);
-        newestSave_ = {copy, store, stored};
+        state = std::make_shared<SaveState>();
+        newestSave_ = {copy, store, state};
     }
-    platform::serialQueue().async([copy = std::move(copy), store, stored = std::move(stored)] {
-        if (copy) BKFSerializableFromUserDefaults::saveToUserDefaults(*copy, *store);
-        else store->synchronize();
-        if (stored) stored->store(true, std::memory_order_release);
+    platform::serialQueue().async([copy = std::move(copy), store, state = std::move(state)] {
+        if (!copy) {
+            store->synchronize();
+            return;
+        }
+        BKFSerializableFromUserDefaults::saveToUserDefaults(*copy, *store);
+        state->entry = store->entry(TWNStory::userDefaultsKey);
+        state->stored.store(true, std::memory_order_release);
     });
 }
 
 void BaseGameFlowController::storeUnfinishedSave() {
-    if (!newestSave_.story || newestSave_.stored->load(std::memory_order_acquire)) return;
+    if (!newestSave_.story || newestSave_.state->stored.load(std::memory_order_acquire)) return;
     BKFSerializableFromUserDefaults::saveToUserDefaults(*newestSave_.story, *newestSave_.store);
+}
+
+bool BaseGameFlowController::liveStoryIsStored() const {
+    if (!story_ || story_ != readBack_.story || readBack_.language != TWNStory::languageCode()) return false;
+    if (story_ != newestSave_.story || newestSave_.store != &platform::SettingsStore::standard()) return false;
+    // Still queued: storeUnfinishedSave has put it into the store, and the
+    // queue will put it there again over whatever came in between.
+    if (!newestSave_.state->stored.load(std::memory_order_acquire)) return true;
+    return newestSave_.store->entry(TWNStory::userDefaultsKey) == newestSave_.state->entry;
 }
 
 // --- Loading ----------------------------------------------------------------------
@@ -177,9 +190,16 @@ std::optional<TWNStory> prebuiltStory() {
 void BaseGameFlowController::continueStory(Completion completion) {
     storeUnfinishedSave();
     storyLog_.clear();
-    story_.reset();
-    setStory(BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>());
-    if (!story_) setStory(prebuiltStory());
+    if (liveStoryIsStored()) {
+        // Reading it again would give the same story.
+        platform::SettingsStore::standard().synchronize();
+    } else {
+        story_.reset();
+        readBack_ = {};
+        setStory(BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>());
+        if (story_) readBack_ = {story_, TWNStory::languageCode()};
+        else setStory(prebuiltStory());
+    }
     std::weak_ptr<BaseGameFlowController> weak = weak_from_this();
     runLoadChain({{false, &BaseGameFlowController::loadStoryFromDocuments},
                   {false, &BaseGameFlowController::loadStoryFromBundle},
@@ -191,8 +211,9 @@ void BaseGameFlowController::continueStory(Completion completion) {
 
 void BaseGameFlowController::finishContinue(Completion completion) {
     if (story_) {
-        assignStory(story_->start());
-        saveStory();
+        // A story that stands on a passage is its own start.
+        if (story_->currentPassageKey.empty()) assignStory(story_->start());
+        if (!liveStoryIsStored()) saveStory();
         didPerformAction(false, "continueStoryWithCompletion");
     }
     call(completion);

@@ -116,15 +116,34 @@ private:
 
     /// A save whose story may still be on the queue: continueStory puts it
     /// into its store first, so that a resume right after a save reads the
-    /// story saved last and not an older one.
+    /// story saved last and not an older one. Once stored, `entry` is the
+    /// value the queue put into the store (read after `stored`).
+    struct SaveState {
+        std::atomic<bool> stored{false};
+        std::shared_ptr<const platform::PlistValue> entry;
+    };
     struct QueuedSave {
         StoryPointer story;
         platform::SettingsStore* store = nullptr;
-        std::shared_ptr<std::atomic<bool>> stored;
+        std::shared_ptr<SaveState> state;
     };
     void storeUnfinishedSave();
+
+    /// The story continueStory last read from the store, and the language
+    /// it was read in. Reading back the stored form of a story that was
+    /// itself read gives an equal story.
+    struct ReadBack {
+        StoryPointer story;
+        std::string language;
+    };
+    /// Whether the live story is what a resume would read from the store:
+    /// a story read back before, unchanged since, whose save is the newest
+    /// and is still queued or is still the store's entry. A resume then
+    /// keeps it instead of reading it again, and does not save it again.
+    bool liveStoryIsStored() const;
 
     StoryPointer story_;
     std::vector<StoryPointer> storyLog_;
     QueuedSave newestSave_;
+    ReadBack readBack_;
 };

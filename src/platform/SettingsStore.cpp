@@ -461,6 +461,12 @@ std::optional<PlistDictionary> SettingsStore::dictionary(const std::string& key)
     return std::move(*v->dictionary());
 }
 
+std::shared_ptr<const PlistValue> SettingsStore::entry(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto v = values_.find(key);
+    return v == values_.end() ? nullptr : v->second;
+}
+
 bool SettingsStore::set(const std::string& key, PlistValue value) {
     std::lock_guard lock(mutex_);
     values_[key] = std::make_shared<const PlistValue>(std::move(value));

@@ -96,6 +96,10 @@ public:
     std::optional<Date> date(const std::string& key) const;
     std::optional<PlistArray> array(const std::string& key) const;
     std::optional<PlistDictionary> dictionary(const std::string& key) const;
+    /// The value stored under the key itself (no registered default), shared
+    /// rather than copied; a later write puts a new value in its place, so a
+    /// caller can tell by the pointer whether the entry was replaced.
+    std::shared_ptr<const PlistValue> entry(const std::string& key) const;
 
     bool set(const std::string& key, PlistValue value);
     bool setString(const std::string& key, std::string value) { return set(key, PlistValue(std::move(value))); }

@@ -44,7 +44,13 @@ std::optional<T> fromUserDefaults(platform::SettingsStore* store = nullptr,
                                   const std::optional<std::string>& key = std::nullopt) {
     platform::SettingsStore& source = store ? *store : platform::SettingsStore::standard();
     source.synchronize();
-    auto dictionary = source.dictionary(keyFor<T>(key));
+    const std::string name = keyFor<T>(key);
+    if (const auto stored = source.entry(name)) {
+        const auto* dictionary = stored->dictionary();
+        if (!dictionary) return std::nullopt;
+        return T::fromDictionary(dictionary);
+    }
+    auto dictionary = source.dictionary(name);
     if (!dictionary) return std::nullopt;
     return T::fromDictionary(&*dictionary);
 }

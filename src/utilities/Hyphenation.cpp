@@ -365,7 +365,14 @@ std::string Dictionaries::hyphenate(const std::string& text, const std::string& 
     std::lock_guard lock(mutex_);
     HyphenDict* dict = dictionary(locale);
     if (!dict) return text;
-    return insertSoftHyphens(text, *dict);
+    // The chat shows the same messages again whenever it comes back; a
+    // dictionary never changes once loaded, so their results are kept.
+    auto key = std::make_pair(locale, text);
+    if (const auto known = recent_.find(key); known != recent_.end()) return known->second;
+    std::string result = insertSoftHyphens(text, *dict);
+    if (recent_.size() >= kRecentTexts) recent_.clear();
+    recent_.emplace(std::move(key), result);
+    return result;
 }
 
 void Dictionaries::load(const std::string& locale) {

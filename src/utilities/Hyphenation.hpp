@@ -65,6 +65,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Dictionary> loaded_;
     std::vector<std::string> loads_;
+    // Recent results by (locale, text), at most kRecentTexts of them.
+    static constexpr std::size_t kRecentTexts = 256;
+    std::map<std::pair<std::string, std::string>, std::string> recent_;
 };
 
 /// Loads the current locale's dictionary on a background queue (the other

@@ -134,6 +134,52 @@ TEST_F(GameFlowControllerTest, AResumeRightAfterAnAnswerContinuesFromThatAnswer)
     EXPECT_EQ(stored->linksFollowedCount, answered.linksFollowedCount);
 }
 
+TEST_F(GameFlowControllerTest, AResumeReadsTheStoredStoryOnlyWhenItIsNotTheLiveOne) {
+    auto& store = platform::SettingsStore::standard();
+    const auto resume = [&] {
+        bool continued = false;
+        controller->continueStory([&] { continued = true; });
+        EXPECT_TRUE(continued);
+        settle();
+    };
+    startAt(passageKey("Drück mich!", 1));
+    controller->followLink(0, {});
+    resume();  // the answer's story is read back
+    const auto readBack = controller->storyPointer();
+    const auto entry = store.entry(TWNStory::userDefaultsKey);
+    ASSERT_TRUE(readBack && entry);
+
+    // Nothing changed: the same story goes on and is not stored again.
+    resume();
+    EXPECT_EQ(controller->storyPointer(), readBack);
+    EXPECT_EQ(store.entry(TWNStory::userDefaultsKey), entry);
+    EXPECT_TRUE(controller->storyLog().empty());
+
+    // Stored from elsewhere (another copy of the game, a repair): read.
+    TWNStory elsewhere = *readBack;
+    elsewhere.linksFollowedCount += 5;
+    ASSERT_TRUE(BKFSerializableFromUserDefaults::saveToUserDefaults(elsewhere, store));
+    resume();
+    EXPECT_EQ(controller->linksFollowedCount(), readBack->linksFollowedCount + 5);
+
+    // Another language, or a step since the last resume: read again, and
+    // what is stored is the live story.
+    const auto beforeLanguage = controller->storyPointer();
+    const auto language = TWNStory::languageCode();
+    persistence().setCurrentLocaleIdentifier(language == "DE" ? LocaleIdentifier::EnUS : LocaleIdentifier::DeDE);
+    ASSERT_NE(TWNStory::languageCode(), language);
+    resume();
+    EXPECT_NE(controller->storyPointer(), beforeLanguage);
+    controller->followLink(0, {});
+    const auto stepped = controller->storyPointer();
+    resume();
+    EXPECT_NE(controller->storyPointer(), stepped);
+    EXPECT_EQ(controller->linksFollowedCount(), stepped->linksFollowedCount);
+    const auto stored = BKFSerializableFromUserDefaults::fromUserDefaults<TWNStory>();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(BKFSerializable::serialize(*stored), BKFSerializable::serialize(*controller->story()));
+}
+
 TEST_F(GameFlowControllerTest, ArchiveRows) {
     EXPECT_EQ(describe(controller->archiveContent()), (std::vector<std::string>{"start"}));  // no story
     startAt(passageKey("Drück mich!", 1));

@@ -205,7 +205,7 @@ TEST_F(ButtonSheetTest, ARefusedPushReleasesTheButton) {
 TEST_F(ButtonSheetTest, SingleActionsMoveTheSheetAsTheyArrive) {
     sheet->loadViewIfNeeded();
     const auto handle = [&](const QLMRemoteAction& action) {
-        sheet->handleRemoteAction(action, QLMRemoteAction::Sender::Watch);
+        EXPECT_EQ(sheet->handleRemoteAction(action, QLMRemoteAction::Sender::Watch), QLMSheet::Handling::Handled);
         time.loop().runUntilIdle();
     };
     handle(Action::ButtonPushButton{"Line"});
@@ -242,8 +242,10 @@ TEST_F(ButtonSheetTest, SingleActionsMoveTheSheetAsTheyArrive) {
     EXPECT_EQ(sheet->bottomConstraint->priority(), 888);
     EXPECT_EQ(sheet->uploadView->alpha(), 1);
 
-    EXPECT_THROW(sheet->handleRemoteAction(Action::CancelTripShow{}, QLMRemoteAction::Sender::IOS),
-                 QLMRemoteAction::ErrorCode);
+    // Not the button sheet's: said without an error, and nothing moves.
+    EXPECT_EQ(sheet->handleRemoteAction(Action::CancelTripShow{}, QLMRemoteAction::Sender::IOS),
+              QLMSheet::Handling::NotHandled);
+    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
 }
 
 TEST_F(ButtonSheetTest, AnUploadLeftBeforeItsFirstPhaseDoesNotStartAgain) {

@@ -44,11 +44,7 @@ public:
         actions.push_back(action);
         auto sheet = chat.lock();
         if (!sheet) return action;
-        try {
-            sheet->handleRemoteAction(action, sender);
-        } catch (QLMRemoteAction::ErrorCode error) {
-            if (error != QLMRemoteAction::ErrorCode::notImplemented) throw;
-        }
+        sheet->handleRemoteAction(action, sender);
         if (action.as<QLMRemoteAction::TappedLink>())
             BKFConvenience::delay(0.2, [sheet] { sheet->activateDeferred(true); });
         return action;

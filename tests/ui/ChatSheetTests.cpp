@@ -199,8 +199,14 @@ TEST_F(ChatSheetTest, ChosenAnswerOutsideTheSlotsIsRefused) {
                                            QLMRemoteAction::Sender::IOS),
                  QLMRemoteAction::ErrorCode);
     EXPECT_TRUE(sheet->view()->isUserInteractionEnabled());
-    EXPECT_THROW(sheet->handleRemoteAction(QLMRemoteAction::RestartGame{}, QLMRemoteAction::Sender::IOS),
-                 QLMRemoteAction::ErrorCode);
+    // A restart is not the chat's: no error, and the answers stay open.
+    EXPECT_EQ(sheet->handleRemoteAction(QLMRemoteAction::RestartGame{}, QLMRemoteAction::Sender::IOS),
+              QLMSheet::Handling::NotHandled);
+    EXPECT_TRUE(sheet->view()->isUserInteractionEnabled());
+    EXPECT_EQ(sheet->handleRemoteAction(QLMRemoteAction::TappedLink{"Who§§§1", 0},
+                                        QLMRemoteAction::Sender::IOS),
+              QLMSheet::Handling::Handled);
+    EXPECT_FALSE(sheet->view()->isUserInteractionEnabled());
 }
 
 TEST_F(ChatSheetTest, MessagesAreReadWithTheFutureVoiceAndAnswersWithThePresentOne) {

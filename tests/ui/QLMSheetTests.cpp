@@ -143,12 +143,8 @@ TEST_F(QLMSheetTest, BaseTakesPartInNoActionAndNeedsTheGameFlowForItsPlayer) {
     EXPECT_FALSE(sheet->isPopup());
     EXPECT_EQ(sheet->remotePlayer(), nullptr);
     EXPECT_EQ(sheet->gameFlowController(), nullptr);
-    try {
-        sheet->handleRemoteAction(QLMRemoteAction(), QLMRemoteAction::Sender::IOS);
-        FAIL() << "no error";
-    } catch (QLMRemoteAction::ErrorCode code) {
-        EXPECT_EQ(code, QLMRemoteAction::ErrorCode::notImplemented);
-    }
+    EXPECT_EQ(sheet->handleRemoteAction(QLMRemoteAction(), QLMRemoteAction::Sender::IOS),
+              QLMSheet::Handling::NotHandled);
     auto flow = QLMGameFlowController::create();
     sheet->setDataSource(flow);
     EXPECT_EQ(sheet->gameFlowController(), flow);

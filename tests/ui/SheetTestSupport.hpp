@@ -34,7 +34,7 @@ public:
 };
 
 /// The main screen's part in each action: every sheet sees it; a sheet that
-/// has no part in it says so with notImplemented.
+/// has no part in it says so with NotHandled.
 class SheetScreens : public QLMRemotePlayerDelegate {
 public:
     std::vector<std::shared_ptr<QLMSheet>> sheets;
@@ -48,13 +48,7 @@ public:
         const auto name = action.description();
         seen.emplace_back(now(), name.substr(0, name.find('(')));
         if (onAction) onAction(action);
-        for (const auto& sheet : sheets) {
-            try {
-                sheet->handleRemoteAction(action, sender);
-            } catch (QLMRemoteAction::ErrorCode code) {
-                if (code != QLMRemoteAction::ErrorCode::notImplemented) throw;
-            }
-        }
+        for (const auto& sheet : sheets) sheet->handleRemoteAction(action, sender);
         return action;
     }
     static double now() {

@@ -28,15 +28,11 @@ std::string passageNameOf(const std::string& key) { return key.substr(0, key.fin
 QLMRemoteAction QLMMainViewController::performRemoteAction(const QLMRemoteAction& action, Sender,
                                                            QLMRemoteAction::Phase phase) {
     if (phase != QLMRemoteAction::Phase::DuringInterface) throw ErrorCode::wrongInterfacePhase;
-    // A sheet may change the table (none does today): walk a copy.
+    // Every sheet sees the action; one that has no part in it says so and
+    // the next is asked. A sheet may change the table (none does today):
+    // walk a copy.
     const auto sheets = sheetControllers;
-    for (const auto& [key, sheet] : sheets) {
-        try {
-            sheet->handleRemoteAction(action, Sender::IOS);
-        } catch (const ErrorCode& error) {
-            if (error != ErrorCode::notImplemented) throw;
-        }
-    }
+    for (const auto& [key, sheet] : sheets) sheet->handleRemoteAction(action, Sender::IOS);
     std::visit(
         [this](const auto& value) {
             using T = std::decay_t<decltype(value)>;

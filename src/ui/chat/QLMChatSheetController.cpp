@@ -92,13 +92,14 @@ void QLMChatSheetController::markChosenAnswer(std::int64_t index) {
     slot->playTapFeedback();
 }
 
-void QLMChatSheetController::handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender) {
+QLMSheet::Handling QLMChatSheetController::handleRemoteAction(const QLMRemoteAction& action,
+                                                              QLMRemoteAction::Sender) {
     if (const auto* tapped = action.as<QLMRemoteAction::TappedLink>()) {
         markChosenAnswer(tapped->index);
-        return;
+        return Handling::Handled;
     }
-    if (action.as<QLMRemoteAction::ButtonLeaveToChat>()) return;
-    throw QLMRemoteAction::ErrorCode::notImplemented;
+    if (action.as<QLMRemoteAction::ButtonLeaveToChat>()) return Handling::Handled;
+    return Handling::NotHandled;
 }
 
 // --- Showing and hiding ----------------------------------------------------------------

@@ -61,7 +61,7 @@ public:
     void deactivate(bool animated) override;
     void sheetWillResignActive(const platform::Notification&) override { deactivate(true); }
     void sheetDidBecomeActive(const platform::Notification&) override { activate(true); }
-    void handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender) override;
+    Handling handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender) override;
 
     // --- Answer buttons -------------------------------------------------------
     void buttonPressed(int slot);

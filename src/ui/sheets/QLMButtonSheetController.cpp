@@ -305,8 +305,9 @@ void QLMButtonSheetController::setButtonPressed(bool down) {
 
 // --- Screens ---------------------------------------------------------------------
 
-void QLMButtonSheetController::handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender) {
-    std::visit(
+QLMSheet::Handling QLMButtonSheetController::handleRemoteAction(const QLMRemoteAction& action,
+                                                                QLMRemoteAction::Sender) {
+    return std::visit(
         [this](const auto& a) {
             using T = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<T, Action::ButtonPushButton>) {
@@ -326,8 +327,9 @@ void QLMButtonSheetController::handleRemoteAction(const QLMRemoteAction& action,
             } else if constexpr (std::is_same_v<T, Action::ButtonLeaveToChat>) {
                 switchToScreen(Screen::uploadScreenLeaveToChat, 0, std::nullopt);
             } else {
-                throw QLMRemoteAction::ErrorCode::notImplemented;
+                return Handling::NotHandled;
             }
+            return Handling::Handled;
         },
         action.value());
 }

@@ -61,7 +61,7 @@ public:
     void show(bool animated) override;
     void hide(bool animated) override;
     void setupSheet() override;
-    void handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender) override;
+    Handling handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender) override;
 
     virtual void showWelcomeText(const std::string& text);
     virtual void updateButtonLabel();

@@ -102,8 +102,8 @@ void QLMSheet::addApplicationObservers() {
 
 void QLMSheet::removeApplicationObservers() { observers_.clear(); }
 
-void QLMSheet::handleRemoteAction(const QLMRemoteAction&, QLMRemoteAction::Sender) {
-    throw QLMRemoteAction::ErrorCode::notImplemented;
+QLMSheet::Handling QLMSheet::handleRemoteAction(const QLMRemoteAction&, QLMRemoteAction::Sender) {
+    return Handling::NotHandled;
 }
 
 // --- Commands ----------------------------------------------------------------

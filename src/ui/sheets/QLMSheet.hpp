@@ -118,9 +118,12 @@ public:
     virtual std::shared_ptr<QLMGameFlowController> gameFlowController() const;
     virtual void addApplicationObservers();
     virtual void removeApplicationObservers();
-    /// Applies a game action to the sheet; throws
-    /// QLMRemoteAction::ErrorCode::notImplemented here.
-    virtual void handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender);
+    /// Whether a sheet took part in a game action.
+    enum class Handling { Handled, NotHandled };
+    /// Applies a game action to the sheet: NotHandled when the sheet has no
+    /// part in it (here, for every action); a part it refuses throws its
+    /// QLMRemoteAction::ErrorCode.
+    virtual Handling handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender);
 
 protected:
     void viewDidLoad() override;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/Console.hpp"
 #include "story/state/StateTestSupport.hpp"
@@ -177,6 +180,74 @@ TEST(TWNStory, ReferenceDateIsPinnedOncePerPassage) {
     EXPECT_EQ(next.stringValue("$AUTOReferenceDateActivated"), "false");
     EXPECT_EQ(next.activateReferenceDate(second).referenceDate(), second);
     EXPECT_EQ(next.stringValue("$nothing"), "");
+}
+
+using platform::PlistDictionary;
+using platform::PlistValue;
+
+/// The two-story fixture after an answer and an automatic switch.
+TWNStory playedFixtureStory() {
+    platform::ConsoleCapture quiet;
+    TWNStory story = TWNStory::fromSource(statetest::fixture("two-stories.html"), "EN")
+                         .start()
+                         .followLink(1)
+                         .followAutoSwitchLink();
+    story.realTimeStartDate = platform::Date{1'500'000'000.0};
+    return story;
+}
+
+/// Every output element of every language, as source code.
+std::map<std::string, std::vector<std::string>> elementCode(const TWNStory& story) {
+    std::map<std::string, std::vector<std::string>> code;
+    for (const auto& [language, elements] : story.outputElementsByLanguage)
+        for (const auto& element : elements) code[language].push_back(element.asCode());
+    return code;
+}
+
+/// Reads the dictionary, saves what it read and reads that again: the
+/// second read must give the story the first one gave.
+void expectReadBackReadsAsItself(const PlistDictionary& stored) {
+    const auto first = TWNStory::fromDictionary(&stored);
+    ASSERT_TRUE(first.has_value());
+    const PlistDictionary saved = BKFSerializable::serialize(*first);
+    const auto again = TWNStory::fromDictionary(&saved);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(BKFSerializable::serialize(*again), saved);
+    EXPECT_EQ(elementCode(*again), elementCode(*first));
+    EXPECT_EQ(again->lastFollowedLinkByLanguage, first->lastFollowedLinkByLanguage);
+    EXPECT_EQ(again->dict, first->dict);
+    EXPECT_EQ(again->previousDict, first->previousDict);
+    EXPECT_EQ(again->history, first->history);
+    EXPECT_EQ(again->currentPassageKey, first->currentPassageKey);
+    EXPECT_EQ(again->linksFollowedCount, first->linksFollowedCount);
+    EXPECT_EQ(again->internalGameTime, first->internalGameTime);
+    EXPECT_EQ(again->realTimeStartDate, first->realTimeStartDate);
+    EXPECT_EQ(again->firstPassageKey, first->firstPassageKey);
+    EXPECT_EQ(again->passages.size(), first->passages.size());
+}
+
+// A resume that finds the saved form of a story it read itself keeps that
+// story instead of reading it again: reading back a story that was read
+// must give the same story, whatever the first read had to mend.
+TEST(TWNStory, AStoryReadBackReadsBackAsItself) {
+    TWNStory foreign = playedFixtureStory();
+    foreign.outputElementsByLanguage["FR"] = {TWNPassage::OutputElement::text("Bonjour")};
+    foreign.lastFollowedLinkByLanguage.erase("DE");
+    PlistDictionary damaged = BKFSerializable::serialize(playedFixtureStory());
+    damaged["LinksFollowedCount"] = PlistValue(std::int64_t{-3});
+    damaged.erase("InternalGameTime");
+    damaged["Unknown"] = PlistValue("kept nowhere");
+
+    platform::ConsoleCapture quiet;
+    for (const char* language : {"EN", "DE"}) {
+        statetest::LanguageScope scope(language);
+        SCOPED_TRACE(language);
+        expectReadBackReadsAsItself(
+            BKFSerializable::serialize(playedFixtureStory().activateReferenceDate(platform::Date{1'900'000'000.0})));
+        expectReadBackReadsAsItself(BKFSerializable::serialize(foreign));
+        expectReadBackReadsAsItself(damaged);
+        expectReadBackReadsAsItself(PlistDictionary{});
+    }
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ class StubSheet : public QLMSheet {
 public:
     explicit StubSheet(Identifier identifier) : identifier_(identifier) {}
     Identifier identifier() const override { return identifier_; }
-    void handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender) override {
+    Handling handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender) override {
         actions.push_back(action.description().substr(0, action.description().find('(')));
-        throw QLMRemoteAction::ErrorCode::notImplemented;
+        return Handling::NotHandled;
     }
     std::vector<std::string> actions;
 
