@@ -16,6 +16,7 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
+#include "platform/ServiceSlot.hpp"
 #include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
 #include "utilities/BKFSerializable.hpp"
@@ -162,9 +163,19 @@ std::string elementsXmlOf(const std::vector<Element>& elements) {
 
 }  // namespace
 
-GeneralPersistenceArchive& GeneralPersistenceArchive::shared() {
-    static GeneralPersistenceArchive* instance = new GeneralPersistenceArchive();
+namespace {
+platform::ServiceSlot<GeneralPersistenceArchive>& archiveSlot() {
+    static auto* instance = new platform::ServiceSlot<GeneralPersistenceArchive>();
     return *instance;
+}
+}  // namespace
+
+GeneralPersistenceArchive& GeneralPersistenceArchive::shared() {
+    return archiveSlot().orPlain([] { return std::make_shared<GeneralPersistenceArchive>(); });
+}
+
+void GeneralPersistenceArchive::install(std::shared_ptr<GeneralPersistenceArchive> archive) {
+    archiveSlot().install(std::move(archive));
 }
 
 std::optional<GeneralPersistenceArchive::Archive> GeneralPersistenceArchive::internalArchiveForLanguage() const {

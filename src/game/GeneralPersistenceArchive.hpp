@@ -67,9 +67,11 @@ public:
     /// Language code to archived elements.
     using Archive = std::map<std::string, std::vector<TWNPassage::OutputElement>>;
 
-    /// The one companion of GeneralPersistence::shared(), created on first
-    /// use and never released.
+    /// The archive the program's root installed; without one (a tool, the
+    /// game layer's own tests), a plain one.
     static GeneralPersistenceArchive& shared();
+    /// Makes `archive` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<GeneralPersistenceArchive> archive);
 
     /// A separate instance (tests, benchmarks).
     GeneralPersistenceArchive() = default;
