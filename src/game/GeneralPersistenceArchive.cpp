@@ -519,13 +519,20 @@ std::filesystem::path GeneralPersistenceArchive::archiveFilePath(const std::stri
     return platform::Files::documentsDirectory() / (kFilePrefix + languageCode);
 }
 
+void GeneralPersistenceArchive::saveOnQueue() {
+    platform::serialQueue().async([this, keptAlive = weak_from_this().lock()] {
+        saveLoadedArchive();
+        static_cast<void>(keptAlive);
+    });
+}
+
 void GeneralPersistenceArchive::queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story) {
     if (!story) return;
     {
         std::lock_guard lock(mutex_);
         appendLocked(stepOf(*story));
     }
-    platform::serialQueue().async([this] { saveLoadedArchive(); });
+    saveOnQueue();
 }
 
 void GeneralPersistenceArchive::queueResetArchive() {
@@ -535,7 +542,7 @@ void GeneralPersistenceArchive::queueResetArchive() {
         fileTextValid_ = false;
         replaced_ = true;
     }
-    platform::serialQueue().async([this] { saveLoadedArchive(); });
+    saveOnQueue();
 }
 
 void GeneralPersistenceArchive::resetInMemoryState() {

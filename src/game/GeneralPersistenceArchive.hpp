@@ -62,7 +62,7 @@
 
 class TWNStory;
 
-class GeneralPersistenceArchive {
+class GeneralPersistenceArchive : public std::enable_shared_from_this<GeneralPersistenceArchive> {
 public:
     /// Language code to archived elements.
     using Archive = std::map<std::string, std::vector<TWNPassage::OutputElement>>;
@@ -155,6 +155,9 @@ private:
     /// memory lock only to copy what the files lack, so readers and the
     /// main thread's changes never wait for the disk.
     void saveLoadedArchive();
+    /// saveLoadedArchive on the serial queue; an archive owned by a
+    /// shared_ptr stays alive until its save has run.
+    void saveOnQueue();
 
     /// Guards the archive in memory (and `fileTextValid_`).
     mutable std::recursive_mutex mutex_;
