@@ -1,7 +1,8 @@
-// quillmere: the game in its window. The composition root: it installs the
-// desktop's services (drawing, sound and speech, notifications), creates
-// the application delegate with the game flow, the main screen with every
-// sheet the program has, and runs the window's loop.
+// quillmere: the game in its window. The composition root: it opens the
+// settings, makes the program's shared services (QLMServices, in their
+// order), installs the desktop's (drawing, sound and speech, notifications),
+// creates the application delegate with the game flow, the main screen with
+// every sheet the program has, and runs the window's loop.
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
+#include "platform/watch/WatchSession.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/NotificationCenter.hpp"
@@ -34,11 +36,11 @@
 #include "ui/app/QLMDesktopNotifications.hpp"
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgram.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/app/QLMStartArguments.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
 #include "utilities/Hyphenation.hpp"
-#include "watch/ConnectivityManager.hpp"
 
 namespace {
 
@@ -118,10 +120,16 @@ int main(int argc, char** argv) {
     platform::SettingsStore::standard().setContentCheck(&TWNStory::unreadableSavedStory);
     auto& settings = platform::SettingsStore::openStandard(dataFolder / "settings.plist");
     settings.followApplicationLife(platform::NotificationCenter::defaultCenter());
+    // The program's shared services, made and installed in one order (see
+    // QLMServices); notifications go to the desktop, the watch link to the
+    // local socket.
+    const auto notifications = QLMDesktopNotifications::create();
+    auto services = std::make_unique<QLMServices>(
+        QLMServices::Backends{notifications, platform::socketWatchSessionProvider()});
     // What the first answers need from files: the message archive loads on
     // a background queue while the window opens; the main thread waits only
     // if it needs it before it is in.
-    platform::globalQueue(platform::QualityOfService::Utility).async([] { GeneralPersistenceArchive::shared().preload(); });
+    platform::globalQueue(platform::QualityOfService::Utility).async([archive = services->archive] { archive->preload(); });
     std::string error;
     auto desktopWindow = platform::desktop::DesktopWindow::open("Quillmere", error);
     if (!desktopWindow) {
@@ -144,23 +152,21 @@ int main(int argc, char** argv) {
                 platform::desktop::ScreenReaderStatus::modeFor(screenReaderSwitch, desktop));
             if (was != platform::Accessibility::isVoiceOverRunning() && screenReaderChanged) screenReaderChanged();
         });
-    const auto notifications = QLMDesktopNotifications::install();
 
     // Once the first frame is shown, the sound device and the speech
     // voices open on a thread of their own (what asks for them earlier
     // waits for them), and the mood music, which the screens ask for while
     // they are being built, is read and started when they are in.
-    SoundManager::shared().holdMoods();
+    services->sound->holdMoods();
     // The hyphenation dictionary of the language in use, too, loads (off
     // the main thread) only then; the other language's loads if the player
     // switches to it.
-    desktopWindow->afterFirstFrame = [&media] {
-        media->openInBackground([] { SoundManager::shared().releaseMoods(); });
+    desktopWindow->afterFirstFrame = [&media, sound = services->sound] {
+        media->openInBackground([sound] { sound->releaseMoods(); });
         hyphenation::preloadForCurrentLocale();
     };
-    QLMProgram program = composeProgram(std::make_shared<QLMDesktopServices>(),
+    QLMProgram program = composeProgram(std::move(services), std::make_shared<QLMDesktopServices>(),
                                         [&](const std::shared_ptr<AppDelegate>& delegate) {
-                                            delegate->watchLink = ConnectivityManager::shared();
                                             notifications->connect(delegate, argc, argv);
                                         });
     QLMApplication& application = *program.application;
@@ -216,8 +222,9 @@ int main(int argc, char** argv) {
     const auto& window = program.window;
 
     // The game's own voice for the screen reader mode.
-    const auto screenReaderSpeech = QLMScreenReaderSpeech::create(platform::media::speechEngine(), [] {
-        const auto& synthesizer = SpeechManager::shared().synthesizer();
+    const auto screenReaderSpeech = QLMScreenReaderSpeech::create(platform::media::speechEngine(),
+                                                                  [speech = program.services->speech] {
+        const auto& synthesizer = speech->synthesizer();
         return synthesizer && synthesizer->isSpeaking();
     });
     screenReaderSpeech->attach(window);

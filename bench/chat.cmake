@@ -2,4 +2,4 @@
 # in the chat, and the replay of a passage already seen.
 qlm_bench(chat_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chat/ChatBench.cpp ${QLM_ROOT}/tests/support/TemporaryDirectory.cpp
-  DEPS quillmere_ui)
+  DEPS quillmere_ui_app)

@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Clock.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/ui/Window.hpp"
 #include "support/IsolatedSettings.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
@@ -31,8 +31,6 @@ using IE = ChatShowCoordinator::InterfaceElement;
 struct ChatOnVirtualTime {
     ChatOnVirtualTime() {
         platform::RunLoop::main().setClock(clock);
-        GeneralPersistence::shared().resetInMemoryState();
-        GeneralPersistenceArchive::shared().resetInMemoryState();
         GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         GeneralPersistence::shared().setUiState(QLMUIState::chat);
         window.setRootViewController(sheet);
@@ -41,6 +39,8 @@ struct ChatOnVirtualTime {
     ~ChatOnVirtualTime() { platform::RunLoop::main().setClock(nullptr); }
 
     IsolatedSettings settings;
+    // The program's services, made afresh as its root makes them.
+    std::unique_ptr<QLMServices> services = std::make_unique<QLMServices>();
     std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
     platform::Window window;
     std::shared_ptr<QLMChatSheetController> sheet = QLMChatSheetController::create();

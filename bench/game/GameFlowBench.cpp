@@ -24,6 +24,7 @@
 #include "platform/Files.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/SettingsStore.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -67,7 +68,6 @@ private:
 /// earlier run of the benchmark left in memory.
 struct Game {
     explicit Game(int answers) {
-        GeneralPersistenceArchive::shared().resetInMemoryState();
         GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         GeneralPersistence::shared().setUiState(QLMUIState::chat);
         controller = QLMGameFlowController::create();
@@ -84,6 +84,8 @@ struct Game {
     }
 
     Folder folder;
+    // The program's services, made afresh as its root makes them.
+    std::unique_ptr<QLMServices> services = std::make_unique<QLMServices>();
     std::shared_ptr<QLMGameFlowController> controller;
     std::int64_t index = 0;
 };

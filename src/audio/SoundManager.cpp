@@ -4,18 +4,27 @@
 
 #include "audio/AudioFileLookup.hpp"
 #include "platform/Console.hpp"
+#include "platform/ServiceSlot.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 using platform::media::AudioPlayer;
 
 SoundManager::SoundManager(std::shared_ptr<platform::media::AudioEngine> engine) : engine_(std::move(engine)) {}
 
-SoundManager& SoundManager::shared() {
-    // The program's engine is asked at each use, so the program may install
-    // its real engine after the first call.
-    static std::shared_ptr<SoundManager> instance = create(nullptr);
+namespace {
+platform::ServiceSlot<SoundManager>& managerSlot() {
+    static auto* instance = new platform::ServiceSlot<SoundManager>();
     return *instance;
 }
+}  // namespace
+
+SoundManager& SoundManager::shared() {
+    // The plain one asks the platform for its engine at each use, as the
+    // root's does.
+    return managerSlot().orPlain([] { return create(nullptr); });
+}
+
+void SoundManager::install(std::shared_ptr<SoundManager> manager) { managerSlot().install(std::move(manager)); }
 
 std::shared_ptr<SoundManager> SoundManager::create(std::shared_ptr<platform::media::AudioEngine> engine) {
     return std::shared_ptr<SoundManager>(new SoundManager(std::move(engine)));

@@ -27,10 +27,13 @@ public:
     /// Seconds between two volume steps of the wheel sound.
     static constexpr double wheelEffectTimerInterval = 0.1;
 
-    /// The program's manager, created on first use on the program's audio
-    /// engine, never released.
+    /// The manager the program's root installed; without one (a tool, the
+    /// audio layer's own tests), a plain one on the platform's engine.
     static SoundManager& shared();
-    /// A manager of its own (tests); nothing else uses it.
+    /// Makes `manager` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<SoundManager> manager);
+    /// A manager of its own (the root; tests). Without an engine it asks the
+    /// platform for its engine at each use.
     static std::shared_ptr<SoundManager> create(std::shared_ptr<platform::media::AudioEngine> engine);
     ~SoundManager() override;
 

@@ -1,14 +1,24 @@
 #include "audio/SpeechManager.hpp"
 
+#include "platform/ServiceSlot.hpp"
+
 #include "game/LocalizationManager.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 using platform::media::SpeechBoundary;
 
-SpeechManager& SpeechManager::shared() {
-    static std::shared_ptr<SpeechManager> instance = create(nullptr);
+namespace {
+platform::ServiceSlot<SpeechManager>& managerSlot() {
+    static auto* instance = new platform::ServiceSlot<SpeechManager>();
     return *instance;
 }
+}  // namespace
+
+SpeechManager& SpeechManager::shared() {
+    return managerSlot().orPlain([] { return create(nullptr); });
+}
+
+void SpeechManager::install(std::shared_ptr<SpeechManager> manager) { managerSlot().install(std::move(manager)); }
 
 std::shared_ptr<SpeechManager> SpeechManager::create(std::shared_ptr<platform::media::SpeechEngine> engine) {
     return std::shared_ptr<SpeechManager>(new SpeechManager(std::move(engine)));

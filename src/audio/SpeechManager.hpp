@@ -38,10 +38,13 @@ public:
         bool operator==(const UtterMessage&) const = default;
     };
 
-    /// The program's manager, created on first use, never released. It uses
-    /// the program's speech engine as it is when the first text is spoken.
+    /// The manager the program's root installed; without one (a tool, the
+    /// audio layer's own tests), a plain one.
     static SpeechManager& shared();
-    /// A manager of its own (tests).
+    /// Makes `manager` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<SpeechManager> manager);
+    /// A manager of its own (the root; tests). Without an engine it uses the
+    /// platform's speech engine as it is when the first text is spoken.
     static std::shared_ptr<SpeechManager> create(std::shared_ptr<platform::media::SpeechEngine> engine);
     ~SpeechManager() override;
 

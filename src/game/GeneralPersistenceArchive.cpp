@@ -16,6 +16,7 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
+#include "platform/ServiceSlot.hpp"
 #include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
 #include "utilities/BKFSerializable.hpp"
@@ -136,9 +137,19 @@ std::string elementsXmlOf(const std::vector<Element>& elements) {
 
 }  // namespace
 
-GeneralPersistenceArchive& GeneralPersistenceArchive::shared() {
-    static GeneralPersistenceArchive* instance = new GeneralPersistenceArchive();
+namespace {
+platform::ServiceSlot<GeneralPersistenceArchive>& archiveSlot() {
+    static auto* instance = new platform::ServiceSlot<GeneralPersistenceArchive>();
     return *instance;
+}
+}  // namespace
+
+GeneralPersistenceArchive& GeneralPersistenceArchive::shared() {
+    return archiveSlot().orPlain([] { return std::make_shared<GeneralPersistenceArchive>(); });
+}
+
+void GeneralPersistenceArchive::install(std::shared_ptr<GeneralPersistenceArchive> archive) {
+    archiveSlot().install(std::move(archive));
 }
 
 std::optional<GeneralPersistenceArchive::Archive> GeneralPersistenceArchive::internalArchiveForLanguage() const {
@@ -482,13 +493,20 @@ std::filesystem::path GeneralPersistenceArchive::archiveFilePath(const std::stri
     return platform::Files::documentsDirectory() / (kFilePrefix + languageCode);
 }
 
+void GeneralPersistenceArchive::saveOnQueue() {
+    platform::serialQueue().async([this, keptAlive = weak_from_this().lock()] {
+        saveLoadedArchive();
+        static_cast<void>(keptAlive);
+    });
+}
+
 void GeneralPersistenceArchive::queueAppendStoryToArchive(std::shared_ptr<const TWNStory> story) {
     if (!story) return;
     {
         std::lock_guard lock(mutex_);
         appendLocked(stepOf(*story));
     }
-    platform::serialQueue().async([this] { saveLoadedArchive(); });
+    saveOnQueue();
 }
 
 void GeneralPersistenceArchive::queueResetArchive() {
@@ -498,7 +516,7 @@ void GeneralPersistenceArchive::queueResetArchive() {
         fileTextValid_ = false;
         replaced_ = true;
     }
-    platform::serialQueue().async([this] { saveLoadedArchive(); });
+    saveOnQueue();
 }
 
 void GeneralPersistenceArchive::resetInMemoryState() {

@@ -62,14 +62,16 @@
 
 class TWNStory;
 
-class GeneralPersistenceArchive {
+class GeneralPersistenceArchive : public std::enable_shared_from_this<GeneralPersistenceArchive> {
 public:
     /// Language code to archived elements.
     using Archive = std::map<std::string, std::vector<TWNPassage::OutputElement>>;
 
-    /// The one companion of GeneralPersistence::shared(), created on first
-    /// use and never released.
+    /// The archive the program's root installed; without one (a tool, the
+    /// game layer's own tests), a plain one.
     static GeneralPersistenceArchive& shared();
+    /// Makes `archive` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<GeneralPersistenceArchive> archive);
 
     /// A separate instance (tests, benchmarks).
     GeneralPersistenceArchive() = default;
@@ -153,6 +155,9 @@ private:
     /// memory lock only to copy what the files lack, so readers and the
     /// main thread's changes never wait for the disk.
     void saveLoadedArchive();
+    /// saveLoadedArchive on the serial queue; an archive owned by a
+    /// shared_ptr stays alive until its save has run.
+    void saveOnQueue();
 
     /// Guards the archive in memory (and `fileTextValid_`).
     mutable std::recursive_mutex mutex_;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "game/QLMRemoteAction.hpp"
+#include "platform/ServiceSlot.hpp"
 #include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
 #include "utilities/BKFConvenience.hpp"
@@ -29,21 +30,43 @@ std::string primarySubtag(const std::string& tag) { return upper(tag.substr(0, t
 
 }  // namespace
 
-LocalizationManager& LocalizationManager::shared() {
-    // Never released: the registrations below may be reached until the very
-    // end of the process.
-    static LocalizationManager* instance = [] {
-        auto* manager = new LocalizationManager();
-        BKFLocalizationProvider::setShared(std::shared_ptr<LocalizationManager>(manager, [](LocalizationManager*) {}));
-        TWNStory::setLanguageCodeProvider([] { return LocalizationManager::shared().languageCode(); });
-        QLMRemoteAction::setTranslationExchange(
-            {[] { return LocalizationManager::shared().watchTranslations(); },
-             [](std::map<std::string, std::string> table) {
-                 LocalizationManager::shared().setTranslationDict(std::move(table));
-             }});
-        return manager;
-    }();
+namespace {
+platform::ServiceSlot<LocalizationManager>& managerSlot() {
+    static auto* instance = new platform::ServiceSlot<LocalizationManager>();
     return *instance;
+}
+}  // namespace
+
+LocalizationManager& LocalizationManager::shared() {
+    return managerSlot().orPlain([] { return std::make_shared<LocalizationManager>(); });
+}
+
+void LocalizationManager::install(std::shared_ptr<LocalizationManager> manager) {
+    managerSlot().install(std::move(manager));
+}
+
+void LocalizationManager::connect(const std::shared_ptr<LocalizationManager>& manager) {
+    BKFLocalizationProvider::setShared(manager);
+    if (!manager) {
+        TWNStory::setLanguageCodeProvider(nullptr);
+        QLMRemoteAction::setTranslationExchange({});
+        return;
+    }
+    // Held weakly: the registrations may be reached after the root let the
+    // manager go, and then find nothing.
+    const std::weak_ptr<LocalizationManager> weak = manager;
+    TWNStory::setLanguageCodeProvider([weak] {
+        const auto current = weak.lock();
+        return current ? current->languageCode() : LocalizationManager::shared().languageCode();
+    });
+    QLMRemoteAction::setTranslationExchange(
+        {[weak] {
+             const auto current = weak.lock();
+             return current ? current->watchTranslations() : Table{};
+         },
+         [weak](Table table) {
+             if (const auto current = weak.lock()) current->setTranslationDict(std::move(table));
+         }});
 }
 
 const std::vector<std::string>& LocalizationManager::languageCodes() {

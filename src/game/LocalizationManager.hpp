@@ -16,9 +16,10 @@
 // GeneralPersistence or anyone else, or a reload of the file). The system's
 // choice is kept while the three environment variables hold the same texts.
 //
-// The one manager, `shared()`, registers itself as the text helpers'
-// localisation provider, as the story's source of the current language and as
-// the remote actions' source and sink of the watch's text table.
+// The program's root installs one manager and, through `connect`, makes it
+// the text helpers' localisation provider, the story's source of the
+// current language and the remote actions' source and sink of the watch's
+// text table. Reading `shared()` registers nothing.
 
 #include <cstdint>
 #include <map>
@@ -43,8 +44,15 @@ public:
     using LocaleIdentifier = ::LocaleIdentifier;
     using Table = std::map<std::string, std::string>;
 
-    /// The one manager, created and registered on first use, never released.
+    /// The manager the program's root installed; without one (a tool, the
+    /// game layer's own tests), a plain one that is registered nowhere.
     static LocalizationManager& shared();
+    /// Makes `manager` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<LocalizationManager> manager);
+    /// Registers `manager` as the localisation provider, the story's source
+    /// of the current language and the remote actions' text exchange; empty
+    /// withdraws all three.
+    static void connect(const std::shared_ptr<LocalizationManager>& manager);
 
     /// "EN", then "DE": the languages of the archive and the story output.
     static const std::vector<std::string>& languageCodes();
@@ -121,7 +129,8 @@ public:
     static Table makeLocalizationDict(const std::vector<TWNPassage::LogicElement>& logicElements);
     void updateLocalizationDict();
 
-    /// A separate manager (tests); only shared() registers itself.
+    /// A manager of its own (the root, tests); registered nowhere until
+    /// connected.
     LocalizationManager() = default;
 
 private:

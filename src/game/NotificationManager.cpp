@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "game/NotificationAction.hpp"
+#include "platform/ServiceSlot.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFString.hpp"
@@ -20,9 +21,19 @@ platform::Date now() { return platform::RunLoop::main().clock()->now(); }
 
 }  // namespace
 
-NotificationManager& NotificationManager::shared() {
-    static const std::shared_ptr<NotificationManager> instance = std::make_shared<NotificationManager>();
+namespace {
+platform::ServiceSlot<NotificationManager>& managerSlot() {
+    static auto* instance = new platform::ServiceSlot<NotificationManager>();
     return *instance;
+}
+}  // namespace
+
+NotificationManager& NotificationManager::shared() {
+    return managerSlot().orPlain([] { return std::make_shared<NotificationManager>(); });
+}
+
+void NotificationManager::install(std::shared_ptr<NotificationManager> manager) {
+    managerSlot().install(std::move(manager));
 }
 
 platform::PlistDictionary NotificationManager::userInfo(const std::string& passageName, const std::string& linkName,

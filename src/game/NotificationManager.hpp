@@ -52,8 +52,11 @@ public:
     /// once the notification settings are registered.
     static constexpr const char* didRegisterSettingsNotificationName = "DidRegisterUserNotificationSettings";
 
-    /// The one manager, created on first use and never released.
+    /// The manager the program's root installed; without one (a tool, the
+    /// game layer's own tests), a plain one.
     static NotificationManager& shared();
+    /// Makes `manager` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<NotificationManager> manager);
 
     /// A separate manager (tests); create it with std::make_shared.
     NotificationManager() = default;

@@ -32,11 +32,9 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 }  // namespace
 
 std::shared_ptr<QLMGameFlowController> QLMGameFlowController::create() {
-    LocalizationManager::shared();
     std::shared_ptr<QLMGameFlowController> controller(new QLMGameFlowController());
     controller->remotePlayer->setGameFlowControllerDelegate(
         std::static_pointer_cast<QLMRemotePlayerDelegate>(controller));
-    QLMWatchLink::announceRemotePlayer(controller->remotePlayer);
     return controller;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The process-wide link to the watch, as the game layer sees it. The link
-// itself lives in a higher layer and installs itself here; every remote
-// player without a watch delegate of its own reaches it through shared(),
-// however late it is installed. The game-flow controller announces its
-// remote player, which the link receives now or when it is installed.
+// itself lives in a higher layer; the program's root installs it here, and
+// every remote player without a watch delegate of its own reaches it
+// through shared(), however late it is installed. The root also announces
+// the game flow's remote player, which the link receives now or when it is
+// installed.
 
 #include <memory>
 

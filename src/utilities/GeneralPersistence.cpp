@@ -1,14 +1,30 @@
 #include "utilities/GeneralPersistence.hpp"
 
+#include "platform/ServiceSlot.hpp"
+
 using Key = GeneralPersistence::PersistanceKey;
 
 namespace {
 std::string keyText(Key key) { return rawString(key); }
 }  // namespace
 
-GeneralPersistence& GeneralPersistence::shared() {
-    static GeneralPersistence* instance = new GeneralPersistence(platform::SettingsStore::standard());
+namespace {
+platform::ServiceSlot<GeneralPersistence>& slot() {
+    static auto* instance = new platform::ServiceSlot<GeneralPersistence>();
     return *instance;
+}
+}  // namespace
+
+GeneralPersistence& GeneralPersistence::shared() {
+    return slot().orPlain([] { return create(platform::SettingsStore::standard()); });
+}
+
+void GeneralPersistence::install(std::shared_ptr<GeneralPersistence> persistence) {
+    slot().install(std::move(persistence));
+}
+
+std::shared_ptr<GeneralPersistence> GeneralPersistence::create(platform::SettingsStore& store) {
+    return std::shared_ptr<GeneralPersistence>(new GeneralPersistence(store));
 }
 
 platform::PlistDictionary GeneralPersistence::launchDefaults() {

@@ -72,8 +72,13 @@ public:
     /// The most cancel-trip popups for which notifications are kept.
     static constexpr std::size_t maxCancelTripNotifications = 3;
 
-    /// The one store, created on first use, over SettingsStore::standard().
+    /// The store the program's root installed; without one (a tool, the
+    /// lower layers' own tests), a plain one over SettingsStore::standard().
     static GeneralPersistence& shared();
+    /// Makes `persistence` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<GeneralPersistence> persistence);
+    /// A store over `store`, for the root to install.
+    static std::shared_ptr<GeneralPersistence> create(platform::SettingsStore& store);
 
     /// The defaults the program registers at launch: the volumes, the text
     /// speed and the start screen's first screen.

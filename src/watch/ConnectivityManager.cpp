@@ -6,6 +6,7 @@
 #include "game/ComplicationEntry.hpp"
 #include "platform/Console.hpp"
 #include "platform/RunLoop.hpp"
+#include "platform/ServiceSlot.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFRawEnum.hpp"
 
@@ -30,13 +31,17 @@ void replyError(const platform::WatchReplyHandler& reply, std::string_view why) 
 
 }  // namespace
 
-std::shared_ptr<ConnectivityManager> ConnectivityManager::shared() {
-    static const std::shared_ptr<ConnectivityManager> instance = [] {
-        auto manager = create(platform::socketWatchSessionProvider());
-        QLMWatchLink::install(manager);
-        return manager;
-    }();
-    return instance;
+namespace {
+platform::ServiceSlot<ConnectivityManager>& managerSlot() {
+    static auto* instance = new platform::ServiceSlot<ConnectivityManager>();
+    return *instance;
+}
+}  // namespace
+
+std::shared_ptr<ConnectivityManager> ConnectivityManager::shared() { return managerSlot().installed(); }
+
+void ConnectivityManager::install(std::shared_ptr<ConnectivityManager> manager) {
+    managerSlot().install(std::move(manager));
 }
 
 std::shared_ptr<ConnectivityManager> ConnectivityManager::create(platform::WatchSessionProvider provider) {

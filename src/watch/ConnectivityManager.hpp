@@ -42,9 +42,12 @@ public:
     /// The reply keys between the two ends.
     enum class Reply { AppliedAction, ErrorText };
 
-    /// The one manager of the program, on the local socket session;
-    /// installed as the process's watch link when first used.
+    /// The manager the program's root installed (on the local socket
+    /// session); empty when none is. The root also installs it as the
+    /// process's watch link.
     static std::shared_ptr<ConnectivityManager> shared();
+    /// Makes `manager` the one shared() returns (empty takes it out).
+    static void install(std::shared_ptr<ConnectivityManager> manager);
     /// A manager on another session provider (tests). Not installed.
     static std::shared_ptr<ConnectivityManager> create(platform::WatchSessionProvider provider);
 

@@ -106,7 +106,7 @@ TEST_F(GameFlowControllerTest, RestartEmptiesTheArchiveAfterEveryPendingAppend) 
     EXPECT_TRUE(controller->storyLog().empty());
 
     // After a relaunch the files say the same.
-    GeneralPersistenceArchive::shared().resetInMemoryState();
+    relaunchServices();
     for (const auto& [language, elements] : GeneralPersistenceArchive::shared().archiveForLanguage())
         EXPECT_TRUE(elements.empty()) << language;
 }

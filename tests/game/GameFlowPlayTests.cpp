@@ -83,8 +83,7 @@ TEST_F(GameFlowPlayTest, PlaysTheFixtureStoryFromTheStartScreenToItsEnd) {
     // one), so the fixture's passages are put back into the restored story.
     const auto stoppedAt = *controller->story();
     settings.relaunch();
-    persistence().resetInMemoryState();
-    GeneralPersistenceArchive::shared().resetInMemoryState();
+    relaunchServices();
     auto next = QLMGameFlowController::create();
     next->remotePlayer->setIosDelegate(screens);
     next->remotePlayer->setWatchDelegate({});

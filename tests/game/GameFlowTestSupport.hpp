@@ -2,8 +2,9 @@
 // A game-flow controller on the small fixture story of
 // tests/game/fixtures/gameflow-story.html (a system story 0 with a few popups
 // and two chapters), with isolated settings and files, a virtual clock,
-// background work run by hand, recorded local notifications and a screen
-// double that records what reaches the interface.
+// background work run by hand, the program's shared services on recorded
+// local notifications, and a screen double that records what reaches the
+// interface.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "game/QLMGameFlowController.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "platform/LocalNotifications.hpp"
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/play/StoryPlayer.hpp"
 #include "support/VirtualTime.hpp"
@@ -30,8 +32,7 @@ protected:
     using Action = QLMRemoteAction;
     using Screen = QLMButtonSheetScreen;
 
-    GameFlowTest() { prepareHeadlessGame(*controller, screens, notifications); }
-    ~GameFlowTest() override { platform::LocalNotificationCenter::setShared(nullptr); }
+    GameFlowTest() { prepareHeadlessGame(*controller, screens); }
 
     static TWNStory fixtureStory() {
         std::ifstream file(std::string(QLM_TEST_DATA_DIR) + "/game/fixtures/gameflow-story.html");
@@ -56,6 +57,11 @@ protected:
         time.loop().runUntilIdle();
     }
     GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
+    /// A new launch's services over the same settings and files.
+    void relaunchServices() {
+        programServices.reset();
+        programServices = headlessServices(notifications);
+    }
     void setStartScreen(QLMUIState state, Screen screen) {
         persistence().setUiState(state);
         persistence().setBigRedButtonScreenState(static_cast<std::int64_t>(screen));
@@ -65,6 +71,7 @@ protected:
     IsolatedSettings settings;
     std::shared_ptr<platform::RecordingLocalNotifications> notifications =
         std::make_shared<platform::RecordingLocalNotifications>();
+    std::unique_ptr<QLMServices> programServices = headlessServices(notifications);
     std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
 };

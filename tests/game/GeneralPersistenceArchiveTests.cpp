@@ -236,6 +236,19 @@ TEST_F(ArchiveTest, QueuedAppendsAndResetsChangeMemoryAtOnceAndTheFilesInTheOrde
 
 namespace {
 
+// The program's root lets its archive go at the end; a save still waiting
+// on the queue then writes the files all the same.
+TEST_F(ArchiveTest, AQueuedSaveOutlivesTheArchivesLastOwner) {
+    auto owned = std::make_shared<GeneralPersistenceArchive>();
+    owned->queueAppendStoryToArchive(std::make_shared<const TWNStory>(hotelStep()));
+    const std::weak_ptr<GeneralPersistenceArchive> watched = owned;
+    owned.reset();
+    EXPECT_FALSE(watched.expired()) << "kept by its save";
+    EXPECT_EQ(platform::runPendingBackgroundWork(), 1u);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(fileContent("EN").size(), 3u);
+}
+
 TEST_F(ArchiveTest, TheArchiveGoesAsideWithUnreadableSettings) {
     GeneralPersistenceArchive writer;
     writer.appendStoryToArchive(hotelStep());

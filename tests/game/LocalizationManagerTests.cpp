@@ -11,6 +11,7 @@
 #include "story/engine/TWNCondition.hpp"
 #include "story/engine/TWNVarSetter.hpp"
 #include "story/state/TWNStory.hpp"
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
@@ -173,6 +174,7 @@ TEST(LocalizationManagerShared, EveryChangeOfTheLocaleIsSeenAtOnce) {
     // of the environment while the locale is Default.
     IsolatedSettings settings;
     ScopedEnvironment english{{{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LANG", "en_GB.UTF-8"}}};
+    const auto services = headlessServices();
     auto& manager = LocalizationManager::shared();
     auto recorder = std::make_shared<Recorder>();
     manager.delegate = recorder;
@@ -211,8 +213,11 @@ TEST(LocalizationManagerShared, EveryChangeOfTheLocaleIsSeenAtOnce) {
     manager.delegate.reset();
 }
 
-TEST(LocalizationManagerShared, RegistersItselfAsTheProcessProvider) {
+TEST(LocalizationManagerShared, TheProgramsServicesConnectItAsTheProcessProvider) {
+    IsolatedSettings settings;
+    const auto services = headlessServices();
     auto& manager = LocalizationManager::shared();
+    EXPECT_EQ(&manager, services->localization.get());
     EXPECT_EQ(BKFLocalizationProvider::shared().get(), &manager);
     EXPECT_EQ(LocalizationManager::languageCodes(), (std::vector<std::string>{"EN", "DE"}));
     EXPECT_EQ(LocalizationManager::displayNameKey(LocaleId::Default), "systemLanguage");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/QLMRemoteAction.hpp"
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "game/GameTestSupport.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -33,7 +34,6 @@ PassageData sampleSnapshot() {
 class TranslationExchangeTest : public ::testing::Test {
 protected:
     TranslationExchangeTest() {
-        GeneralPersistence::shared().resetInMemoryState();
         Action::setTranslationExchange({
             [] { return std::map<std::string, std::string>{{"ConnectionLost", "Connection lost"}}; },
             [this](std::map<std::string, std::string> table) { replaced.push_back(std::move(table)); },
@@ -42,6 +42,7 @@ protected:
     ~TranslationExchangeTest() override { Action::setTranslationExchange({}); }
 
     IsolatedSettings settings;
+    std::unique_ptr<QLMServices> programServices = headlessServices();
     std::vector<std::map<std::string, std::string>> replaced;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "ui/chat/ChatDisplayCoordinator.hpp"
@@ -85,9 +86,8 @@ private:
 
 class ChatCoordinatorTest : public ::testing::Test {
 protected:
-    ChatCoordinatorTest() { GeneralPersistence::shared().resetInMemoryState(); }
-
     VirtualTime time;
     IsolatedSettings settings;
+    std::unique_ptr<QLMServices> programServices = headlessServices();
     std::shared_ptr<RecordingChatDelegate> delegate = std::make_shared<RecordingChatDelegate>(time.clock());
 };

@@ -2,8 +2,9 @@
 // The chat sheet in a window, against the real game flow on the fixture
 // story of tests/ui/fixtures/chat-story.html, with a stand-in for the main
 // screen: it passes every action of the interface phase to the sheet,
-// records the sheet's commands, and shows the chat again 0.2 s after an
-// answer, as the main screen does.
+// records the sheet's commands, and activates the chat again 0.2 s after an
+// answer. (The main screen also hides the chat in between; the tests of the
+// composed program in tests/ui/app play that.)
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/LocalNotifications.hpp"
 #include "platform/ui/Window.hpp"
-#include "support/FreshGameState.hpp"
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
@@ -60,7 +61,6 @@ public:
 class ChatSheetTest : public ::testing::Test {
 protected:
     ChatSheetTest() {
-        startWithFreshState(notifications);
         persistence().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         persistence().setUiState(QLMUIState::chat);
         controller->remotePlayer->setIosDelegate(host);
@@ -72,7 +72,6 @@ protected:
         // and been looked at: let them end, then look.
         time.loop().advance(2);
         if (window) dropEndedAnimations(*window->rootView());
-        platform::LocalNotificationCenter::setShared(nullptr);
     }
 
     static void dropEndedAnimations(const platform::View& view) {
@@ -141,6 +140,7 @@ protected:
     IsolatedSettings settings;
     std::shared_ptr<platform::RecordingLocalNotifications> notifications =
         std::make_shared<platform::RecordingLocalNotifications>();
+    std::unique_ptr<QLMServices> programServices = headlessServices(notifications);
     std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
     std::shared_ptr<ChatHost> host = std::make_shared<ChatHost>();
     std::unique_ptr<platform::Window> window;

@@ -32,19 +32,13 @@ public:
 class SheetBench : public UiFixture {
 protected:
     SheetBench() {
-        GeneralPersistence::shared().resetInMemoryState();
         GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-        // The interface texts come from the built-in stories from the start,
-        // so that a test's expected captions are the ones the sheet shows.
-        LocalizationManager::shared();
         platform::Accessibility::setVoiceOverRunning(false);
-        platform::LocalNotificationCenter::setShared(notifications);
     }
     ~SheetBench() override {
         SoundManager::shared().stopWheelEffect();
         SoundManager::shared().wheelEffectTargetVolumeFactor = 0;
         platform::Accessibility::setVoiceOverRunning(false);
-        platform::LocalNotificationCenter::setShared(nullptr);
     }
 
     /// Puts the sheet's view into the window and lets it appear.
@@ -62,7 +56,6 @@ protected:
     /// the screens recorded.
     std::shared_ptr<QLMGameFlowController> gameFlowAt(const std::string& passageKey) {
         GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-        GeneralPersistenceArchive::shared().resetInMemoryState();
         std::ifstream file(std::string(QLM_TEST_DATA_DIR) + "/game/fixtures/gameflow-story.html");
         std::stringstream text;
         text << file.rdbuf();
@@ -84,7 +77,5 @@ protected:
 
     platform::Window window;
     std::shared_ptr<RecordingSheetDelegate> delegate = std::make_shared<RecordingSheetDelegate>();
-    std::shared_ptr<platform::RecordingLocalNotifications> notifications =
-        std::make_shared<platform::RecordingLocalNotifications>();
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
 };

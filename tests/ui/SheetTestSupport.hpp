@@ -1,6 +1,7 @@
 #pragma once
 // What the start, popup and end sheet tests share: the game flow on the
-// built-in story with isolated settings on the virtual clock, sounds and
+// built-in story with isolated settings on the virtual clock, the program's
+// shared services made afresh, sounds and
 // speech on the recording backends (every effect and mood has a file), and
 // a stand-in for the main screen that hands every action of the interface
 // phase to the sheets and records it with its time.
@@ -20,6 +21,7 @@
 #include "platform/media/RecordingSpeech.hpp"
 #include "platform/ui/Image.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/SoundFolder.hpp"
 #include "support/VirtualTime.hpp"
@@ -77,7 +79,6 @@ protected:
         SpeechManager::shared().stopSpeaking();
         platform::setImageLookup(std::make_shared<AnyImage>());
         auto& persistence = GeneralPersistence::shared();
-        persistence.resetInMemoryState();
         persistence.setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         persistence.setSpeakTextVolume(0.5);
         controller->setStory(TWNPrebuiltStory::story().start());
@@ -90,8 +91,8 @@ protected:
         platform::media::setAudioEngine(nullptr);
     }
 
-    /// The speech engine of the whole test program: the shared speech
-    /// manager keeps the synthesizer it made first.
+    /// The speech engine of the whole test program: it keeps the
+    /// synthesizer of every test's speech manager.
     static std::shared_ptr<platform::media::RecordingSpeechEngine> speechEngine() {
         static auto engine = std::make_shared<platform::media::RecordingSpeechEngine>();
         return engine;
@@ -127,6 +128,7 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
+    std::unique_ptr<QLMServices> programServices = headlessServices();
     SoundFolder sounds{SoundFolder::Contents::EffectsAndMoods};
     std::shared_ptr<platform::media::RecordingAudioEngine> audio =
         std::make_shared<platform::media::RecordingAudioEngine>();

@@ -1,6 +1,7 @@
 #pragma once
-// The interface layer's test ground: virtual time, settings of its own, an
-// image lookup that knows every name but the ones a test takes away, and
+// The interface layer's test ground: virtual time, settings of its own, the
+// program's shared services made afresh (on recorded local notifications),
+// an image lookup that knows every name but the ones a test takes away, and
 // the shared sound manager on the recording backend, so a test can see
 // which effects played.
 
@@ -17,6 +18,7 @@
 #include "platform/media/AudioPlayer.hpp"
 #include "platform/media/RecordingAudio.hpp"
 #include "platform/ui/Image.hpp"
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/SoundFolder.hpp"
 #include "support/VirtualTime.hpp"
@@ -55,6 +57,9 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
+    std::shared_ptr<platform::RecordingLocalNotifications> notifications =
+        std::make_shared<platform::RecordingLocalNotifications>();
+    std::unique_ptr<QLMServices> programServices = headlessServices(notifications);
     SoundFolder sounds{SoundFolder::Contents::Effects};
     std::shared_ptr<platform::media::RecordingAudioEngine> engine =
         std::make_shared<platform::media::RecordingAudioEngine>();

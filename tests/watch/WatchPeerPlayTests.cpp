@@ -17,7 +17,9 @@ class WatchPeerPlayTest : public GameFlowTest {
 protected:
     WatchPeerPlayTest() {
         manager->startSession();
-        QLMWatchLink::install(manager);  // hands it the controller's player
+        // As the program's root does: the link, and the game flow's player for it.
+        QLMWatchLink::install(manager);
+        QLMWatchLink::announceRemotePlayer(controller->remotePlayer);
         controller->remotePlayer->setWatchDelegate(manager);
     }
     ~WatchPeerPlayTest() override {

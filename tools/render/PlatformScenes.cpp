@@ -4,6 +4,7 @@
 #include "Scenes.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
+#include "ui/app/QLMServices.hpp"
 
 namespace render_scenes {
 
@@ -58,6 +59,11 @@ void addPlatformScenes(desktop::SceneCatalog& catalog) {
 }
 
 desktop::SceneCatalog allScenes() {
+    // The scenes draw the program on its shared services, made once for the
+    // process as the program's root makes them (notifications kept in the
+    // program, no watch link) and kept to its end.
+    static const QLMServices* const services = new QLMServices();
+    static_cast<void>(services);
     desktop::SceneCatalog catalog;
     addPlatformScenes(catalog);
     addLoadScenes(catalog);

@@ -56,7 +56,7 @@ std::string unitSafe(const std::string& text) {
 
 }  // namespace
 
-std::shared_ptr<QLMDesktopNotifications> QLMDesktopNotifications::install(CommandRunner runner) {
+std::shared_ptr<QLMDesktopNotifications> QLMDesktopNotifications::create(CommandRunner runner) {
     if (!runner) {
         runner = [](const std::string& program, const std::vector<std::string>& arguments,
                     std::function<void(int)> finished) {
@@ -68,7 +68,6 @@ std::shared_ptr<QLMDesktopNotifications> QLMDesktopNotifications::install(Comman
     centre->inner_->setDeliveryHandler([weak](const platform::LocalNotification& notification) {
         if (const auto self = weak.lock()) self->deliver(notification);
     });
-    platform::LocalNotificationCenter::setShared(centre);
     return centre;
 }
 

@@ -41,9 +41,10 @@ public:
     using CommandRunner = std::function<void(const std::string& program, const std::vector<std::string>& arguments,
                                              std::function<void(int status)> finished)>;
 
-    /// Creates the centre and makes it the shared one. Without a runner the
-    /// commands are started on the desktop (QLMDesktopServices::spawn).
-    static std::shared_ptr<QLMDesktopNotifications> install(CommandRunner runner = {});
+    /// Creates the centre (the program's root installs it as the shared
+    /// one). Without a runner the commands are started on the desktop
+    /// (QLMDesktopServices::spawn).
+    static std::shared_ptr<QLMDesktopNotifications> create(CommandRunner runner = {});
 
     /// The delegate that receives notifications, and the program the timers
     /// start; withdraws the timers an earlier run of this data folder left,

@@ -1,18 +1,23 @@
 #include "ui/app/QLMProgram.hpp"
 
+#include "game/QLMGameFlowController.hpp"
+#include "game/QLMWatchLink.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
 
-QLMProgram composeProgram(std::shared_ptr<QLMDesktopServices> services,
+QLMProgram composeProgram(std::unique_ptr<QLMServices> services, std::shared_ptr<QLMDesktopServices> desktop,
                           const std::function<void(const std::shared_ptr<AppDelegate>&)>& beforeLaunch) {
     QLMProgram program;
+    program.services = std::move(services);
     program.delegate = AppDelegate::create();
+    program.delegate->watchLink = program.services->watchLink;
+    QLMWatchLink::announceRemotePlayer(program.delegate->gameFlowController->remotePlayer);
     program.application = std::make_unique<QLMApplication>(program.delegate);
     if (beforeLaunch) beforeLaunch(program.delegate);
     program.application->launch();
 
     program.screen =
-        QLMMainViewController::create(program.delegate->gameFlowController, programSheets(), std::move(services));
+        QLMMainViewController::create(program.delegate->gameFlowController, programSheets(), std::move(desktop));
     program.screen->isInBackground = [application = program.application.get()] { return application->isInBackground(); };
     program.window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
     std::weak_ptr<platform::Window> weakWindow = program.window;

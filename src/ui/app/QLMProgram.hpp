@@ -1,9 +1,10 @@
 #pragma once
-// The program as its window shows it: the application delegate with the
-// game flow, the application's life, the main screen with every sheet the
-// program has, and the view window with the start screen that hands over
-// to the main screen. The program's main and the tests that play through
-// the whole program build it here, so both run the same composition.
+// The program as its window shows it: the shared services, the application
+// delegate with the game flow, the application's life, the main screen with
+// every sheet the program has, and the view window with the start screen
+// that hands over to the main screen. The program's main and the tests
+// that play through the whole program build it here, so both run the same
+// composition.
 
 #include <functional>
 #include <memory>
@@ -13,16 +14,21 @@
 #include "ui/app/QLMApplication.hpp"
 #include "ui/app/QLMDesktopServices.hpp"
 #include "ui/app/QLMMainViewController.hpp"
+#include "ui/app/QLMServices.hpp"
 
+/// Its parts go in the reverse order of their making: the services last.
 struct QLMProgram {
+    std::unique_ptr<QLMServices> services;
     std::shared_ptr<AppDelegate> delegate;
     std::unique_ptr<QLMApplication> application;
     std::shared_ptr<QLMMainViewController> screen;
     std::shared_ptr<platform::Window> window;
 };
 
-/// Creates the delegate, runs `beforeLaunch` on it (the program connects
-/// its watch link and notifications there), launches the application,
+/// On the services made before (see QLMServices for their order): creates
+/// the delegate with the game flow, hands the watch link the delegate and
+/// the game flow's remote player, runs `beforeLaunch` on the delegate (the
+/// program connects its notifications there), launches the application,
 /// creates the main screen and puts the start screen into the window.
-QLMProgram composeProgram(std::shared_ptr<QLMDesktopServices> services,
+QLMProgram composeProgram(std::unique_ptr<QLMServices> services, std::shared_ptr<QLMDesktopServices> desktop,
                           const std::function<void(const std::shared_ptr<AppDelegate>&)>& beforeLaunch = {});

@@ -6,7 +6,6 @@
 
 #include "platform/DispatchQueue.hpp"
 #include "story/state/TWNStory.hpp"
-#include "support/FreshGameState.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -46,9 +45,7 @@ std::string passageKey(const std::string& name, int story) {
     return name + "\u00a7\u00a7\u00a7" + std::to_string(story);
 }
 
-void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_ptr<RecordingScreens>& screens,
-                         const std::shared_ptr<platform::RecordingLocalNotifications>& notifications) {
-    startWithFreshState(notifications);
+void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_ptr<RecordingScreens>& screens) {
     GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
     controller.remotePlayer->setIosDelegate(screens);
     controller.remotePlayer->setWatchDelegate({});
@@ -57,13 +54,14 @@ void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_pt
 StoryPlayer::StoryPlayer(Options options)
     : options_(std::move(options)),
       notifications_(std::make_shared<platform::RecordingLocalNotifications>()),
+      services_(headlessServices(notifications_)),
       controller_(QLMGameFlowController::create()),
       screens_(std::make_shared<RecordingScreens>()),
       draw_(options_.seed) {
-    prepareHeadlessGame(*controller_, screens_, notifications_);
+    prepareHeadlessGame(*controller_, screens_);
 }
 
-StoryPlayer::~StoryPlayer() { platform::LocalNotificationCenter::setShared(nullptr); }
+StoryPlayer::~StoryPlayer() = default;
 
 GeneralPersistence& StoryPlayer::persistence() { return GeneralPersistence::shared(); }
 
@@ -189,8 +187,9 @@ void StoryPlayer::relaunch() {
     settle();
     const TWNStory before = *controller_->story();
     settings_.relaunch();
-    persistence().resetInMemoryState();
-    GeneralPersistenceArchive::shared().resetInMemoryState();
+    // A new launch's services over the same settings and files.
+    services_.reset();
+    services_ = headlessServices(notifications_);
     controller_ = QLMGameFlowController::create();
     controller_->remotePlayer->setIosDelegate(screens_);
     controller_->remotePlayer->setWatchDelegate({});

@@ -7,7 +7,8 @@
 // a fixed rule, so each route is the same on every run.
 //
 // The player owns its whole world (virtual clock, settings in a temporary
-// folder, recorded notifications, a game-flow controller and a screen double),
+// folder, the program's shared services made as its root makes them, on
+// recorded notifications, a game-flow controller and a screen double),
 // so the play-through tests and the read-through transcript share one way of
 // playing.
 
@@ -24,6 +25,7 @@
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/LocalNotifications.hpp"
+#include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -43,11 +45,10 @@ public:
 
 std::string passageKey(const std::string& name, int story);
 
-/// A fresh game around the controller: the settings and the archive
-/// forgotten in memory, English as the locale, the recording notifications
-/// installed and the screens attached (no watch).
-void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_ptr<RecordingScreens>& screens,
-                         const std::shared_ptr<platform::RecordingLocalNotifications>& notifications);
+/// A fresh game around the controller, on services made just before it
+/// (headlessServices): English as the locale and the screens attached (no
+/// watch).
+void prepareHeadlessGame(QLMGameFlowController& controller, const std::shared_ptr<RecordingScreens>& screens);
 
 /// How a route picks among the offered answers: always the first, always
 /// the last, or by a fixed sequence of draws from the route's seed.
@@ -167,6 +168,7 @@ private:
     // itself is what the store's own tests test.
     IsolatedSettings settings_{TemporaryDirectory::Medium::memory};
     std::shared_ptr<platform::RecordingLocalNotifications> notifications_;
+    std::unique_ptr<QLMServices> services_;
     std::shared_ptr<QLMGameFlowController> controller_;
     std::shared_ptr<RecordingScreens> screens_;
     PlayObserver* observer_ = nullptr;

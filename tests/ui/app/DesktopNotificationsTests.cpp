@@ -30,14 +30,14 @@ struct Ran {
 class DesktopNotificationsTest : public AppShellTest {
 protected:
     DesktopNotificationsTest() {
-        centre = QLMDesktopNotifications::install(
+        centre = QLMDesktopNotifications::create(
             [this](const std::string& program, const std::vector<std::string>& arguments, std::function<void(int)> done) {
                 ran.push_back({program, arguments, std::move(done)});
             });
+        relaunchServices(centre);
         std::vector<char*> argv{const_cast<char*>("quillmere")};
         centre->connect(delegate, 1, argv.data());
     }
-    ~DesktopNotificationsTest() override { platform::LocalNotificationCenter::setShared(nullptr); }
 
     platform::LocalNotification notification(const std::string& category, double inSeconds) {
         platform::LocalNotification n;

@@ -32,9 +32,6 @@ protected:
         screen.reset();
         application.reset();
         delegate.reset();
-        NotificationManager::shared().delegate.reset();
-        GeneralPersistence::shared().resetInMemoryState();
-        GeneralPersistenceArchive::shared().resetInMemoryState();
         settings.relaunch();
     }
     bool waitingForMessages() {
@@ -80,7 +77,6 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
     EXPECT_NEAR(pending[0].fireDate.secondsSince1970, fireDate.secondsSince1970, 60);
 
     quitProgram();
-    EXPECT_TRUE(persistence().didntCrash()) << "a closed program ended cleanly";
 
     // The second run delivers notifications on the loop's clock, as the
     // program does while it runs, and hands each to the program.
@@ -90,7 +86,8 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
         delivered.push_back(notification);
         if (delegate) delegate->didReceiveLocalNotification(notification.userInfo);
     });
-    platform::LocalNotificationCenter::setShared(inApp);
+    relaunchServices(inApp);
+    EXPECT_TRUE(persistence().didntCrash()) << "a closed program ended cleanly";
 
     launchProgram();
     EXPECT_EQ(controller->currentPassageKey(), waitingAt);
@@ -121,7 +118,6 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].category, "NewMessages");
     EXPECT_TRUE(inApp->pending().empty());
-    platform::LocalNotificationCenter::setShared(nullptr);
 }
 
 TEST_F(HeadlessPlayTest, TheStartSequenceGoesOnWhileTheWindowHasNoFocus) {

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/DispatchQueue.hpp"
+#include "support/ComposedProgram.hpp"
 #include "ui/ChatFrameChecks.hpp"
 #include "ui/app/AppShellTestSupport.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
-#include "ui/app/QLMProgram.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 
 namespace {
@@ -20,49 +19,13 @@ class ProgramChatTest : public AppShellTest {
 protected:
     ProgramChatTest() {
         persistence().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-        program = composeProgram(services);
-        program.application->handle(QLMApplication::Event::focusGained);
-        settle();
+        run = std::make_unique<ComposedProgram>(time, std::move(programServices), services);
     }
-    ~ProgramChatTest() override {
-        program.application->handle(QLMApplication::Event::closing);
-        settle();
-        NotificationManager::shared().delegate.reset();
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            platform::runPendingBackgroundWork();
-            time.loop().runUntilIdle();
-        }
-    }
-    /// One frame of the window: the loop's work up to the frame, then the
-    /// layout pass the window runs before it draws.
-    void frame() {
-        time.loop().advance(1.0 / 60);
-        settle();
-        program.window->layoutIfNeeded();
-    }
-    void apply(const QLMRemoteAction& action) {
-        controller()->remotePlayer->apply(action, QLMRemoteAction::Sender::IOS, [](auto) {});
-        settle();
-    }
-    QLMGameFlowController* controller() const { return program.delegate->gameFlowController.get(); }
-    std::shared_ptr<QLMChatSheetController> chat() const {
-        return std::dynamic_pointer_cast<QLMChatSheetController>(
-            program.screen->sheetController(QLMSheet::Identifier::Chat));
-    }
-    /// The start sequence as the start sheet and the first popup send it.
-    void startTheChat() {
-        using Action = QLMRemoteAction;
-        apply(Action::ButtonPushButton{""});
-        for (std::int64_t phase = 0; phase < 3; ++phase) apply(Action::ButtonStartUploadPhase{phase, ""});
-        apply(Action::ButtonStopUploadPhase{""});
-        apply(Action::ButtonStartUploadPhase{0, ""});
-        apply(Action::ButtonShowPopup{});
-        // The player reads the popup for a moment.
-        for (int i = 0; i < 300; ++i) frame();
-        apply(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
-    }
+    ~ProgramChatTest() override { run.reset(); }
+    void frame() { run->frame(); }
+    QLMGameFlowController* controller() const { return &run->controller(); }
+    std::shared_ptr<QLMChatSheetController> chat() const { return run->chat(); }
+    void startTheChat() { run->startTheChat(); }
     bool buttonShown(int slot) const {
         const auto& button = chat()->buttons[slot];
         return chat_frames::isShown(*button) && button->alpha() == 1 && button->animations().empty();
@@ -88,8 +51,8 @@ protected:
     }
     std::string situation() const {
         std::string s = "passage " + controller()->currentPassageKey() + ", ui state " +
-                        std::to_string(static_cast<int>(program.screen->uiState)) + ", popup " +
-                        (program.screen->displayedPopup() ? program.screen->displayedPopup()->key : "none") +
+                        std::to_string(static_cast<int>(run->program.screen->uiState)) + ", popup " +
+                        (run->program.screen->displayedPopup() ? run->program.screen->displayedPopup()->key : "none") +
                         ", chat shown " + std::to_string(chat_frames::isShown(*chat()->view())) + ", bubbles";
         for (const auto& text : bubbleTexts()) s += " [" + text + "]";
         s += ", expected";
@@ -135,19 +98,14 @@ protected:
         EXPECT_NEAR(scroll.contentSize().height, content, chat_frames::kTolerance);
         EXPECT_NEAR(scroll.contentOffset().y, scroll.maximumOffset().y, chat_frames::kTolerance);
     }
-    /// A tap where the view shows.
-    void tapInWindow(const std::shared_ptr<platform::View>& view) {
-        program.window->layoutIfNeeded();
-        program.window->tap(view->superview()->convertToRoot(view->frame().center()));
-        settle();
-    }
+    void tapInWindow(const std::shared_ptr<platform::View>& view) { run->tap(view); }
 
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
-    QLMProgram program;
+    std::unique_ptr<ComposedProgram> run;
 };
 
 TEST_F(ProgramChatTest, AnAnswerTappedInTheWindowBringsTheNextPassageCleanlyFrameByFrame) {
-    ASSERT_EQ(program.window->rootViewController(), program.screen);
+    ASSERT_EQ(run->program.window->rootViewController(), run->program.screen);
     startTheChat();
     ASSERT_TRUE(chat());
     std::vector<std::string> faults;
@@ -191,11 +149,11 @@ TEST_F(ProgramChatTest, AtAWaitTheLastRowIsFullyInViewAtTheEnd) {
     // The player scrolls up, and the end key brings the last row back.
     const auto scroll = chat()->scrollView;
     if (scroll->maximumOffset().y > 0) {
-        program.window->scrollWheel({180, 400}, 0, 3);
+        run->program.window->scrollWheel({180, 400}, 0, 3);
         for (int i = 0; i < 30; ++i) frame();
         EXPECT_LT(scroll->contentOffset().y, scroll->maximumOffset().y) << "stays where the player put it";
     }
-    program.window->scrollKey(platform::Window::ScrollKey::End, platform::Point{180, 400});
+    run->program.window->scrollKey(platform::Window::ScrollKey::End, platform::Point{180, 400});
     for (int i = 0; i < 30; ++i) frame();
     // The conversation's area lies within the window, so its end can show.
     EXPECT_NEAR(chat_frames::visibleRect(*scroll).height(), chat_frames::shownRect(*scroll).height(),
@@ -204,7 +162,29 @@ TEST_F(ProgramChatTest, AtAWaitTheLastRowIsFullyInViewAtTheEnd) {
     const platform::Rect full = chat_frames::shownRect(*chat()->bb0);
     EXPECT_NEAR(last.height(), full.height(), chat_frames::kTolerance)
         << "the status button is cut to " << chat_frames::describe(last);
-    EXPECT_LE(full.maxY(), program.window->size().height);
+    EXPECT_LE(full.maxY(), run->program.window->size().height);
+}
+
+// The main screen answers a tapped answer by hiding the chat and showing
+// it again on the next passage (the chat sheet's own tests stand in for the
+// main screen and keep the chat up).
+TEST_F(ProgramChatTest, AnAnswerHidesTheChatAndShowsItAgainOnTheNextPassage) {
+    startTheChat();
+    ASSERT_TRUE(chat());
+    std::vector<std::string> faults;
+    ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
+    ASSERT_TRUE(chat()->isShowing());
+
+    const std::string before = controller()->currentPassageKey();
+    tapInWindow(chat()->bb0->button);
+    bool hidden = false;
+    ASSERT_TRUE(run->framesUntil(2, [&] {
+        hidden = hidden || !chat()->isShowing();
+        return hidden && chat()->isShowing();
+    })) << "hidden " << hidden << "; " << situation();
+    EXPECT_NE(controller()->currentPassageKey(), before);
+    ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
+    EXPECT_EQ(bubbleTexts(), passageTexts());
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// The program's shared services, made and installed in one order by the
+// composition root (the program's main, the tests that run the whole
+// program, the tools that draw it):
+//
+//   1. GeneralPersistence over the standard settings store
+//   2. GeneralPersistenceArchive, the message archive beside it
+//   3. LocalizationManager, connected as the localisation provider, the
+//      story's language and the remote actions' text exchange
+//   4. the local notification centre (the given backend, else in-app)
+//   5. NotificationManager
+//   6. SoundManager and 7. SpeechManager, on the platform's media engines
+//   8. ConnectivityManager on the given watch sessions, installed as the
+//      game layer's watch link (none without sessions)
+//
+// Each type's shared() returns what is installed here, for as long as this
+// object lives; its destructor takes them out in the reverse order. One
+// object at a time.
+
+#include <memory>
+
+#include "platform/watch/WatchSession.hpp"
+
+class ConnectivityManager;
+class GeneralPersistence;
+class GeneralPersistenceArchive;
+class LocalizationManager;
+class NotificationManager;
+class SoundManager;
+class SpeechManager;
+namespace platform {
+class LocalNotificationCenter;
+}
+
+class QLMServices {
+public:
+    /// What differs between the program and a headless run.
+    struct Backends {
+        /// Empty: notifications are kept and delivered in the program.
+        std::shared_ptr<platform::LocalNotificationCenter> localNotifications;
+        /// Without a default session: no watch link.
+        platform::WatchSessionProvider watchSessions;
+    };
+
+    explicit QLMServices(Backends backends = {});
+    ~QLMServices();
+    QLMServices(const QLMServices&) = delete;
+    QLMServices& operator=(const QLMServices&) = delete;
+
+    const std::shared_ptr<GeneralPersistence> persistence;
+    const std::shared_ptr<GeneralPersistenceArchive> archive;
+    const std::shared_ptr<LocalizationManager> localization;
+    const std::shared_ptr<platform::LocalNotificationCenter> localNotifications;
+    const std::shared_ptr<NotificationManager> notifications;
+    const std::shared_ptr<SoundManager> sound;
+    const std::shared_ptr<SpeechManager> speech;
+    /// Empty without watch sessions.
+    const std::shared_ptr<ConnectivityManager> watchLink;
+};
