@@ -35,6 +35,7 @@
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgram.hpp"
 #include "ui/app/QLMStartArguments.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
 #include "utilities/BKFString.hpp"
@@ -54,6 +55,7 @@ public:
         tree_.window()->layoutIfNeeded();
         tree_.collect(items, now);
     }
+    platform::Color background() const override { return tree_.background(); }
     bool isAnimating(platform::Nanoseconds now) const override { return tree_.isAnimating(now); }
     bool needsRedraw() const override { return tree_.needsRedraw(); }
     void pointer(const platform::desktop::PointerEvent& event) override { tree_.pointer(event); }
@@ -222,6 +224,7 @@ int main(int argc, char** argv) {
     screenReaderSpeech->attach(window);
 
     platform::desktop::ViewTreeScene tree(window, drawing.images, drawing.text);
+    tree.setColors({look::background, look::brandRed, look::onColour});
     ProgramScene scene(tree, application);
     desktopWindow->run(platform::RunLoop::main(), scene);
     // No hand-over reaches a program on its way out; the lock goes with the process.

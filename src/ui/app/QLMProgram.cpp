@@ -2,6 +2,7 @@
 
 #include "ui/app/QLMProgramSheets.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
+#include "ui/controls/Look.hpp"
 
 QLMProgram composeProgram(std::shared_ptr<QLMDesktopServices> services,
                           const std::function<void(const std::shared_ptr<AppDelegate>&)>& beforeLaunch) {
@@ -14,7 +15,7 @@ QLMProgram composeProgram(std::shared_ptr<QLMDesktopServices> services,
     program.screen =
         QLMMainViewController::create(program.delegate->gameFlowController, programSheets(), std::move(services));
     program.screen->isInBackground = [application = program.application.get()] { return application->isInBackground(); };
-    program.window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
+    program.window = std::make_shared<platform::Window>(look::phoneSize);
     std::weak_ptr<platform::Window> weakWindow = program.window;
     program.window->setRootViewController(
         std::make_shared<QLMStartScreenController>([weakWindow, screen = program.screen] {
