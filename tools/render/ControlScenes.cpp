@@ -66,7 +66,8 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                          }});
         }
     }
-    catalog.add({"controls/progress-bar", "The status bar of the end screen; its fill grows over 20 s", {look::phoneSize.width, 100},
+    catalog.add({"controls/progress-bar", "The status bar of the end screen; its fill grows over 20 s",
+                 {look::phoneSize.width, 100},
                  [](Window& window) {
                      auto bar = QLMProgressBar::fromLayout();
                      bar->setImageNamed("endscreenStatusBar");

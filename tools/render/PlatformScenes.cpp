@@ -12,7 +12,8 @@ using namespace platform;
 
 namespace {
 
-std::shared_ptr<Label> addLabel(View& parent, Rect frame, std::string text, double fontSize = look::messageSize, int lines = 0) {
+std::shared_ptr<Label> addLabel(View& parent, Rect frame, std::string text, double fontSize = look::messageSize,
+                                int lines = 0) {
     auto label = View::make<Label>(frame);
     label->setText(std::move(text));
     label->setFontSize(fontSize);
@@ -34,10 +35,12 @@ void addPlatformScenes(desktop::SceneCatalog& catalog) {
                               "Donau\u00ADdampf\u00ADschiff\u00ADfahrts\u00ADgesell\u00ADschaft und Kaffee\u00ADtasse");
                      addLabel(root, {160, 40, 195, 110}, "Kaffee\u00ADtasse, ganz ohne Bruch");
                      addLabel(root, {20, 170, 335, 60}, "Emoji: \U0001F600 \U0001F984 \u2764\uFE0F \U0001F44D\U0001F3FD");
-                     addLabel(root, {20, 250, 335, 60}, "Äpfel, Öl, Übermut, Straße — «quotes» … ok?", look::captionSize);
+                     addLabel(root, {20, 250, 335, 60}, "Äpfel, Öl, Übermut, Straße — «quotes» … ok?",
+                              look::captionSize);
                      auto centred = addLabel(root, {20, 330, 335, 40}, "CENTRED CAPTION", look::captionSize, 1);
                      centred->setTextAlignment(TextAlignment::Center);
-                     auto right = addLabel(root, {20, 390, 335, 40}, "right-aligned small print", look::smallPrintSize, 1);
+                     auto right =
+                         addLabel(root, {20, 390, 335, 40}, "right-aligned small print", look::smallPrintSize, 1);
                      right->setTextAlignment(TextAlignment::Right);
                      addLabel(root, {20, 450, 335, 60},
                               "Two lines at most: this sentence goes on and on and on so that it cannot possibly fit "
