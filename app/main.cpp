@@ -38,6 +38,7 @@
 #include "ui/app/QLMProgram.hpp"
 #include "ui/app/QLMServices.hpp"
 #include "ui/app/QLMStartArguments.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
 #include "utilities/Hyphenation.hpp"
@@ -56,6 +57,7 @@ public:
         tree_.window()->layoutIfNeeded();
         tree_.collect(items, now);
     }
+    platform::Color background() const override { return tree_.background(); }
     bool isAnimating(platform::Nanoseconds now) const override { return tree_.isAnimating(now); }
     bool needsRedraw() const override { return tree_.needsRedraw(); }
     void pointer(const platform::desktop::PointerEvent& event) override { tree_.pointer(event); }
@@ -230,6 +232,7 @@ int main(int argc, char** argv) {
     screenReaderSpeech->attach(window);
 
     platform::desktop::ViewTreeScene tree(window, drawing.images, drawing.text);
+    tree.setColors({look::background, look::brandRed, look::onColour});
     ProgramScene scene(tree, application);
     desktopWindow->run(platform::RunLoop::main(), scene);
     // No hand-over reaches a program on its way out; the lock goes with the process.

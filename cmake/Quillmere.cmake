@@ -43,19 +43,48 @@ function(qlm_shared_layer_options target)
   endif()
 endfunction()
 
-# qlm_layer(<target> DIR <folder> [DEPS <targets...>] [EXTRA_SOURCES <files...>])
-# A library from every .cpp below DIR (not recursing into folders that hold
-# their own layer): static, or shared with BUILD_SHARED_LIBS. Headers are
-# included relative to src/.
+# qlm_include_tree(<target> <folders...>)
+# Gives the target an include folder of its own that holds only the headers
+# of the folders named (not of the folders below them, which are layers of
+# their own): <build>/include/<target>/<path below src/>, each a link to the
+# header in the source tree. The tree is the target's one public include
+# folder, so a layer sees its own headers and, through the libraries it
+# links, those of the layers below it; including a header of a layer above
+# it fails to compile. Headers are still included relative to src/
+# ("platform/Files.hpp"). The tree is made again whenever CMake runs, and the
+# globs make a new or removed header run it at the next build.
+cmake_path(SET QLM_SOURCE_ROOT NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../src)
+function(qlm_include_tree target)
+  set(tree ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${tree})
+  foreach(folder ${ARGN})
+    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.hpp)
+    foreach(header ${headers})
+      file(RELATIVE_PATH relative ${QLM_SOURCE_ROOT} ${header})
+      cmake_path(GET relative PARENT_PATH parent)
+      file(MAKE_DIRECTORY ${tree}/${parent})
+      file(CREATE_LINK ${header} ${tree}/${relative} SYMBOLIC)
+    endforeach()
+  endforeach()
+  file(MAKE_DIRECTORY ${tree})
+  target_include_directories(${target} PUBLIC ${tree})
+endfunction()
+
+# qlm_layer(<target> DIR <folder> [DEPS <targets...>] [EXTRA_SOURCES <files...>]
+#           [EXTRA_HEADER_DIRS <folders...>])
+# A library from every .cpp in DIR (not in the folders below it, which hold
+# their own layers): static, or shared with BUILD_SHARED_LIBS. Its include
+# tree holds the headers of DIR and of EXTRA_HEADER_DIRS (see
+# qlm_include_tree).
 function(qlm_layer target)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXTRA_SOURCES;EXCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXTRA_SOURCES;EXTRA_HEADER_DIRS;EXCLUDE_DIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   foreach(sub ${ARG_EXCLUDE_DIRS})
     list(FILTER sources EXCLUDE REGEX "/${sub}/")
   endforeach()
   list(APPEND sources ${ARG_EXTRA_SOURCES})
   add_library(${target} ${sources} ${QLM_ROOT}/cmake/empty.cpp)
-  target_include_directories(${target} PUBLIC ${QLM_ROOT}/src)
+  qlm_include_tree(${target} ${ARG_DIR} ${ARG_EXTRA_HEADER_DIRS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   qlm_target_options(${target})
   qlm_shared_layer_options(${target})
@@ -70,7 +99,7 @@ function(qlm_test_suite target)
     return()
   endif()
   add_executable(${target} ${sources})
-  target_include_directories(${target} PRIVATE ${QLM_ROOT}/src ${QLM_ROOT}/tests)
+  target_include_directories(${target} PRIVATE ${QLM_ROOT}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qlm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE QLM_TEST_DATA_DIR="${QLM_ROOT}/tests")
   qlm_target_options(${target})

@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Application.hpp"
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
-#include "platform/ui/Application.hpp"
 
 namespace platform {
 

@@ -7,12 +7,12 @@
 #include <future>
 #include <limits>
 
+#include "platform/Application.hpp"
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "platform/NotificationCenter.hpp"
 #include "platform/PropertyList.hpp"
 #include "platform/SettingsStore.hpp"
-#include "platform/ui/Application.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 namespace {

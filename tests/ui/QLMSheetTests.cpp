@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/QLMGameFlowController.hpp"
-#include "platform/ui/Application.hpp"
+#include "platform/Application.hpp"
 #include "platform/ui/Window.hpp"
 #include "ui/UiFixture.hpp"
 #include "ui/sheets/QLMSheet.hpp"

@@ -18,6 +18,7 @@
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
+#include "ui/controls/Look.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace render_scenes {
@@ -76,7 +77,7 @@ void popup(QLMMainViewController& screen, const std::string& key) {
 
 void addAppScenes(platform::desktop::SceneCatalog& catalog) {
     const auto add = [&](AppScene scene, std::string summary) {
-        catalog.add({"app/" + scene.name, std::move(summary), platform::Window::kPhoneSize,
+        catalog.add({"app/" + scene.name, std::move(summary), look::phoneSize,
                      [scene](platform::Window& window) { buildApp(window, scene); }});
     };
     add({"start", "", {}}, "The start screen with the big red button");

@@ -21,6 +21,7 @@
 #include "platform/ui/Window.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
+#include "ui/controls/Look.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace render_scenes {
@@ -132,16 +133,16 @@ std::string arrivingPassageSource() {
 
 void addChatScenes(platform::desktop::SceneCatalog& catalog) {
     catalog.add({"chat/passage", "A built-in passage: four messages, a picture and three answers",
-                 platform::Window::kPhoneSize,
+                 look::phoneSize,
                  [](platform::Window& window) { buildChat(window, {"WAIT_Einhorn\u00a7\u00a7\u00a71", {}, LocaleIdentifier::EnUS, {}, false, 1}); }});
     catalog.add({"chat/answered", "The passage after an answer: the answer line on the right, then the messages",
-                 platform::Window::kPhoneSize,
+                 look::phoneSize,
                  [](platform::Window& window) { buildChat(window, {"Zeig mehr\u00a7\u00a7\u00a71", {}, LocaleIdentifier::EnUS, {0}, false, 1}); }});
     catalog.add({"chat/typing", "Mid-passage: two messages shown, the next one being typed",
-                 platform::Window::kPhoneSize,
+                 look::phoneSize,
                  [](platform::Window& window) { buildChat(window, {"WAIT_Einhorn\u00a7\u00a7\u00a71", {}, LocaleIdentifier::EnUS, {}, true, 4.0}); }});
     catalog.add({"chat/long", "Long German messages: wrapped, hyphenated, scrolled to the newest; a missing picture",
-                 platform::Window::kPhoneSize, [](platform::Window& window) {
+                 look::phoneSize, [](platform::Window& window) {
                      buildChat(window, {"Lang\u00a7\u00a7\u00a71", longPassageSource(), LocaleIdentifier::DeDE, {}, true, 30});
                  }});
     catalog.add({"chat/arriving", "Eight messages arriving one after another at the game's pace (--window)",
@@ -149,7 +150,7 @@ void addChatScenes(platform::desktop::SceneCatalog& catalog) {
                      buildChat(window, {"Arriving\u00a7\u00a7\u00a71", arrivingPassageSource(), LocaleIdentifier::EnUS, {}, true, 6});
                  }});
     catalog.add({"chat/clock", "The end of the game: the clock over the chat, the closing quote and the typing bubble",
-                 platform::Window::kPhoneSize,
+                 look::phoneSize,
                  [](platform::Window& window) { buildChat(window, {"EndBooked\u00a7\u00a7\u00a70", {}, LocaleIdentifier::EnUS, {}, true, 5.0}); }});
 }
 

@@ -4,6 +4,7 @@
 #include "Scenes.hpp"
 #include "game/QLMButtonType.hpp"
 #include "ui/chat/QLMMessageView.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/controls/QLMButtonView.hpp"
 #include "ui/controls/QLMInterfaceButtonView.hpp"
 #include "ui/controls/QLMProgressBar.hpp"
@@ -51,7 +52,7 @@ ControlWithCaption makeControl(const std::string& kind, QLMButtonType type, cons
 
 namespace {
 
-void darkBackground(View& root) { root.setBackgroundColor(Color::rgb(0x0E1220)); }
+void darkBackground(View& root) { root.setBackgroundColor(look::background); }
 
 }  // namespace
 
@@ -59,20 +60,21 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
     for (const auto& kind : controlKinds()) {
         for (const auto& [type, raw] : BKFRawValues<QLMButtonType>::table) {
             const std::string name = "controls/" + kind.name + "/" + std::string(raw);
-            catalog.add({name, kind.summary + " in the look " + std::string(raw), {375, 100},
+            catalog.add({name, kind.summary + " in the look " + std::string(raw), {look::phoneSize.width, 100},
                          [kindName = kind.name, type = type](Window& window) {
                              window.rootView()->addSubview(makeControl(kindName, type, "Weiter geht's").control);
                          }});
         }
     }
-    catalog.add({"controls/progress-bar", "The status bar of the end screen; its fill grows over 20 s", {375, 100},
+    catalog.add({"controls/progress-bar", "The status bar of the end screen; its fill grows over 20 s",
+                 {look::phoneSize.width, 100},
                  [](Window& window) {
                      auto bar = QLMProgressBar::fromLayout();
                      bar->setImageNamed("endscreenStatusBar");
                      bar->setFrame({20, 45, 335, 10});
                      window.rootView()->addSubview(bar);
                  }});
-    catalog.add({"controls/buttons", "The answer button view in each of its thirteen looks", Window::kPhoneSize,
+    catalog.add({"controls/buttons", "The answer button view in each of its thirteen looks", look::phoneSize,
                  [](Window& window) {
                      View& root = *window.rootView();
                      darkBackground(root);
@@ -86,7 +88,7 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                      }
                  }});
     catalog.add({"controls/interface", "Interface buttons, a pressed answer button, sliders and the progress bar",
-                 Window::kPhoneSize, [](Window& window) {
+                 look::phoneSize, [](Window& window) {
                      View& root = *window.rootView();
                      darkBackground(root);
                      const char* captions[] = {"Credits", "Neustart", "Report a bug"};
@@ -118,7 +120,7 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                      bar->setImageNamed("endscreenStatusBar");
                      root.addSubview(bar);
                  }});
-    catalog.add({"chat/bubbles", "Message bubbles: typing, text, a long text and a picture", Window::kPhoneSize,
+    catalog.add({"chat/bubbles", "Message bubbles: typing, text, a long text and a picture", look::phoneSize,
                  [](Window& window) {
                      View& root = *window.rootView();
                      darkBackground(root);
@@ -156,7 +158,7 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
 
 void addLoadScenes(desktop::SceneCatalog& catalog) {
     catalog.add({"load/chat", "Eight message bubbles and three answer buttons, all animating (for frame timing)",
-                 Window::kPhoneSize, [](Window& window) {
+                 look::phoneSize, [](Window& window) {
                      View& root = *window.rootView();
                      const char* lines[] = {"Hallo? Hörst du mich?", "Ich bin es. Du, nur später.",
                                             "Das klingt verrückt, ich weiß \U0001F605", "Hör mir bitte zu.",

@@ -10,6 +10,7 @@
 #include "Scenes.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMArchiveSheetController.hpp"
 #include "ui/sheets/QLMCancelTripSheetController.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
@@ -23,7 +24,7 @@ using namespace platform;
 using Element = TWNPassage::OutputElement;
 
 void putOnBackground(Window& window, const std::shared_ptr<ViewController>& sheet) {
-    window.rootView()->setBackgroundColor(Color::rgb(0x0E1220));
+    window.rootView()->setBackgroundColor(look::background);
     sheet->view()->setFrame(window.rootView()->bounds());
     window.rootView()->addSubview(sheet->view());
     sheet->beginAppearanceTransition(true, false);
@@ -39,7 +40,7 @@ std::shared_ptr<QLMGameFlowController> gameFlow(const std::string& storySource) 
 }
 
 void addMenu(desktop::SceneCatalog& catalog, const std::string& name, const std::string& summary, bool debug) {
-    catalog.add({name, summary, Window::kPhoneSize, [debug](Window& window) {
+    catalog.add({name, summary, look::phoneSize, [debug](Window& window) {
                      useSceneSettings();
                      auto& store = GeneralPersistence::shared();
                      store.setDebugMode(debug);
@@ -71,7 +72,7 @@ void addMenuArchiveCodeScenes(desktop::SceneCatalog& catalog) {
             "The menu in debug mode, scrolled to its end: the debug section and the text-speed slider", true);
 
     catalog.add({"sheets/archive", "The archive: bubbles, answers, a picture, a sat-out wait and separators",
-                 Window::kPhoneSize, [](Window& window) {
+                 look::phoneSize, [](Window& window) {
                      useSceneSettings();
                      const auto answer = [](const std::string& text) {
                          return Element::linkAnswer(TWNLink(TWNLink::Content::text(text), "Next\u00a7\u00a7\u00a71"));
@@ -95,7 +96,7 @@ void addMenuArchiveCodeScenes(desktop::SceneCatalog& catalog) {
                  }});
 
     catalog.add({"sheets/cancelTrip", "The code wheels: the third position selected, the wheel on its letter",
-                 Window::kPhoneSize, [](Window& window) {
+                 look::phoneSize, [](Window& window) {
                      useSceneSettings();
                      GeneralPersistence::shared().setEnteredCode("C\u2013A\u2013F\u2013E\u2013B");
                      auto sheet = std::make_shared<QLMCancelTripSheetController>();

@@ -53,5 +53,8 @@ void useSceneSettings();
 
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
+/// The program's drawing services (DrawingServices::install) with the
+/// colours the program's scenes paint of their own.
+platform::desktop::DrawingServices installDrawing();
 
 }  // namespace render_scenes

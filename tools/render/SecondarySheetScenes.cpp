@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.hpp"
 #include "platform/ui/TableView.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/controls/QLMArchiveTableViewCell.hpp"
 #include "ui/sheets/QLMButtonSheetController.hpp"
 #include "ui/sheets/QLMCreditsSheetController.hpp"
@@ -120,58 +121,58 @@ void endScene(Window& window, std::int64_t state) {
 }  // namespace
 
 void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
-    catalog.add({"sheets/start/button", "The start sheet waiting for the push", Window::kPhoneSize, [](Window& window) {
+    catalog.add({"sheets/start/button", "The start sheet waiting for the push", look::phoneSize, [](Window& window) {
                      auto sheet = startSheet(window);
                      handle(*sheet, Action::ButtonShowButton{});
                      sheet->updateTexts();
                  }});
     catalog.add({"sheets/start/upload", "The upload (render --at 4): the panel gone, the bar past the fourth hexagon",
-                 Window::kPhoneSize, [](Window& window) {
+                 look::phoneSize, [](Window& window) {
                      auto sheet = startSheet(window);
                      handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
                      handle(*sheet, Action::ButtonStartUploadPhase{2, "Generating cancellation code\u2026"});
                  }});
-    catalog.add({"sheets/start/welcome", "The welcome after the upload (render --at 5)", Window::kPhoneSize,
+    catalog.add({"sheets/start/welcome", "The welcome after the upload (render --at 5)", look::phoneSize,
                  [](Window& window) {
                      auto sheet = startSheet(window);
                      handle(*sheet, Action::ButtonPushButton{"Establishing connection\u2026"});
                      handle(*sheet, Action::ButtonStopUploadPhase{"Sending confirmation\u2026"});
                      handle(*sheet, Action::ButtonShowWelcome{"Congratulations!\u00a7Reservation successful"});
                  }});
-    catalog.add({"sheets/popup/one", "A popup with one green button", Window::kPhoneSize,
+    catalog.add({"sheets/popup/one", "A popup with one green button", look::phoneSize,
                  [](Window& window) { popupScene(window, "View messages", QLMButtonType::GreenSmall); }});
-    catalog.add({"sheets/popup/two", "A popup with two red buttons", Window::kPhoneSize,
+    catalog.add({"sheets/popup/two", "A popup with two red buttons", look::phoneSize,
                  [](Window& window) { popupScene(window, "Yes, cancel\u00a7No, keep it", QLMButtonType::RedSmall); }});
-    catalog.add({"sheets/swipe", "The swipe captions with two answers offered", Window::kPhoneSize, [](Window& window) {
+    catalog.add({"sheets/swipe", "The swipe captions with two answers offered", look::phoneSize, [](Window& window) {
                      useSceneSettings();
                      auto owner = std::make_shared<SceneOwner>(2);
                      kept().push_back(owner);
                      auto sheet = std::make_shared<QLMSwipeSheetController>();
                      sheet->setDelegate(owner);
                      window.setRootViewController(sheet);
-                     sheet->view()->setBackgroundColor(Color::rgb(0x0E1220));
+                     sheet->view()->setBackgroundColor(look::background);
                      sheet->show(false);
                  }});
-    catalog.add({"sheets/end/epilogue", "The end sheet's epilogue", Window::kPhoneSize,
+    catalog.add({"sheets/end/epilogue", "The end sheet's epilogue", look::phoneSize,
                  [](Window& window) { endScene(window, 1); }});
-    catalog.add({"sheets/end/result", "The end sheet's result with the eye and the wheels", Window::kPhoneSize,
+    catalog.add({"sheets/end/result", "The end sheet's result with the eye and the wheels", look::phoneSize,
                  [](Window& window) { endScene(window, 2); }});
-    catalog.add({"sheets/credits", "The credits", Window::kPhoneSize, [](Window& window) {
+    catalog.add({"sheets/credits", "The credits", look::phoneSize, [](Window& window) {
                      useSceneSettings();
                      auto sheet = std::make_shared<QLMCreditsSheetController>();
                      window.setRootViewController(sheet);
                      sheet->show(false);
                  }});
     catalog.add({"sheets/archive/cells", "Archive rows: message, answer, waiting answer, separators and a picture",
-                 Window::kPhoneSize, [](Window& window) {
+                 look::phoneSize, [](Window& window) {
                      View& root = *window.rootView();
-                     root.setBackgroundColor(Color::rgb(0x0E1220));
+                     root.setBackgroundColor(look::background);
                      double y = 40;
                      const auto row = [&](const std::function<void(QLMArchiveTableViewCell&)>& configure) {
                          auto cell = View::make<QLMArchiveTableViewCell>();
                          configure(*cell);
-                         const double height = cell->heightForWidth(375);
-                         cell->setFrame({0, y, 375, height});
+                         const double height = cell->heightForWidth(look::phoneSize.width);
+                         cell->setFrame({0, y, look::phoneSize.width, height});
                          cell->layoutIfNeeded();
                          root.addSubview(cell);
                          y += height;

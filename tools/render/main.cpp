@@ -78,6 +78,7 @@ int showInWindow(const SceneEntry& entry, const DrawingServices& services, bool 
     entry.build(*window);
     window->layoutIfNeeded();
     ViewTreeScene scene(window, services.images, services.text);
+    scene.setColors(services.colors);
     if (firstFrameOnly) {
         desktopWindow->drawFrame(scene, platform::RunLoop::mainNow());
         return 0;
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_render." + std::to_string(getpid()));
     platform::Files::setDataDirectoryOverride(scratch);
-    const DrawingServices services = DrawingServices::install();
+    const DrawingServices services = render_scenes::installDrawing();
     if (all) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);

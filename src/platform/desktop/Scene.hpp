@@ -40,13 +40,25 @@ enum class ScrollKey { PageUp, PageDown, Home, End };
 /// its life; `Closing` is the last event a scene gets.
 enum class WindowEvent { Shown, Hidden, Minimised, Restored, FocusGained, FocusLost, Closing };
 
+/// The colours a scene of views paints of its own; the views carry theirs.
+/// The program gives them: the platform knows none of the game's.
+struct SceneColors {
+    /// Behind the views.
+    Color background = Color::blackColor();
+    /// The keyboard's focus ring, and the ring around a control that asks
+    /// for the other one (a control in the ring's own colour).
+    Color focusRing = Color::whiteColor();
+    Color focusRingOnAccent = Color::blackColor();
+};
+
 class Scene {
 public:
     virtual ~Scene() = default;
     /// The items of the frame at `now` (monotonic time of the run loop's
     /// clock), back to front.
     virtual void collect(std::vector<DrawItem>& items, Nanoseconds now) = 0;
-    virtual Color background() const { return Color::rgb(0x0E1220); }
+    /// What shows where no item is drawn.
+    virtual Color background() const { return Color::blackColor(); }
     /// True while something on screen moves by itself: the window then
     /// draws at the frame rate instead of waiting for events.
     virtual bool isAnimating(Nanoseconds now) const = 0;

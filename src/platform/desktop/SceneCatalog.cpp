@@ -21,7 +21,8 @@ const SceneEntry* SceneCatalog::find(std::string_view name) const {
 }
 
 DrawingServices DrawingServices::install() {
-    DrawingServices services{std::make_shared<TextLayout>(), std::make_shared<ImageStore>(ImageStore::defaultFolders())};
+    DrawingServices services{std::make_shared<TextLayout>(), std::make_shared<ImageStore>(ImageStore::defaultFolders()),
+                             SceneColors{}};
     setTextMeasurer(services.text);
     setImageLookup(services.images);
     return services;
@@ -36,6 +37,7 @@ std::unique_ptr<OffscreenCanvas> renderScene(const SceneEntry& entry, const Draw
     loop.advance(seconds);
     window->layoutIfNeeded();
     ViewTreeScene scene(window, services.images, services.text);
+    scene.setColors(services.colors);
     auto canvas = std::make_unique<OffscreenCanvas>(entry.size.width, entry.size.height, pixelScale);
     canvas->draw(scene, loop.clock()->monotonicNow());
     return canvas;

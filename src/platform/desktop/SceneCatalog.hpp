@@ -12,6 +12,7 @@
 
 #include "platform/desktop/ImageStore.hpp"
 #include "platform/desktop/Offscreen.hpp"
+#include "platform/desktop/Scene.hpp"
 #include "platform/desktop/TextLayout.hpp"
 #include "platform/ui/Window.hpp"
 
@@ -37,10 +38,12 @@ private:
 };
 
 /// The text layout and image store the program draws with, installed as the
-/// view layer's text measurer and image lookup.
+/// view layer's text measurer and image lookup, and the colours its scenes
+/// paint of their own (the caller sets them).
 struct DrawingServices {
     std::shared_ptr<TextLayout> text;
     std::shared_ptr<ImageStore> images;
+    SceneColors colors;
     static DrawingServices install();
 };
 

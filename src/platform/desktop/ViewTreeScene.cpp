@@ -226,6 +226,11 @@ ViewTreeScene::ViewTreeScene(std::shared_ptr<Window> window, std::shared_ptr<con
                              std::shared_ptr<const TextLayout> text)
     : window_(std::move(window)), images_(std::move(images)), text_(std::move(text)) {}
 
+void ViewTreeScene::setColors(const SceneColors& colors) {
+    colors_ = colors;
+    drawnOnce_ = false;
+}
+
 bool ViewTreeScene::isAnimating(Nanoseconds) const { return window_->hasRunningAnimations() || sequenceShown_; }
 
 bool ViewTreeScene::needsRedraw() const { return !drawnOnce_ || View::treeChangeCount() != drawnChangeCount_; }
@@ -254,7 +259,7 @@ void ViewTreeScene::collectFocusRing(std::vector<DrawItem>& items, Nanoseconds n
     if (alpha < 0.01) return;
     const auto shown = view->presentation(now);
     // The ring: 2 points wide, 3 points outside the control, following its
-    // corner radius; white on a red control, else the brand red.
+    // corner radius; in the other ring colour on a control of the ring's own.
     constexpr double gap = 3, width = 2, outset = gap + width;
     const Size size = shown.frame.size;
     const auto& shape = view->focusRingShape();
@@ -267,13 +272,14 @@ void ViewTreeScene::collectFocusRing(std::vector<DrawItem>& items, Nanoseconds n
         }
     }
     radius = std::min(radius, std::min(size.width, size.height) / 2);
-    const Color colour = onRed ? Color::whiteColor() : Color::rgb(0xE0303A);
+    const Color colour = onRed ? colors_.focusRingOnAccent : colors_.focusRing;
     DrawItem ring;
     ring.id = reinterpret_cast<std::uintptr_t>(&keyboard);
     ring.width = size.width + 2 * outset;
     ring.height = size.height + 2 * outset;
     ring.transform = Transform::translation(shown.boundsOrigin.x - outset, shown.boundsOrigin.y - outset).concat(toRoot);
     ring.version = mix(mix(mix(mix(std::uint64_t{7}, ring.width), ring.height), radius), onRed ? 1.0 : 0.0);
+    for (double c : {colour.red, colour.green, colour.blue, colour.alpha}) ring.version = mix(ring.version, c);
     ring.paint = [bounds = Rect{width / 2, width / 2, ring.width - width, ring.height - width},
                   radius = radius + gap + width / 2, colour, width](cairo_t* cr) {
         roundedRectanglePath(cr, bounds, radius);
@@ -338,12 +344,13 @@ ViewTreeScene::Content ViewTreeScene::contentOf(const std::shared_ptr<View>& vie
         const double fraction = range > 0 ? std::clamp((slider->value() - slider->minimumValue()) / range, 0.0, 1.0) : 0;
         version = mix(version, fraction);
         for (const auto& image : {minimumTrack, maximumTrack, thumb}) version = mix(version, image ? image->name : "");
-        paintContent = [images = images_, minimumTrack, maximumTrack, thumb, fraction, bounds](cairo_t* cr) {
+        paintContent = [images = images_, minimumTrack, maximumTrack, thumb, fraction, bounds,
+                        minimumTint = slider->minimumTrackTintColor(),
+                        maximumTint = slider->maximumTrackTintColor()](cairo_t* cr) {
             const Size thumbSize = imageSize(*images, thumb).value_or(Size{28, 28});
             const double centre = thumbSize.width / 2 + fraction * std::max(0.0, bounds.width() - thumbSize.width);
-            paintTrack(cr, *images, maximumTrack, {centre, 0, bounds.width() - centre, bounds.height()},
-                       Color::rgb(0xC9CFDB));
-            paintTrack(cr, *images, minimumTrack, {0, 0, centre, bounds.height()}, Color::rgb(0x2FB36B));
+            paintTrack(cr, *images, maximumTrack, {centre, 0, bounds.width() - centre, bounds.height()}, maximumTint);
+            paintTrack(cr, *images, minimumTrack, {0, 0, centre, bounds.height()}, minimumTint);
             const Rect knob{centre - thumbSize.width / 2, bounds.midY() - thumbSize.height / 2, thumbSize.width,
                             thumbSize.height};
             auto bitmap = thumb ? images->image(thumb->name, deviceScale(cr)) : nullptr;
@@ -360,9 +367,10 @@ ViewTreeScene::Content ViewTreeScene::contentOf(const std::shared_ptr<View>& vie
         const double fraction = std::clamp(static_cast<double>(progress->progress()), 0.0, 1.0);
         version = mix(version, fraction);
         for (const auto& image : {track, fill}) version = mix(version, image ? image->name : "");
-        paintContent = [images = images_, track, fill, fraction, bounds](cairo_t* cr) {
-            paintTrack(cr, *images, track, bounds, Color::rgb(0xC9CFDB));
-            paintTrack(cr, *images, fill, {0, 0, bounds.width() * fraction, bounds.height()}, Color::rgb(0xE0303A));
+        paintContent = [images = images_, track, fill, fraction, bounds, trackTint = progress->trackTintColor(),
+                        fillTint = progress->progressTintColor()](cairo_t* cr) {
+            paintTrack(cr, *images, track, bounds, trackTint);
+            paintTrack(cr, *images, fill, {0, 0, bounds.width() * fraction, bounds.height()}, fillTint);
         };
     }
 

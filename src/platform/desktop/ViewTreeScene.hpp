@@ -39,6 +39,9 @@ public:
     void windowEvent(WindowEvent event) override;
 
     const std::shared_ptr<Window>& window() const { return window_; }
+    const SceneColors& colors() const { return colors_; }
+    void setColors(const SceneColors& colors);
+    Color background() const override { return colors_.background; }
 
 private:
     struct Content {
@@ -60,6 +63,7 @@ private:
     std::shared_ptr<Window> window_;
     std::shared_ptr<const ImageStore> images_;
     std::shared_ptr<const TextLayout> text_;
+    SceneColors colors_;
     std::uint64_t drawnChangeCount_ = 0;
     bool drawnOnce_ = false;
     bool sequenceShown_ = false;  // an image sequence plays in the last frame

@@ -60,13 +60,13 @@ struct Color {
     double alpha = 1;
 
     /// From 0xRRGGBB.
-    static Color rgb(std::uint32_t hex, double alpha = 1) {
+    static constexpr Color rgb(std::uint32_t hex, double alpha = 1) {
         return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, alpha};
     }
-    static Color clearColor() { return {0, 0, 0, 0}; }
-    static Color blackColor() { return {0, 0, 0, 1}; }
-    static Color whiteColor() { return {1, 1, 1, 1}; }
-    static Color redColor() { return {1, 0, 0, 1}; }
+    static constexpr Color clearColor() { return {0, 0, 0, 0}; }
+    static constexpr Color blackColor() { return {0, 0, 0, 1}; }
+    static constexpr Color whiteColor() { return {1, 1, 1, 1}; }
+    static constexpr Color redColor() { return {1, 0, 0, 1}; }
     bool operator==(const Color&) const = default;
 };
 

@@ -52,6 +52,15 @@ std::optional<Image> Slider::minimumTrackImage(ControlState state) const { retur
 std::optional<Image> Slider::maximumTrackImage(ControlState state) const { return imageFor(&Images::maximumTrack, state); }
 std::optional<Image> Slider::thumbImage(ControlState state) const { return imageFor(&Images::thumb, state); }
 
+void Slider::setMinimumTrackTintColor(Color color) {
+    minimumTrackTint_ = color;
+    setNeedsDisplay();
+}
+void Slider::setMaximumTrackTintColor(Color color) {
+    maximumTrackTint_ = color;
+    setNeedsDisplay();
+}
+
 void Slider::follow(const Touch& touch) {
     const double width = bounds().width();
     if (width <= 0) return;
@@ -90,6 +99,16 @@ void ProgressView::setProgressImage(std::optional<Image> image) {
 
 void ProgressView::setTrackImage(std::optional<Image> image) {
     trackImage_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void ProgressView::setProgressTintColor(Color color) {
+    progressTint_ = color;
+    setNeedsDisplay();
+}
+
+void ProgressView::setTrackTintColor(Color color) {
+    trackTint_ = color;
     setNeedsDisplay();
 }
 

@@ -33,6 +33,11 @@ public:
     std::optional<Image> minimumTrackImage(ControlState state = ControlState::Normal) const;
     std::optional<Image> maximumTrackImage(ControlState state = ControlState::Normal) const;
     std::optional<Image> thumbImage(ControlState state = ControlState::Normal) const;
+    /// The plain bars drawn for a track whose image is missing.
+    Color minimumTrackTintColor() const { return minimumTrackTint_; }
+    void setMinimumTrackTintColor(Color color);
+    Color maximumTrackTintColor() const { return maximumTrackTint_; }
+    void setMaximumTrackTintColor(Color color);
 
 protected:
     void beginTracking(const Touch& touch) override;
@@ -56,6 +61,8 @@ private:
     bool changedWhileTracking_ = false;
     Images normal_;
     Images highlighted_;
+    Color minimumTrackTint_ = Color::whiteColor();
+    Color maximumTrackTint_ = Color{0.5, 0.5, 0.5, 1};
 };
 
 /// A progress bar: a value from 0 to 1 shown as a filled part of a track.
@@ -70,11 +77,18 @@ public:
     void setProgressImage(std::optional<Image> image);
     const std::optional<Image>& trackImage() const { return trackImage_; }
     void setTrackImage(std::optional<Image> image);
+    /// The plain bars drawn for the fill and the track when their images are missing.
+    Color progressTintColor() const { return progressTint_; }
+    void setProgressTintColor(Color color);
+    Color trackTintColor() const { return trackTint_; }
+    void setTrackTintColor(Color color);
 
 private:
     float progress_ = 0;
     std::optional<Image> progressImage_;
     std::optional<Image> trackImage_;
+    Color progressTint_ = Color::whiteColor();
+    Color trackTint_ = Color{0.5, 0.5, 0.5, 1};
 };
 
 }  // namespace platform

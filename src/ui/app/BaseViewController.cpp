@@ -1,7 +1,7 @@
 #include "ui/app/BaseViewController.hpp"
 
 #include "game/QLMGameFlowController.hpp"
-#include "platform/ui/Application.hpp"
+#include "platform/Application.hpp"
 #include "utilities/BKFText.hpp"
 
 BaseViewController::BaseViewController(std::shared_ptr<QLMGameFlowController> gameFlow)

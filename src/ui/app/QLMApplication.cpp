@@ -1,8 +1,8 @@
 #include "ui/app/QLMApplication.hpp"
 
 #include "audio/SoundManager.hpp"
+#include "platform/Application.hpp"
 #include "platform/NotificationCenter.hpp"
-#include "platform/ui/Application.hpp"
 #include "ui/app/AppDelegate.hpp"
 
 namespace {

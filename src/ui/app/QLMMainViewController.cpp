@@ -9,6 +9,7 @@
 
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMMainViewControllerCommon.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
 #include "utilities/BKFString.hpp"
 
@@ -20,8 +21,8 @@ using platform::LayoutAttribute;
 using platform::LayoutConstraint;
 using platform::View;
 
-const platform::Color kBackground = platform::Color::rgb(0x0E1220);
-const platform::Color kCaption = platform::Color::rgb(0xC9CFDB);
+constexpr double screenWidth = look::phoneSize.width;
+constexpr double screenHeight = look::phoneSize.height;
 
 }  // namespace
 
@@ -63,62 +64,62 @@ void QLMMainViewController::later(double seconds, std::function<void(QLMMainView
 }
 
 void QLMMainViewController::loadView() {
-    const auto root = View::make<View>(platform::Rect{0, 0, 375, 812});
-    root->setBackgroundColor(kBackground);
+    const auto root = View::make<View>(platform::Rect{0, 0, screenWidth, screenHeight});
+    root->setBackgroundColor(look::background);
     setView(root);
 
     // One container per sheet, in drawing order. Each fills the screen
     // (the chat under the title bar); its presentation constraint pulls it
     // below the screen while the sheet is hidden.
     const auto addContainer = [&](Identifier identifier, double top, double height) {
-        const auto box = View::make<View>(platform::Rect{0, top, 375, height});
+        const auto box = View::make<View>(platform::Rect{0, top, screenWidth, height});
         box->setClipsToBounds(true);
         box->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(box);
         containers_[identifier] = box;
         LayoutConstraint::activate({
             LayoutConstraint::equal(box, LayoutAttribute::Left, root, LayoutAttribute::Left),
-            LayoutConstraint::fixed(box, LayoutAttribute::Width, 375),
+            LayoutConstraint::fixed(box, LayoutAttribute::Width, screenWidth),
             LayoutConstraint::fixed(box, LayoutAttribute::Height, height),
             LayoutConstraint::equal(box, LayoutAttribute::Top, root, LayoutAttribute::Top, top, 500),
         });
-        const auto hidden = LayoutConstraint::equal(box, LayoutAttribute::Top, root, LayoutAttribute::Top, 812,
+        const auto hidden = LayoutConstraint::equal(box, LayoutAttribute::Top, root, LayoutAttribute::Top, screenHeight,
                                                     hiddenPriority);
         hidden->setActive(true);
         box->setHidden(true);
         return hidden;
     };
-    chatConstraint = addContainer(Identifier::Chat, 64, 748);
+    chatConstraint = addContainer(Identifier::Chat, 64, screenHeight - 64);
     // The sheets over the chat hide it while they are up.
-    const auto opaque = [&](Identifier identifier) { containers_[identifier]->setBackgroundColor(kBackground); };
-    swipeContstraint = addContainer(Identifier::Swipe, 0, 812);
+    const auto opaque = [&](Identifier identifier) { containers_[identifier]->setBackgroundColor(look::background); };
+    swipeContstraint = addContainer(Identifier::Swipe, 0, screenHeight);
     // The dimming over the chat, under the sheets that come over it.
-    fadeView = View::make<View>(platform::Rect{0, 0, 375, 812});
-    fadeView->setBackgroundColor(platform::Color::rgb(0x000000, 0.6));
+    fadeView = View::make<View>(platform::Rect{0, 0, screenWidth, screenHeight});
+    fadeView->setBackgroundColor(look::fade);
     fadeView->setHidden(true);
     fadeView->setAlpha(0);
     root->addSubview(fadeView);
-    archiveConstraint = addContainer(Identifier::Archive, 64, 748);
-    cancelTripConstraint = addContainer(Identifier::CancelTrip, 64, 748);
-    creditsConstraint = addContainer(Identifier::Credits, 64, 748);
-    endConstraint = addContainer(Identifier::End, 0, 812);
-    buttonViewControllerHeightConstraint = addContainer(Identifier::Button, 0, 812);
+    archiveConstraint = addContainer(Identifier::Archive, 64, screenHeight - 64);
+    cancelTripConstraint = addContainer(Identifier::CancelTrip, 64, screenHeight - 64);
+    creditsConstraint = addContainer(Identifier::Credits, 64, screenHeight - 64);
+    endConstraint = addContainer(Identifier::End, 0, screenHeight);
+    buttonViewControllerHeightConstraint = addContainer(Identifier::Button, 0, screenHeight);
     for (const auto identifier : {Identifier::Archive, Identifier::CancelTrip, Identifier::Credits, Identifier::End})
         opaque(identifier);
 
     scrollShadowTop = View::make<platform::ImageView>(platform::Image::named("scrollShadowTop"));
-    scrollShadowTop->setFrame({0, 64, 375, 24});
+    scrollShadowTop->setFrame({0, 64, screenWidth, 24});
     scrollShadowTop->setUserInteractionEnabled(false);
     root->addSubview(scrollShadowTop);
     scrollShadowBottom = View::make<platform::ImageView>(platform::Image::named("scrollShadowBottom"));
-    scrollShadowBottom->setFrame({0, 788, 375, 24});
+    scrollShadowBottom->setFrame({0, 788, screenWidth, 24});
     scrollShadowBottom->setUserInteractionEnabled(false);
     root->addSubview(scrollShadowBottom);
 
     // The frame: the title bar over the sheets, lifted away on the start and
     // end screens.
-    const auto bar = View::make<View>(platform::Rect{0, 0, 375, 64});
-    bar->setBackgroundColor(kBackground);
+    const auto bar = View::make<View>(platform::Rect{0, 0, screenWidth, 64});
+    bar->setBackgroundColor(look::background);
     bar->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(bar);
     // At priority 888 it holds the bar in place; at 1 the bar leaves upwards.
@@ -126,12 +127,12 @@ void QLMMainViewController::loadView() {
                                                     hiddenPriority);
     LayoutConstraint::activate({LayoutConstraint::equal(bar, LayoutAttribute::Top, root, LayoutAttribute::Top, -64, 500),
                                 LayoutConstraint::equal(bar, LayoutAttribute::Left, root, LayoutAttribute::Left),
-                                LayoutConstraint::fixed(bar, LayoutAttribute::Width, 375),
+                                LayoutConstraint::fixed(bar, LayoutAttribute::Width, screenWidth),
                                 LayoutConstraint::fixed(bar, LayoutAttribute::Height, 64)});
     frameBottomConstraint->setActive(true);
     screenTitleLabel = View::make<platform::Label>(platform::Rect{64, 16, 247, 36});
-    screenTitleLabel->setTextColor(kCaption);
-    screenTitleLabel->setFontSize(15);
+    screenTitleLabel->setTextColor(look::caption);
+    screenTitleLabel->setFontSize(look::captionSize);
     screenTitleLabel->setTextAlignment(platform::TextAlignment::Center);
     bar->addSubview(screenTitleLabel);
     titleLine = View::make<platform::ImageView>(platform::Image::named("titleLine"));
@@ -140,11 +141,11 @@ void QLMMainViewController::loadView() {
     speedModeLabel = View::make<platform::Label>(platform::Rect{16, 22, 60, 20});
     speedModeLabel->setText("SPEED");
     speedModeLabel->setFontSize(11);
-    speedModeLabel->setTextColor(platform::Color::rgb(0xE0303A));
+    speedModeLabel->setTextColor(look::brandRed);
     speedModeLabel->setHidden(true);
     bar->addSubview(speedModeLabel);
 
-    menuShowConstraint = addContainer(Identifier::Menu, 64, 748);
+    menuShowConstraint = addContainer(Identifier::Menu, 64, screenHeight - 64);
     opaque(Identifier::Menu);
 
     menuButton = View::make<platform::Button>(platform::Rect{323, 12, 44, 44});
@@ -168,15 +169,15 @@ void QLMMainViewController::loadView() {
     root->addSubview(debugSubmitBugButton);
     debugCharacterTraits = View::make<platform::Label>(platform::Rect{76, 770, 223, 32});
     debugCharacterTraits->setFontSize(9);
-    debugCharacterTraits->setTextColor(kCaption);
+    debugCharacterTraits->setTextColor(look::caption);
     root->addSubview(debugCharacterTraits);
 
-    popupFadeView = View::make<View>(platform::Rect{0, 0, 375, 812});
-    popupFadeView->setBackgroundColor(platform::Color::rgb(0x000000, 0.7));
+    popupFadeView = View::make<View>(platform::Rect{0, 0, screenWidth, screenHeight});
+    popupFadeView->setBackgroundColor(look::popupFade);
     popupFadeView->setHidden(true);
     popupFadeView->setAlpha(0);
     root->addSubview(popupFadeView);
-    const auto popupBox = View::make<View>(platform::Rect{0, 0, 375, 812});
+    const auto popupBox = View::make<View>(platform::Rect{0, 0, screenWidth, screenHeight});
     popupBox->setHidden(true);
     root->addSubview(popupBox);
     containers_[Identifier::Popup] = popupBox;

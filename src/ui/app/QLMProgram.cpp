@@ -4,6 +4,7 @@
 #include "game/QLMWatchLink.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
 #include "ui/app/QLMStartScreenController.hpp"
+#include "ui/controls/Look.hpp"
 
 QLMProgram composeProgram(std::unique_ptr<QLMServices> services, std::shared_ptr<QLMDesktopServices> desktop,
                           const std::function<void(const std::shared_ptr<AppDelegate>&)>& beforeLaunch) {
@@ -19,7 +20,7 @@ QLMProgram composeProgram(std::unique_ptr<QLMServices> services, std::shared_ptr
     program.screen =
         QLMMainViewController::create(program.delegate->gameFlowController, programSheets(), std::move(desktop));
     program.screen->isInBackground = [application = program.application.get()] { return application->isInBackground(); };
-    program.window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
+    program.window = std::make_shared<platform::Window>(look::phoneSize);
     std::weak_ptr<platform::Window> weakWindow = program.window;
     program.window->setRootViewController(
         std::make_shared<QLMStartScreenController>([weakWindow, screen = program.screen] {

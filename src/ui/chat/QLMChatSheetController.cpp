@@ -7,6 +7,7 @@
 #include "platform/Console.hpp"
 #include "platform/ui/StackView.hpp"
 #include "ui/chat/QLMChatScrollView.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "story/state/TWNStoryElements.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -229,9 +230,6 @@ void QLMChatSheetController::deactivate(bool) { chatShowCoordinator->pause(); }
 
 namespace {
 
-const platform::Color background = platform::Color::rgb(0x0E1220);
-const platform::Color answerGreen = platform::Color::rgb(0x2FB36B);
-const platform::Color captionGrey = platform::Color::rgb(0xC9CFDB);
 constexpr double rowSpacing = 10;
 constexpr double buttonHeight = 56;
 
@@ -269,8 +267,8 @@ private:
 }  // namespace
 
 void QLMChatSheetController::loadView() {
-    auto root = platform::View::make<platform::View>(platform::Rect{0, 0, 375, 812});
-    root->setBackgroundColor(background);
+    auto root = platform::View::make<platform::View>(platform::Rect{{0, 0}, look::phoneSize});
+    root->setBackgroundColor(look::background);
     setView(root);
     buildLayout();
 }
@@ -293,16 +291,16 @@ void QLMChatSheetController::buildLayout() {
 
     auto row = platform::View::make<AnswerRow>();
     row->bubble = platform::View::make<platform::View>();
-    row->bubble->setBackgroundColor(answerGreen);
-    row->bubble->setCornerRadius(18);
+    row->bubble->setBackgroundColor(look::answerGreen);
+    row->bubble->setCornerRadius(look::bubbleRadius);
     answer = platform::View::make<platform::Label>();
     answer->setNumberOfLines(0);
-    answer->setFontSize(17);
-    answer->setTextColor(platform::Color{1, 1, 1, 1});
+    answer->setFontSize(look::messageSize);
+    answer->setTextColor(look::onColour);
     answer->setAlpha(0);
     row->label = answer;
     noAnswer = platform::View::make<platform::ImageView>();
-    noAnswer->setBackgroundColor(platform::Color{captionGrey.red, captionGrey.green, captionGrey.blue, 0.5});
+    noAnswer->setBackgroundColor(platform::Color{look::caption.red, look::caption.green, look::caption.blue, 0.5});
     noAnswer->setAlpha(0);
     row->placeholder = noAnswer;
     row->addSubview(row->bubble);
@@ -324,7 +322,7 @@ void QLMChatSheetController::buildLayout() {
         column->addArrangedSubview(*slot);
     }
 
-    auto clockView = QLMClockView::withFrame(platform::Rect{0, 150, 375, 420});
+    auto clockView = QLMClockView::withFrame(platform::Rect{0, 150, look::phoneSize.width, 420});
     clockView->setHidden(true);
     clock = clockView;
     root->addSubview(clockView);

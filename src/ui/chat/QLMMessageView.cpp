@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/SoundManager.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/controls/QLMViewLayout.hpp"
 
 using platform::Image;
@@ -57,8 +58,8 @@ void QLMMessageView::loadLayout() {
 
     bg = add<platform::ImageView>(view);
     bg->setImageNamed("messageBg");
-    bg->setCornerRadius(18);
-    bg->setBackgroundColor(platform::Color::rgb(0xF4F1EA));
+    bg->setCornerRadius(look::bubbleRadius);
+    bg->setBackgroundColor(look::messageBackground);
 
     imageGroup = add(view);
     imageGroup->setHidden(true);
@@ -92,9 +93,9 @@ void QLMMessageView::loadLayout() {
     pin(textArea_, A::Bottom, bg, A::Bottom, 0, 500);
     textAreaFold_ = platform::LayoutConstraint::fixed(textArea_, A::Height, 0, 888);
     label = add<platform::Label>(textArea_);
-    label->setFontSize(17);
+    label->setFontSize(look::messageSize);
     label->setNumberOfLines(0);
-    label->setTextColor(platform::Color::rgb(0x111111));
+    label->setTextColor(look::messageText);
     label->setTextAlignment(platform::TextAlignment::Left);
     label->setHidden(true);
     pin(label, A::Left, textArea_, A::Left, kTextInset);

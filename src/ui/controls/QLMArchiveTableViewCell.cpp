@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/controls/Look.hpp"
+
 namespace {
 
 using platform::Color;
@@ -21,8 +23,6 @@ constexpr double separatorHeight = 28;
 constexpr double answerWidthShare = 0.8;
 constexpr double answerPaddingH = 14;
 constexpr double answerPaddingV = 10;
-constexpr double answerRadius = 18;
-const Color answerGreen = Color::rgb(0x2FB36B);
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void QLMArchiveTableViewCell::didCreate() {
     messageBg = View::make<platform::ImageView>();
     messageLabel = View::make<platform::Label>();
     messageLabel->setNumberOfLines(0);
-    messageLabel->setFontSize(17);
+    messageLabel->setFontSize(look::messageSize);
     // Until a row says otherwise: a caption on the dark page.
     messageLabel->setTextColor(Color::whiteColor());
     messageLabel->setTextAlignment(TextAlignment::Center);
@@ -141,8 +141,8 @@ void QLMArchiveTableViewCell::layoutSubviews() {
     line->setFrame({sideMargin, height - lineHeight, width - 2 * sideMargin, lineHeight});
     // A picture row that takes over an answer's cell keeps no green.
     const bool answer = answerLook_ && imageGroup->isHidden();
-    messageBg->setBackgroundColor(answer ? std::optional<Color>(answerGreen) : std::nullopt);
-    messageBg->setCornerRadius(answer ? answerRadius : 0);
+    messageBg->setBackgroundColor(answer ? std::optional<Color>(look::answerGreen) : std::nullopt);
+    messageBg->setCornerRadius(answer ? look::bubbleRadius : 0);
     if (answer) {
         // The answer's bubble hugs its text, at the right edge.
         const Size text = messageLabel->sizeThatFits({answerTextWidth(width), 1e9});

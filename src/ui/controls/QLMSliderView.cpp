@@ -1,5 +1,6 @@
 #include "ui/controls/QLMSliderView.hpp"
 
+#include "ui/controls/Look.hpp"
 #include "ui/controls/QLMViewLayout.hpp"
 
 using platform::Image;
@@ -28,7 +29,7 @@ void QLMSliderView::loadLayout() {
     leftDecoConstraint = placement.leftDecoConstraint;
     rightDecoConstraint = placement.rightDecoConstraint;
     buttonSmallConstraint = placement.smallConstraint;
-    label = addCaption(view, button, 15, CaptionPlace::Top);
+    label = addCaption(view, button, look::captionSize, CaptionPlace::Top);
 
     slider = add<platform::Slider>(view);
     pin(slider, A::Left, button, A::Left, 20);
@@ -44,6 +45,8 @@ void QLMSliderView::loadLayout() {
     slider->setMaximumTrackImage(Image::named("sliderSliderWhite"));
     slider->setMinimumTrackImage(Image::named("sliderSliderGreen"));
     slider->setThumbImage(Image::named("sliderButton"));
+    slider->setMaximumTrackTintColor(look::caption);
+    slider->setMinimumTrackTintColor(look::answerGreen);
 }
 
 void QLMSliderView::setType(QLMButtonType type) {

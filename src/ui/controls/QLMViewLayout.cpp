@@ -1,5 +1,6 @@
 #include "ui/controls/QLMViewLayout.hpp"
 
+#include "ui/controls/Look.hpp"
 #include "utilities/BKFText.hpp"
 
 namespace qlm_layout {
@@ -104,8 +105,8 @@ std::shared_ptr<platform::ImageView> addArrow(const std::shared_ptr<platform::Vi
 
 std::shared_ptr<platform::View> addBlackBackground(const std::shared_ptr<platform::View>& view) {
     auto black = add(view);
-    black->setBackgroundColor(platform::Color::blackColor());
-    black->setCornerRadius(12);
+    black->setBackgroundColor(look::frame);
+    black->setCornerRadius(look::buttonRadius);
     black->setUserInteractionEnabled(false);
     return black;
 }

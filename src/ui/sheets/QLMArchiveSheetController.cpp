@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "game/UserActionDataSource.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetRootView.hpp"
 #include "utilities/BKFConvenience.hpp"
@@ -33,7 +34,7 @@ bool configure(QLMArchiveTableViewCell& cell, const TWNArchiveContent& row) {
 
 void QLMArchiveSheetController::loadView() {
     auto root = platform::View::make<QLMSheetRootView>();
-    root->setFrame({{0, 0}, {375, 812}});
+    root->setFrame({{0, 0}, look::phoneSize});
     tableView = platform::View::make<platform::TableView>();
     tableView->registerCell(QLMArchiveTableViewCell::reuseIdentifier,
                             [] { return platform::View::make<QLMArchiveTableViewCell>(); });

@@ -6,6 +6,7 @@
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
@@ -32,15 +33,11 @@ constexpr double releaseSeconds = 0.3;
 constexpr double pressedScale = 0.96;
 
 // Screen metrics of the start sheet.
-constexpr double screenWidth = platform::Window::kPhoneSize.width;
-constexpr double screenHeight = platform::Window::kPhoneSize.height;
+constexpr double screenWidth = look::phoneSize.width;
+constexpr double screenHeight = look::phoneSize.height;
 constexpr double panelHeight = 400;
 constexpr double panelBottomMargin = 24;
 constexpr double buttonSize = 180;
-
-const Color background = Color::rgb(0x0E1220);
-const Color panelColour = Color::rgb(0x151A2B);
-const Color captionColour = Color::rgb(0xC9CFDB);
 
 std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
     auto view = View::make<ImageView>();
@@ -85,7 +82,7 @@ std::shared_ptr<QLMButtonSheetController> QLMButtonSheetController::self() {
 
 void QLMButtonSheetController::loadView() {
     auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
-    root->setBackgroundColor(background);
+    root->setBackgroundColor(look::background);
     root->addSubview(imageView("starfield", {0, 0, screenWidth, screenHeight}));
 
     // The upload: the wheel works at the top, the hexagons, the bar and the
@@ -127,9 +124,11 @@ void QLMButtonSheetController::loadView() {
     progressBar = View::make<platform::ProgressView>();
     progressBar->setFrame({40, 530, screenWidth - 80, 10});
     progressBar->setCornerRadius(5);
+    progressBar->setTrackTintColor(look::caption);
+    progressBar->setProgressTintColor(look::brandRed);
     progressBar->setClipsToBounds(true);
     uploadView->addSubview(progressBar);
-    statusLabel = label({24, 556, screenWidth - 48, 72}, 15, captionColour, true);
+    statusLabel = label({24, 556, screenWidth - 48, 72}, look::captionSize, look::caption, true);
     uploadView->addSubview(statusLabel);
     root->addSubview(uploadView);
 
@@ -138,7 +137,7 @@ void QLMButtonSheetController::loadView() {
     successView->setAlpha(0);
     successView->addSubview(imageView("mascot", {(screenWidth - 150) / 2, 150, 150, 150}));
     congratulationHeadlineLabel = label({24, 330, screenWidth - 48, 64}, 28, Color::whiteColor(), true);
-    congratulationLabel = label({32, 398, screenWidth - 64, 96}, 17, captionColour);
+    congratulationLabel = label({32, 398, screenWidth - 64, 96}, 17, look::caption);
     successView->addSubview(congratulationHeadlineLabel);
     successView->addSubview(congratulationLabel);
     root->addSubview(successView);
@@ -147,7 +146,7 @@ void QLMButtonSheetController::loadView() {
     // slides out below the screen when the button is pushed (its bottom
     // constraint gives way to the one that parks it off screen).
     auto panel = View::make<View>(Rect{0, screenHeight - panelHeight - panelBottomMargin, screenWidth, panelHeight});
-    panel->setBackgroundColor(panelColour);
+    panel->setBackgroundColor(look::panel);
     panel->setCornerRadius(28);
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);
@@ -182,7 +181,7 @@ void QLMButtonSheetController::loadView() {
     debugButton = View::make<platform::Button>();
     debugButton->setFrame({screenWidth - 76, 44, 60, 32});
     debugButton->setTitle("DEBUG");
-    debugButton->setTitleColor(captionColour);
+    debugButton->setTitleColor(look::caption);
     debugButton->setHidden(!GeneralPersistence::shared().debugMode());
     root->addSubview(debugButton);
     setView(root);

@@ -8,6 +8,7 @@
 #include "audio/SoundManager.hpp"
 #include "game/UserActionDataSource.hpp"
 #include "platform/ui/Accessibility.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetCommands.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetRootView.hpp"
@@ -18,8 +19,6 @@
 namespace {
 
 using platform::ControlEvent;
-
-const platform::Color kLetterColor = platform::Color::rgb(0xF4F1EA);
 
 // Layout, in points: the code positions in a row under the top bar, the
 // wheel below them, previous/next beside the wheel's foot, submit under it.
@@ -41,7 +40,7 @@ std::shared_ptr<QLMCancelTripSheetController> QLMCancelTripSheetController::shar
 
 void QLMCancelTripSheetController::loadView() {
     auto root = platform::View::make<QLMSheetRootView>();
-    root->setFrame({{0, 0}, {375, 812}});
+    root->setFrame({{0, 0}, look::phoneSize});
     std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
     root->onLayout = [weak](platform::View& view) {
         if (auto self = weak.lock()) self->layoutElements(view.bounds().size);
@@ -82,7 +81,7 @@ void QLMCancelTripSheetController::loadView() {
         label->setFontSize(30);
         label->setBold(true);
         label->setTextAlignment(platform::TextAlignment::Center);
-        label->setTextColor(kLetterColor);
+        label->setTextColor(look::messageBackground);
         label->setUserInteractionEnabled(false);
         root->addSubview(label);
         tap = platform::View::make<platform::Button>();

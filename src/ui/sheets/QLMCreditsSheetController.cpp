@@ -2,6 +2,7 @@
 
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/SheetButtons.hpp"
 #include "ui/sheets/StackedPage.hpp"
@@ -15,8 +16,8 @@ using platform::Rect;
 using platform::Size;
 using platform::View;
 
-constexpr double screenWidth = platform::Window::kPhoneSize.width;
-constexpr double screenHeight = platform::Window::kPhoneSize.height;
+constexpr double screenWidth = look::phoneSize.width;
+constexpr double screenHeight = look::phoneSize.height;
 constexpr double margin = 32;
 constexpr double pageWidth = screenWidth - 2 * margin;
 constexpr double buttonHeight = 52;
@@ -36,13 +37,13 @@ QLMCreditsSheetController::QLMCreditsSheetController()
 
 void QLMCreditsSheetController::loadView() {
     auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
-    root->setBackgroundColor(Color::rgb(0x0E1220));
+    root->setBackgroundColor(look::background);
     auto scroll = View::make<platform::ScrollView>(Rect{0, 0, screenWidth, screenHeight});
     root->addSubview(scroll);
     stackView = stackedpage::column(6);
 
-    const Color heading = Color::rgb(0xC8A45A);
-    const Color names = Color::rgb(0xC9CFDB);
+    const Color heading = look::brass;
+    const Color names = look::caption;
     const auto gap = [this](double height) {
         stackView->addArrangedSubview(View::make<Block>(Size{pageWidth, height}));
     };

@@ -7,6 +7,7 @@
 #include "game/QLMGameFlowController.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
@@ -25,8 +26,8 @@ using platform::Rect;
 using platform::Size;
 using platform::View;
 
-constexpr double screenWidth = platform::Window::kPhoneSize.width;
-constexpr double screenHeight = platform::Window::kPhoneSize.height;
+constexpr double screenWidth = look::phoneSize.width;
+constexpr double screenHeight = look::phoneSize.height;
 constexpr double margin = 24;
 constexpr double pageWidth = screenWidth - 2 * margin;
 constexpr double buttonHeight = 56;
@@ -37,8 +38,8 @@ constexpr double eyeSeconds = 6.0;
 constexpr int epilogueSection = 1;
 constexpr int resultSection = 2;
 
-const Color caption = Color::rgb(0xC9CFDB);
-const Color brass = Color::rgb(0xC8A45A);
+using look::brass;
+using look::caption;
 
 using stackedpage::Block;
 using stackedpage::column;
@@ -58,7 +59,7 @@ std::shared_ptr<View> holding(const std::shared_ptr<QLMInterfaceButtonView>& but
 
 void QLMEndSheetController::loadView() {
     auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
-    root->setBackgroundColor(Color::rgb(0x0E1220));
+    root->setBackgroundColor(look::background);
     scrollView = View::make<platform::ScrollView>(Rect{0, 0, screenWidth, screenHeight});
     root->addSubview(scrollView);
     stackView = column(0);

@@ -6,6 +6,7 @@
 #include "game/LocalizationManager.hpp"
 #include "game/UserActionDataSource.hpp"
 #include "platform/ui/Accessibility.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMMenuEntries.hpp"
 #include "ui/sheets/QLMSheetCommands.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
@@ -381,7 +382,6 @@ namespace {
 
 constexpr double kMargin = 24, kTop = 76, kBottom = 40, kRowGap = 10, kSectionGap = 24;
 constexpr double kTitleHeight = 40, kHeadingHeight = 24, kButtonHeight = 52, kSliderHeight = 64;
-const platform::Color kCaptionColor = platform::Color::rgb(0xC9CFDB);
 
 std::shared_ptr<platform::Label> makeLabel(double size, bool bold, platform::Color color,
                                            platform::TextAlignment alignment) {
@@ -414,7 +414,7 @@ struct Column {
 
 void QLMMenuSheetController::loadView() {
     auto root = platform::View::make<QLMSheetRootView>();
-    root->setFrame({{0, 0}, {375, 812}});
+    root->setFrame({{0, 0}, look::phoneSize});
     scrollView = platform::View::make<platform::ScrollView>();
     root->addSubview(scrollView);
     const auto add = [this](auto view) {
@@ -422,7 +422,7 @@ void QLMMenuSheetController::loadView() {
         return view;
     };
     const auto heading = [&](const char* layoutText) {
-        auto label = add(makeLabel(15, true, kCaptionColor, platform::TextAlignment::Left));
+        auto label = add(makeLabel(look::captionSize, true, look::caption, platform::TextAlignment::Left));
         label->setText(layoutText);
         return label;
     };
@@ -445,7 +445,7 @@ void QLMMenuSheetController::loadView() {
         *view = buttonView();
     debugSectionSpacer = add(platform::View::make<platform::View>());
     debugSectionView = add(platform::View::make<platform::View>());
-    debugSectionLabel = makeLabel(15, true, kCaptionColor, platform::TextAlignment::Left);
+    debugSectionLabel = makeLabel(look::captionSize, true, look::caption, platform::TextAlignment::Left);
     debugSectionView->addSubview(debugSectionLabel);
     for (auto* view : {&menuButtonDebug0, &menuButtonDebug1, &menuButtonDebug2, &menuButtonDebug3, &menuButtonDebug4}) {
         *view = QLMInterfaceButtonView::fromLayout();

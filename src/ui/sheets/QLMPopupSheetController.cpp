@@ -5,6 +5,7 @@
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/QLMRemotePlayer.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -42,7 +43,7 @@ bool hasBottomSafeAreaInset(const platform::Window* firstWindow) {
 
 void QLMPopupSheetController::loadView() {
     auto root = View::make<View>(Rect{{0, 0}, screenSize_});
-    root->setBackgroundColor(Color::rgb(0x05070D, 0.72));
+    root->setBackgroundColor(look::popupBackdrop);
     card_ = View::make<View>();
     messageBg = View::make<platform::ImageView>();
     messageBg->setContentMode(platform::ContentMode::ScaleToFill);
@@ -70,7 +71,7 @@ void QLMPopupSheetController::setupSheet() {
     sheetbuttons::wire(*this, buttons, &QLMPopupSheetController::buttonPressed, &QLMPopupSheetController::buttonDown,
                        &QLMPopupSheetController::buttonUp);
     for (const auto& button : buttons) button->setType(QLMButtonType::BlackSmall);
-    label->setFontSize(view()->bounds().height() < smallScreenHeight ? 13 : 15);
+    label->setFontSize(view()->bounds().height() < smallScreenHeight ? look::smallPrintSize : look::captionSize);
 }
 
 void QLMPopupSheetController::setPopupData(std::optional<PopupData> data) {

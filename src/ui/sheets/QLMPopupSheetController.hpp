@@ -14,6 +14,7 @@
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/controls/QLMButtonView.hpp"
 #include "ui/sheets/QLMSheet.hpp"
 #include "utilities/BKFRawEnum.hpp"
@@ -46,7 +47,7 @@ public:
 class QLMPopupSheetController : public QLMSheet {
 public:
     /// Laid out for a screen of that size (the phone's by default).
-    explicit QLMPopupSheetController(platform::Size screenSize = {375, 812}) : screenSize_(screenSize) {}
+    explicit QLMPopupSheetController(platform::Size screenSize = look::phoneSize) : screenSize_(screenSize) {}
 
     const std::optional<PopupData>& popupData() const { return popupData_; }
     /// Also rebuilds the text read aloud.

@@ -2,7 +2,7 @@
 
 #include "audio/SoundManager.hpp"
 #include "game/QLMGameFlowController.hpp"
-#include "platform/ui/Application.hpp"
+#include "platform/Application.hpp"
 #include "utilities/BKFConvenience.hpp"
 
 using platform::LayoutConstraint;

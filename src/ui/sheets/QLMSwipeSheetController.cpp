@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -13,8 +14,8 @@ using platform::SwipeDirection;
 using platform::SwipeGestureRecognizer;
 using platform::View;
 
-constexpr double screenWidth = platform::Window::kPhoneSize.width;
-constexpr double screenHeight = platform::Window::kPhoneSize.height;
+constexpr double screenWidth = look::phoneSize.width;
+constexpr double screenHeight = look::phoneSize.height;
 constexpr double arrowSize = 48;
 constexpr double captionWidth = 112;
 constexpr double captionHeight = 40;
@@ -26,7 +27,7 @@ std::shared_ptr<platform::Label> caption(platform::Rect frame) {
     label->setBold(true);
     label->setNumberOfLines(2);
     label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(platform::Color::rgb(0xC9CFDB));
+    label->setTextColor(look::caption);
     return label;
 }
 

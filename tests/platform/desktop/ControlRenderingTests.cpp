@@ -20,7 +20,7 @@ constexpr std::uint32_t kBackground = 0x0E1220;
 // the looks that show an arrow instead, nowhere).
 class ControlRendering : public ::testing::Test {
 protected:
-    ControlRendering() : services(desktop::DrawingServices::install()) {}
+    ControlRendering() : services(render_scenes::installDrawing()) {}
     ~ControlRendering() override {
         setTextMeasurer(nullptr);
         setImageLookup(nullptr);

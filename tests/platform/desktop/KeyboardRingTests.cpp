@@ -78,10 +78,12 @@ TEST(DesktopKeys, TheSwitchTurnsTheScreenReaderModeOnButNeverOffTheDesktops) {
     }
 }
 
-// A 100 × 100 window on black with one 40 × 20 button at (30, 40).
+// A 100 × 100 window on black with one 40 × 20 button at (30, 40); the
+// ring is the brand red, white on a red control.
 class FocusRingTest : public ::testing::Test {
 protected:
     FocusRingTest() {
+        scene.setColors({Color::blackColor(), Color::rgb(0xE0303A), Color::whiteColor()});
         setTextMeasurer(text);
         window->rootView()->setBackgroundColor(Color::blackColor());
         window->rootView()->addSubview(button);

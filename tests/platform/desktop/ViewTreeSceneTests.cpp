@@ -7,11 +7,12 @@
 #include "platform/desktop/DrawingTestSupport.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
 #include "platform/NotificationCenter.hpp"
-#include "platform/ui/Application.hpp"
+#include "platform/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/Slider.hpp"
 #include "support/TemporaryDirectory.hpp"
 #include "support/VirtualTime.hpp"
 
@@ -156,6 +157,43 @@ TEST_F(ViewTreeSceneTest, ImagesSequencesAndLabelsAreDrawnAndMissingOnesAreNot) 
     sequence->setHidden(true);
     draw();
     EXPECT_FALSE(scene.isAnimating(time.clock().monotonicNow()));
+}
+
+// The scene paints only colours it is given: behind the views, and the
+// plain bars of tracks whose images are missing, each from its own view.
+TEST_F(ViewTreeSceneTest, TheSceneAndTheTracksPaintTheColoursTheyAreGiven) {
+    window->rootView()->setBackgroundColor(std::nullopt);
+    auto progress = View::make<ProgressView>(Rect{10, 10, 80, 10});
+    progress->setProgress(0.5);
+    progress->setTrackImage(Image::named("absent"));
+    progress->setTrackTintColor(Color::rgb(0x00FF00));
+    progress->setProgressTintColor(Color::rgb(0xFF0000));
+    // A slider half way: its fill up to the thumb's centre at 50, the rest
+    // of the track after it, the default 28-point thumb from 36 to 64.
+    auto slider = View::make<Slider>(Rect{10, 40, 80, 30});
+    slider->setValue(0.5);
+    slider->setMinimumTrackTintColor(Color::rgb(0x0000FF));
+    slider->setMaximumTrackTintColor(Color::rgb(0xFFFF00));
+    for (auto v : std::vector<std::shared_ptr<View>>{progress, slider}) window->rootView()->addSubview(v);
+    scene.setColors({Color::rgb(0x00FFFF), Color::whiteColor(), Color::blackColor()});
+    EXPECT_TRUE(scene.needsRedraw());
+    draw();
+
+    struct Case {
+        int x, y;
+        std::uint32_t colour;
+        const char* what;
+    };
+    for (const Case& c : {Case{5, 95, 0x00FFFF, "the scene's background"}, Case{20, 15, 0xFF0000, "the progress fill"},
+                          Case{80, 15, 0x00FF00, "the progress track"}, Case{20, 55, 0x0000FF, "the slider's fill"},
+                          Case{80, 55, 0xFFFF00, "the slider's track"}})
+        EXPECT_EQ(at(c.x, c.y) & 0xFFFFFF, c.colour) << c.what;
+
+    // A colour set later is drawn at the next frame.
+    slider->setMaximumTrackTintColor(Color::rgb(0xFF00FF));
+    EXPECT_TRUE(scene.needsRedraw());
+    draw();
+    EXPECT_EQ(at(80, 55) & 0xFFFFFF, 0xFF00FFu);
 }
 
 TEST_F(ViewTreeSceneTest, OnlyTheImagesOfShownViewsAreDecoded) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/SoundManager.hpp"
-#include "platform/ui/Application.hpp"
+#include "platform/Application.hpp"
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/AppShellTestSupport.hpp"
 #include "ui/app/QLMApplication.hpp"
