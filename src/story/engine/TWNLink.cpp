@@ -58,15 +58,15 @@ std::string TWNLink::Content::asCode(double minutes) const {
     }
 }
 
-std::optional<TWNLink> TWNLink::fromMarkup(const std::string& markup, std::int64_t storyId) {
+std::optional<TWNLink> TWNLink::fromMarkup(std::string_view markup, std::int64_t storyId) {
     // "\[+([^\]]*)\]+": after the first run of "[" up to the next "]"; the
     // whole markup when there is no such stretch.
     std::string_view inner = markup;
-    if (const auto open = markup.find('['); open != std::string::npos) {
+    if (const auto open = markup.find('['); open != std::string_view::npos) {
         const auto textStart = markup.find_first_not_of('[', open);
-        if (textStart != std::string::npos) {
+        if (textStart != std::string_view::npos) {
             const auto close = markup.find(']', textStart);
-            if (close != std::string::npos) inner = std::string_view(markup).substr(textStart, close - textStart);
+            if (close != std::string_view::npos) inner = markup.substr(textStart, close - textStart);
         }
     }
 
