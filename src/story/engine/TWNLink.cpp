@@ -82,7 +82,12 @@ std::optional<TWNLink> TWNLink::fromMarkup(std::string_view markup, std::int64_t
     }
 
     Content content;
-    const std::string upper = BKFText::uppercased(text);
+    // Only a text whose capitals start with "R" or "W" can be a read-more or
+    // a wait: one starting with another ASCII letter is spared the
+    // conversion.
+    const bool mayBeKeyword = !text.empty() && (text[0] == 'R' || text[0] == 'r' || text[0] == 'W' ||
+                                                text[0] == 'w' || static_cast<unsigned char>(text[0]) >= 0x80);
+    const std::string upper = mayBeKeyword ? BKFText::uppercased(text) : std::string();
     if (upper == "READMORE") {
         content = Content::readMore();
     } else if (upper.starts_with("WAIT:")) {
