@@ -40,11 +40,9 @@ public:
     }
 
     // The table key findPassage would find for `key` in a table of the added
-    // keys: the key itself, else the name in the key's story number, the 99
-    // numbers after it, then 0 up.
-    std::optional<std::string> find(const std::string& key, const std::string& keyInTable,
-                                     const TWNPassageTable& passages) const {
-        if (passages.contains(keyInTable)) return keyInTable;
+    // keys when the key itself is not in the table: the name in the key's
+    // story number, the 99 numbers after it, then 0 up.
+    std::optional<std::string> findOther(const std::string& key) const {
         const auto [name, storyNumber] = TWNPassage::splitKey(key);
         const std::string nameInTable = TWNStory::tableKey(name);
         const auto it = numbersByName_.find(nameInTable);
@@ -86,7 +84,11 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
     // Wrapping the source gives a sequence of story elements one root. The
     // parser builds what it can of a document that is not well-formed; it
     // loads no external entities.
-    std::string wrapped = "<things>" + twineArchiveAsXml(source) + "</things>";
+    std::string wrapped;
+    wrapped.reserve(source.size() + 128);
+    wrapped = "<things>";
+    appendTwineArchiveAsXml(source, wrapped);
+    wrapped += "</things>";
     pugi::xml_document document;
     // Parsed where it lies: the document's texts point into `wrapped`.
     document.load_buffer_inplace(wrapped.data(), wrapped.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -101,9 +103,12 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
                 std::string keyInTable = tableKey(passage->key);
                 // With no passage read yet, findPassage looks in the built-in stories.
                 std::optional<std::string> found;
+                const auto place = story.passages.lower_bound(keyInTable);
                 if (story.passages.empty()) {
                     if (auto builtIn = findPassage(passage->key, story.passages, language)) found = builtIn->key;
-                } else if (auto existing = defined.find(passage->key, keyInTable, story.passages)) {
+                } else if (place != story.passages.end() && place->first == keyInTable) {
+                    found = place->second.key;
+                } else if (auto existing = defined.findOther(passage->key)) {
                     found = story.passages.at(*existing).key;
                 }
                 if (found)
@@ -111,7 +116,7 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
                                       " already defined in other story:" + *found);
                 if (passage->key.starts_with("Start")) story.firstPassageKey = passage->key;
                 defined.add(keyInTable);
-                story.passages.insert_or_assign(std::move(keyInTable), std::move(*passage));
+                story.passages.insert_or_assign(place, std::move(keyInTable), std::move(*passage));
             }
             ++storyNumber;
         }
