@@ -12,6 +12,8 @@
 // source line is the text it spans. The input's stray bytes 0xFF and 0xFE
 // (which never occur in UTF-8) are read as U+FFFD.
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "platform/Console.hpp"
 #include "story/engine/TWNPassage.hpp"
