@@ -1,6 +1,7 @@
 #include "ui/app/BaseViewController.hpp"
 
 #include "game/QLMGameFlowController.hpp"
+#include "platform/RunLoop.hpp"
 #include "platform/ui/Application.hpp"
 #include "utilities/BKFText.hpp"
 
