@@ -4,6 +4,7 @@
 
 #include "audio/AudioFileLookup.hpp"
 #include "platform/Console.hpp"
+#include "platform/RunLoop.hpp"
 #include "platform/ServiceSlot.hpp"
 #include "utilities/GeneralPersistence.hpp"
 

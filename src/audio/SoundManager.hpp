@@ -17,8 +17,11 @@
 #include "audio/FadeOperation.hpp"
 #include "audio/MoodAudioPlayer.hpp"
 #include "audio/SoundEffect.hpp"
-#include "platform/RunLoop.hpp"
 #include "platform/media/AudioPlayer.hpp"
+
+namespace platform {
+class Timer;
+}  // namespace platform
 
 class SoundManager : public platform::media::AudioPlayerDelegate,
                      public MoodAudioPlayerDelegate,

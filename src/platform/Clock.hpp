@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/PlistValue.hpp"
+#include "platform/Date.hpp"
 
 namespace platform {
 

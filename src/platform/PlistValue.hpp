@@ -9,13 +9,9 @@
 #include <variant>
 #include <vector>
 
-namespace platform {
+#include "platform/Date.hpp"
 
-/// A point in time, as seconds since 1970-01-01 00:00:00 UTC.
-struct Date {
-    double secondsSince1970 = 0;
-    auto operator<=>(const Date&) const = default;
-};
+namespace platform {
 
 class PlistValue;
 using PlistArray = std::vector<PlistValue>;

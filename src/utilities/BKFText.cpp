@@ -46,6 +46,15 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
     return length;
 }
 
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 bool isNfc(std::string_view text) {
     if (isAscii(text)) return true;
     const auto* n = nfcNormalizer();
@@ -67,6 +76,14 @@ bool isAscii(std::string_view text) {
 std::string nfc(std::string_view text) {
     if (isAscii(text)) return std::string(text);
     const auto* n = nfcNormalizer();
+    if (n && isValidUtf8(text)) {
+        // Most text is composed already: checked on its UTF-8 bytes, it
+        // comes back as it is without a round trip through UTF-16. (Bytes
+        // that are not UTF-8 take the round trip, which replaces them.)
+        UErrorCode status = U_ZERO_ERROR;
+        const bool normalized = n->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+        if (U_SUCCESS(status) && normalized) return std::string(text);
+    }
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     if (!n) {
         std::string out;

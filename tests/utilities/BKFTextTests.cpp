@@ -19,6 +19,18 @@ TEST(BKFText, CanonicalEquivalenceAndOrder) {
     EXPECT_EQ(BKFText::uppercased("stra\u00dfe wait:"), "STRASSE WAIT:");
 }
 
+TEST(BKFText, ComposedFormKeepsComposedTextAndReplacesBytesThatAreNotUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Nein\u00a7\u00a7\u00a72", "Nein\u00a7\u00a7\u00a72"},  // composed already
+        {"cafe\u0301", "caf\u00e9"},
+        {"caf\u00e9 cafe\u0301", "caf\u00e9 caf\u00e9"},
+        {"ok \xC3", "ok \xEF\xBF\xBD"},                     // cut-off sequence
+        {"\xC3\xA9\xFF", "\xC3\xA9\xEF\xBF\xBD"},           // composed, then a stray byte
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate's bytes
+    };
+    for (const auto& [text, composed] : cases) EXPECT_EQ(BKFText::nfc(text), composed) << text;
+}
+
 TEST(BKFText, StrictNumbers) {
     EXPECT_EQ(BKFText::readInt64("-9223372036854775808"), INT64_MIN);
     EXPECT_EQ(BKFText::readInt64("+9223372036854775807"), INT64_MAX);

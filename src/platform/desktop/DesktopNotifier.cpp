@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/RunLoop.hpp"
 #include "platform/desktop/GLibLoop.hpp"
 
 namespace platform::desktop {

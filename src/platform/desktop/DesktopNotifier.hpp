@@ -18,7 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/RunLoop.hpp"
+namespace platform {
+class RunLoop;
+}  // namespace platform
+
 
 namespace platform::desktop {
 

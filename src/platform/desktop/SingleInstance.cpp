@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Console.hpp"
+#include "platform/RunLoop.hpp"
 
 namespace platform::desktop {
 

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/RunLoop.hpp"
+namespace platform {
+class RunLoop;
+}  // namespace platform
+
 
 namespace platform::desktop {
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/RunLoop.hpp"
+
 namespace platform::media {
 
 RecordingAudioPlayer::RecordingAudioPlayer(std::filesystem::path url, double duration)

@@ -10,8 +10,11 @@
 #include <set>
 #include <vector>
 
-#include "platform/RunLoop.hpp"
 #include "platform/media/AudioPlayer.hpp"
+
+namespace platform {
+class Timer;
+}  // namespace platform
 
 namespace platform::media {
 

@@ -1,5 +1,7 @@
 #include "platform/media/RecordingSpeech.hpp"
 
+#include "platform/RunLoop.hpp"
+
 namespace platform::media {
 
 RecordingSpeechSynthesizer::~RecordingSpeechSynthesizer() {

@@ -9,8 +9,11 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/RunLoop.hpp"
 #include "platform/media/SpeechSynthesizer.hpp"
+
+namespace platform {
+class Timer;
+}  // namespace platform
 
 namespace platform::media {
 

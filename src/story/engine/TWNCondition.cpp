@@ -36,13 +36,13 @@ bool holds(TWNCondition::ConditionOperator op, std::partial_ordering order) {
 
 }  // namespace
 
-std::optional<TWNCondition> TWNCondition::fromMarkup(const std::string& markup) {
+std::optional<TWNCondition> TWNCondition::fromMarkup(std::string_view markup) {
     // "\if:(.*?)\)": from the first "if:" to the next ")".
     const auto start = markup.find("if:");
-    if (start == std::string::npos) return std::nullopt;
+    if (start == std::string_view::npos) return std::nullopt;
     const auto close = markup.find(')', start + 3);
-    if (close == std::string::npos) return std::nullopt;
-    const std::string_view stretch = std::string_view(markup).substr(start + 3, close - start - 3);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view stretch = markup.substr(start + 3, close - start - 3);
 
     std::optional<ConditionOperator> chosen;
     for (auto op : kMarkupOrder) {
@@ -62,7 +62,7 @@ std::optional<TWNCondition> TWNCondition::fromMarkup(const std::string& markup) 
     else if (valueText == "true") value = TWNValue::boolValue(true);
     else if (valueText == "false") value = TWNValue::boolValue(false);
     if (!value) {
-        platform::console("WARNING! Parsing: Could not read value in line " + markup);
+        platform::console("WARNING! Parsing: Could not read value in line " + std::string(markup));
         return std::nullopt;
     }
     return TWNCondition(key, *chosen, std::move(*value));

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "story/engine/TWNValue.hpp"
 
@@ -40,7 +41,7 @@ public:
     /// Reads the condition of an "(if: ...)" macro; nothing when there is no
     /// operator that occurs exactly once, or (after a console warning) when
     /// the value cannot be read.
-    static std::optional<TWNCondition> fromMarkup(const std::string& markup);
+    static std::optional<TWNCondition> fromMarkup(std::string_view markup);
 
     /// Whether the condition holds for the story variables.
     bool evaluate(const TWNVariables& variables) const;

@@ -58,15 +58,15 @@ std::string TWNLink::Content::asCode(double minutes) const {
     }
 }
 
-std::optional<TWNLink> TWNLink::fromMarkup(const std::string& markup, std::int64_t storyId) {
+std::optional<TWNLink> TWNLink::fromMarkup(std::string_view markup, std::int64_t storyId) {
     // "\[+([^\]]*)\]+": after the first run of "[" up to the next "]"; the
     // whole markup when there is no such stretch.
     std::string_view inner = markup;
-    if (const auto open = markup.find('['); open != std::string::npos) {
+    if (const auto open = markup.find('['); open != std::string_view::npos) {
         const auto textStart = markup.find_first_not_of('[', open);
-        if (textStart != std::string::npos) {
+        if (textStart != std::string_view::npos) {
             const auto close = markup.find(']', textStart);
-            if (close != std::string::npos) inner = std::string_view(markup).substr(textStart, close - textStart);
+            if (close != std::string_view::npos) inner = markup.substr(textStart, close - textStart);
         }
     }
 
@@ -82,7 +82,12 @@ std::optional<TWNLink> TWNLink::fromMarkup(const std::string& markup, std::int64
     }
 
     Content content;
-    const std::string upper = BKFText::uppercased(text);
+    // Only a text whose capitals start with "R" or "W" can be a read-more or
+    // a wait: one starting with another ASCII letter is spared the
+    // conversion.
+    const bool mayBeKeyword = !text.empty() && (text[0] == 'R' || text[0] == 'r' || text[0] == 'W' ||
+                                                text[0] == 'w' || static_cast<unsigned char>(text[0]) >= 0x80);
+    const std::string upper = mayBeKeyword ? BKFText::uppercased(text) : std::string();
     if (upper == "READMORE") {
         content = Content::readMore();
     } else if (upper.starts_with("WAIT:")) {

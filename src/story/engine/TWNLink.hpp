@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/PlistValue.hpp"
@@ -68,7 +69,7 @@ public:
     /// Reads one link markup ("[[text->Target]]", "[[wait:30->Target]]",
     /// "[[readmore->Target]]", "[[Target]]"); nothing for an empty target or
     /// a wait with more than one colon.
-    static std::optional<TWNLink> fromMarkup(const std::string& markup, std::int64_t storyId);
+    static std::optional<TWNLink> fromMarkup(std::string_view markup, std::int64_t storyId);
 
     /// The link with inline variables filled into its text and target.
     TWNLink insertingVariables(const TWNVariables& values, const std::string& language) const;

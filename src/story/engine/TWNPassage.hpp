@@ -10,14 +10,16 @@
 #include <variant>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "story/engine/TWNCondition.hpp"
 #include "story/engine/TWNLink.hpp"
 #include "story/engine/TWNValue.hpp"
 #include "story/engine/TWNVarSetter.hpp"
 #include "utilities/BKFRawEnum.hpp"
 #include "utilities/BKFSerializable.hpp"
+
+namespace pugi {
+class xml_node;
+}  // namespace pugi
 
 class TWNPassage {
 public:

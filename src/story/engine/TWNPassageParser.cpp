@@ -12,9 +12,12 @@
 // source line is the text it spans. The input's stray bytes 0xFF and 0xFE
 // (which never occur in UTF-8) are read as U+FFFD.
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "platform/Console.hpp"
 #include "story/engine/TWNMarkup.hpp"
@@ -54,65 +57,135 @@ std::optional<Match> findLink(std::string_view w, std::size_t from) {
     return Match{open, close + 2};
 }
 
+// A source line while the text is being cut: a stretch of the passage text
+// (or of its copy with stray bytes replaced), copied only where a caller
+// asks for SourceLine values.
+struct LineView {
+    std::string_view source;
+    SourceLineType type;
+};
+
+struct Piece {
+    std::size_t begin;
+    std::size_t end;
+    SourceLineType type;
+};
+
+// The characters pieces start and end with, and the macros an opening
+// parenthesis can start (by the name after it).
+enum List : std::size_t {
+    kCloseParen, kOpenBracket, kCloseBracket, kNewLine,
+    kAutoSwitchIf, kIf, kSet, kImage, kSoundEffect, kMusic, kDelay, kCommand,
+    kLists, kNone = kLists
+};
+
+// The macro names after "(" with their colon: matched in any letter case,
+// except "if:" and "set:", which match as written. No name starts another,
+// so an opening parenthesis starts at most one of them.
+struct MacroName {
+    List list;
+    std::string_view lowerName;
+    bool anyCase;
+};
+constexpr MacroName kMacroNames[] = {
+    {kAutoSwitchIf, "autoswitchif:", true}, {kIf, "if:", false},       {kSet, "set:", false},
+    {kImage, "image:", true},               {kSoundEffect, "soundeffect:", true}, {kMusic, "music:", true},
+    {kDelay, "delay:", true},               {kCommand, "command:", true},
+};
+
+// Working memory of one cut, kept per thread and per nesting level of
+// conditional blocks, so that reading a whole export reuses it instead of
+// allocating it again for every passage.
+struct Scratch {
+    std::array<std::vector<std::size_t>, kLists> positions;
+    std::vector<Piece> taken;
+    std::vector<Piece> found;
+    std::vector<Piece> merged;
+};
+
+class ScratchLease {
+public:
+    ScratchLease() {
+        if (inUse_ == pool_.size()) pool_.push_back(std::make_unique<Scratch>());
+        scratch_ = pool_[inUse_++].get();
+        for (auto& list : scratch_->positions) list.clear();
+        scratch_->taken.clear();
+    }
+    ~ScratchLease() { --inUse_; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+
+    Scratch& operator*() const { return *scratch_; }
+
+private:
+    static thread_local std::vector<std::unique_ptr<Scratch>> pool_;
+    static thread_local std::size_t inUse_;
+    Scratch* scratch_;
+};
+thread_local std::vector<std::unique_ptr<Scratch>> ScratchLease::pool_;
+thread_local std::size_t ScratchLease::inUse_ = 0;
+
 class Cutter {
 public:
-    explicit Cutter(std::string_view text) : text_(text) {
-        if (!scan()) {
-            sanitized_.reserve(text.size() + 8);
+    // Appends the source lines of `text` to `out`. When the text holds stray
+    // bytes, the lines are cut from a corrected copy kept in `sanitized`,
+    // which must outlive the lines.
+    static void lines(std::string_view text, int depth, std::vector<LineView>& out, std::string& sanitized) {
+        ScratchLease lease;
+        Cutter cutter(text, *lease);
+        if (!cutter.scan()) {
+            sanitized.clear();
+            sanitized.reserve(text.size() + 8);
             for (char c : text) {
-                if (c == '\xFF' || c == '\xFE') sanitized_ += "\xEF\xBF\xBD";
-                else sanitized_ += c;
+                if (c == '\xFF' || c == '\xFE') sanitized += "\xEF\xBF\xBD";
+                else sanitized += c;
             }
-            text_ = sanitized_;
-            for (auto& list : positions_) list.clear();
-            scan();
+            cutter.text_ = sanitized;
+            for (auto& list : cutter.positions_) list.clear();
+            cutter.scan();
         }
-    }
-
-    static std::vector<SourceLine> lines(std::string_view text, int depth) {
-        Cutter cutter(text);
-        cutter.takeMacros("autoswitchif:", true, kCloseBracket, SourceLineType::autoSwitchIf);
+        cutter.takeMacros(kAutoSwitchIf, kCloseBracket, SourceLineType::autoSwitchIf);
         cutter.takeBlocks();
         cutter.takeNewLines();
-        cutter.takeMacros("set:", false, kCloseParen, SourceLineType::varSetter);
+        cutter.takeMacros(kSet, kCloseParen, SourceLineType::varSetter);
         cutter.takeLinks();
-        cutter.takeMacros("image:", true, kCloseParen, SourceLineType::image);
-        cutter.takeMacros("soundeffect:", true, kCloseParen, SourceLineType::soundEffect);
-        cutter.takeMacros("music:", true, kCloseParen, SourceLineType::music);
-        cutter.takeMacros("delay:", true, kCloseParen, SourceLineType::delaySeconds);
-        cutter.takeMacros("command:", true, kCloseParen, SourceLineType::command);
-        return cutter.ordered(depth);
+        cutter.takeMacros(kImage, kCloseParen, SourceLineType::image);
+        cutter.takeMacros(kSoundEffect, kCloseParen, SourceLineType::soundEffect);
+        cutter.takeMacros(kMusic, kCloseParen, SourceLineType::music);
+        cutter.takeMacros(kDelay, kCloseParen, SourceLineType::delaySeconds);
+        cutter.takeMacros(kCommand, kCloseParen, SourceLineType::command);
+        cutter.ordered(depth, out);
     }
 
-    static std::vector<SourceLine> blockLines(std::string_view block, int depth) {
-        std::vector<SourceLine> result;
+    // The same for a conditional block: its start, its contents, its end.
+    static void blockLines(std::string_view block, int depth, std::vector<LineView>& out, std::string& sanitized) {
         // The if macro: from the first "(" to the first ")" after it.
-        std::string start;
+        std::string_view start;
         if (const auto open = block.find('('); open != npos) {
             if (const auto close = block.find(')', open + 1); close != npos)
-                start = std::string(block.substr(open, close - open + 1));
+                start = block.substr(open, close - open + 1);
         }
-        result.push_back({std::move(start), SourceLineType::conditionalStart});
+        out.push_back({start, SourceLineType::conditionalStart});
         // The contents: from the first "[" to the last "]".
         if (depth <= TWNPassage::maximumBlockDepth) {
             const auto open = block.find('[');
             const auto close = block.rfind(']');
-            if (open != npos && close != npos && close > open) {
-                auto inner = lines(block.substr(open + 1, close - open - 1), depth);
-                result.insert(result.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
-            }
+            if (open != npos && close != npos && close > open)
+                lines(block.substr(open + 1, close - open - 1), depth, out, sanitized);
         }
-        result.push_back({std::string(), SourceLineType::conditionalEnd});
-        return result;
+        out.push_back({std::string_view(), SourceLineType::conditionalEnd});
     }
 
 private:
-    // The characters pieces start and end with.
-    enum Kind : std::size_t { kOpenParen, kCloseParen, kOpenBracket, kCloseBracket, kNewLine, kKinds, kNone = kKinds };
+    Cutter(std::string_view text, Scratch& scratch)
+        : text_(text), positions_(scratch.positions), taken_(scratch.taken), found_(scratch.found),
+          merged_(scratch.merged) {}
 
-    static constexpr std::size_t kStray = kKinds + 1;
+    static constexpr std::size_t kOpenParen = kLists + 1;
+    static constexpr std::size_t kStray = kLists + 2;
 
-    // Records where the characters of each kind are; false at a stray byte.
+    // Records where the characters of each kind and the macros are; false
+    // at a stray byte.
     bool scan() {
         static constexpr auto kinds = [] {
             std::array<unsigned char, 256> table{};
@@ -128,15 +201,26 @@ private:
         }();
         for (std::size_t i = 0; i < text_.size(); ++i) {
             const std::size_t kind = kinds[static_cast<unsigned char>(text_[i])];
-            if (kind < kKinds) positions_[kind].push_back(i);
-            else if (kind == kStray) return false;
+            if (kind < kLists) {
+                positions_[kind].push_back(i);
+            } else if (kind == kOpenParen) {
+                for (const MacroName& macro : kMacroNames) {
+                    const bool named = macro.anyCase ? equalsIgnoringAsciiCase(text_, i + 1, macro.lowerName)
+                                                     : text_.substr(i + 1, macro.lowerName.size()) == macro.lowerName;
+                    if (named) {
+                        positions_[macro.list].push_back(i);
+                        break;
+                    }
+                }
+            } else if (kind == kStray) {
+                return false;
+            }
         }
         return true;
     }
 
-    static Kind kindOf(char c) {
+    static List kindOf(char c) {
         switch (c) {
-            case '(': return kOpenParen;
             case ')': return kCloseParen;
             case '[': return kOpenBracket;
             case ']': return kCloseBracket;
@@ -144,12 +228,6 @@ private:
             default: return kNone;
         }
     }
-
-    struct Piece {
-        std::size_t begin;
-        std::size_t end;
-        SourceLineType type;
-    };
 
     // The piece taken by an earlier stage that covers `at`, if any.
     const Piece* takenAt(std::size_t at) const {
@@ -162,7 +240,7 @@ private:
 
     // The first position at or after `from` of a character of that kind that
     // no earlier stage took.
-    std::size_t next(Kind kind, std::size_t from) const {
+    std::size_t next(List kind, std::size_t from) const {
         const auto& list = positions_[kind];
         for (auto it = std::lower_bound(list.begin(), list.end(), from); it != list.end(); ++it)
             if (!takenAt(*it)) return *it;
@@ -170,48 +248,52 @@ private:
     }
 
     // The same for two such characters in a row ("[[" or "]]").
-    std::size_t nextPair(Kind kind, std::size_t from) const {
+    std::size_t nextPair(List kind, std::size_t from) const {
         for (auto at = next(kind, from); at != npos; at = next(kind, at + 1))
             if (at + 1 < text_.size() && kindOf(text_[at + 1]) == kind && !takenAt(at + 1)) return at;
         return npos;
     }
 
-    // A stage's pieces join the earlier ones; those inside a new piece are
-    // part of its text and no longer pieces of their own.
-    void add(std::vector<Piece>& found) {
-        if (found.empty()) return;
-        std::vector<Piece> merged;
-        merged.reserve(taken_.size() + found.size());
+    // A stage's pieces (in found_) join the earlier ones; those inside a new
+    // piece are part of its text and no longer pieces of their own.
+    void addFound() {
+        if (found_.empty()) return;
+        merged_.clear();
+        merged_.reserve(taken_.size() + found_.size());
         auto old = taken_.begin();
-        for (const Piece& piece : found) {
-            for (; old != taken_.end() && old->begin < piece.begin; ++old) merged.push_back(*old);
+        for (const Piece& piece : found_) {
+            for (; old != taken_.end() && old->begin < piece.begin; ++old) merged_.push_back(*old);
             while (old != taken_.end() && old->end <= piece.end) ++old;
-            merged.push_back(piece);
+            merged_.push_back(piece);
         }
-        merged.insert(merged.end(), old, taken_.end());
-        taken_ = std::move(merged);
+        merged_.insert(merged_.end(), old, taken_.end());
+        taken_.swap(merged_);
     }
 
-    // "\(name:.*?suffix": "(" and the macro name with its colon (any letter
-    // case when `anyCase`), then the shortest stretch up to the suffix (")"
-    // or "]]"). A name without its suffix ends the stage: no later one can
-    // end either.
-    void takeMacros(std::string_view lowerName, bool anyCase, Kind suffix, SourceLineType type) {
-        std::vector<Piece> found;
-        for (auto at = next(kOpenParen, 0); at != npos; at = next(kOpenParen, at + 1)) {
-            // The name's letters cannot have been taken: a piece starts with
-            // "(", "[" or a line break.
-            const bool named = anyCase ? equalsIgnoringAsciiCase(text_, at + 1, lowerName)
-                                       : text_.substr(at + 1, lowerName.size()) == lowerName;
-            if (!named) continue;
-            const std::size_t from = at + 1 + lowerName.size();
-            const std::size_t close = suffix == kCloseBracket ? nextPair(kCloseBracket, from) : next(kCloseParen, from);
+    // "\(name:.*?suffix": "(" and the macro name with its colon (recorded
+    // by the scan), then the shortest stretch up to the suffix (")" or
+    // "]]"). A name without its suffix ends the stage: no later one can end
+    // either.
+    void takeMacros(List macro, List suffix, SourceLineType type) {
+        found_.clear();
+        std::size_t from = 0;
+        const std::size_t nameLength = [&] {
+            for (const MacroName& name : kMacroNames)
+                if (name.list == macro) return name.lowerName.size();
+            return std::size_t{0};
+        }();
+        // The name's letters cannot have been taken: a piece starts with
+        // "(", "[" or a line break.
+        for (const std::size_t at : positions_[macro]) {
+            if (at < from || takenAt(at)) continue;
+            const std::size_t after = at + 1 + nameLength;
+            const std::size_t close = suffix == kCloseBracket ? nextPair(kCloseBracket, after) : next(kCloseParen, after);
             if (close == npos) break;
             const std::size_t end = close + (suffix == kCloseBracket ? 2 : 1);
-            found.push_back({at, end, type});
-            at = end - 1;
+            found_.push_back({at, end, type});
+            from = end;
         }
-        add(found);
+        addFound();
     }
 
     // A conditional block: from "(if:" to the "]" after which there are as
@@ -225,9 +307,10 @@ private:
                 break;
             }
         if (lastBracket == npos) return;
-        std::vector<Piece> found;
-        for (auto at = next(kOpenParen, 0); at != npos; at = next(kOpenParen, at + 1)) {
-            if (text_.compare(at, 4, "(if:") != 0) continue;
+        found_.clear();
+        std::size_t from = 0;
+        for (const std::size_t at : positions_[kIf]) {
+            if (at < from || takenAt(at)) continue;
             if (lastBracket < at + 4) break;
             std::size_t opened = 0;
             std::size_t closed = 0;
@@ -245,62 +328,76 @@ private:
                     }
                 }
             }
-            found.push_back({at, end, SourceLineType::conditional});
-            at = end - 1;
+            found_.push_back({at, end, SourceLineType::conditional});
+            from = end;
         }
-        add(found);
+        addFound();
     }
 
     void takeNewLines() {
-        std::vector<Piece> found;
+        found_.clear();
         for (auto at = next(kNewLine, 0); at != npos; at = next(kNewLine, at + 1))
-            found.push_back({at, at + 1, SourceLineType::newLine});
-        add(found);
+            found_.push_back({at, at + 1, SourceLineType::newLine});
+        addFound();
     }
 
     // "\[\[.*?\]\]"
     void takeLinks() {
-        std::vector<Piece> found;
+        found_.clear();
         for (auto open = nextPair(kOpenBracket, 0); open != npos; open = nextPair(kOpenBracket, open)) {
             const auto close = nextPair(kCloseBracket, open + 2);
             if (close == npos) break;
-            found.push_back({open, close + 2, SourceLineType::link});
+            found_.push_back({open, close + 2, SourceLineType::link});
             open = close + 2;
         }
-        add(found);
+        addFound();
     }
 
     // The source lines in text order: the pieces (a conditional block as the
     // lines of its block) and the text runs between them, cut at "§§§".
-    std::vector<SourceLine> ordered(int depth) const {
-        std::vector<SourceLine> result;
-        result.reserve(taken_.size() * 2 + 1);
+    void ordered(int depth, std::vector<LineView>& out) const {
         auto addText = [&](std::size_t from, std::size_t to) {
             if (from >= to) return;
-            for (auto part : TWNMarkup::split(text_.substr(from, to - from), kArgumentSeparator))
-                if (!TWNMarkup::isBlank(part)) result.push_back({std::string(part), SourceLineType::text});
+            const std::string_view run = text_.substr(from, to - from);
+            std::size_t partStart = 0;
+            for (;;) {
+                const std::size_t at = run.find(kArgumentSeparator, partStart);
+                const std::string_view part = run.substr(partStart, at == npos ? npos : at - partStart);
+                if (!TWNMarkup::isBlank(part)) out.push_back({part, SourceLineType::text});
+                if (at == npos) break;
+                partStart = at + kArgumentSeparator.size();
+            }
         };
         std::size_t at = 0;
         for (const Piece& piece : taken_) {
             addText(at, piece.begin);
             const std::string_view source = text_.substr(piece.begin, piece.end - piece.begin);
             if (piece.type == SourceLineType::conditional) {
-                auto block = blockLines(source, depth + 1);
-                result.insert(result.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+                // A stretch of a text already cut holds no stray bytes: the
+                // block's lines need no corrected copy of their own.
+                std::string unused;
+                blockLines(source, depth + 1, out, unused);
             } else {
-                result.push_back({std::string(source), piece.type});
+                out.push_back({source, piece.type});
             }
             at = piece.end;
         }
         addText(at, text_.size());
-        return result;
     }
 
     std::string_view text_;
-    std::string sanitized_;
-    std::array<std::vector<std::size_t>, kKinds> positions_;
-    std::vector<Piece> taken_;  // by position, none inside another
+    std::array<std::vector<std::size_t>, kLists>& positions_;
+    std::vector<Piece>& taken_;  // by position, none inside another
+    std::vector<Piece>& found_;  // the current stage's pieces
+    std::vector<Piece>& merged_;
 };
+
+std::vector<SourceLine> copied(const std::vector<LineView>& views) {
+    std::vector<SourceLine> lines;
+    lines.reserve(views.size());
+    for (const LineView& view : views) lines.push_back({std::string(view.source), view.type});
+    return lines;
+}
 
 // Image, sound effect and music: "(name: file§§§subtitle)".
 std::optional<std::pair<std::string, std::string>> fileArguments(std::string_view source) {
@@ -324,22 +421,8 @@ std::optional<double> delayArgument(std::string_view source) {
     return seconds ? TWNMarkup::readableDelaySeconds(*seconds) : -1.0;
 }
 
-std::string_view startOfKey(const std::string& key, std::string_view prefix) {
-    return std::string_view(key).substr(0, prefix.size());
-}
-
-}  // namespace
-
-std::vector<TWNPassage::SourceLine> TWNPassage::sourceLines(const std::string& text) {
-    return Cutter::lines(text, 0);
-}
-
-std::vector<TWNPassage::SourceLine> TWNPassage::conditionalBlockLines(const std::string& block) {
-    return Cutter::blockLines(block, 1);
-}
-
-std::vector<TWNPassage::LogicElement> TWNPassage::textElements(std::string_view text) {
-    std::vector<LogicElement> elements;
+// The text and variable elements of one run of text, appended to `elements`.
+void appendTextElements(std::string_view text, std::vector<LogicElement>& elements) {
     // A reference starts at a "$" at the start or after a blank and runs to
     // the next blank; the blanks on either side belong to it.
     std::size_t textStart = 0;
@@ -359,8 +442,33 @@ std::vector<TWNPassage::LogicElement> TWNPassage::textElements(std::string_view 
         textStart = end < text.size() ? end + 1 : end;
         i = end;
     }
-    if (!any) return {LogicElement::text(std::string(text))};
-    if (textStart < text.size()) elements.push_back(LogicElement::text(std::string(text.substr(textStart))));
+    if (!any) elements.push_back(LogicElement::text(std::string(text)));
+    else if (textStart < text.size()) elements.push_back(LogicElement::text(std::string(text.substr(textStart))));
+}
+
+std::string_view startOfKey(const std::string& key, std::string_view prefix) {
+    return std::string_view(key).substr(0, prefix.size());
+}
+
+}  // namespace
+
+std::vector<TWNPassage::SourceLine> TWNPassage::sourceLines(const std::string& text) {
+    std::vector<LineView> views;
+    std::string sanitized;
+    Cutter::lines(text, 0, views, sanitized);
+    return copied(views);
+}
+
+std::vector<TWNPassage::SourceLine> TWNPassage::conditionalBlockLines(const std::string& block) {
+    std::vector<LineView> views;
+    std::string sanitized;
+    Cutter::blockLines(block, 1, views, sanitized);
+    return copied(views);
+}
+
+std::vector<TWNPassage::LogicElement> TWNPassage::textElements(std::string_view text) {
+    std::vector<LogicElement> elements;
+    appendTextElements(text, elements);
     return elements;
 }
 
@@ -370,7 +478,7 @@ std::vector<TWNPassage::LogicElement> TWNPassage::conditionalStartElements(std::
     if (open == npos) return {};
     const auto close = text.rfind(')');
     if (close == npos || close < open + 4) return {};
-    auto condition = TWNCondition::fromMarkup(std::string(text.substr(open, close - open + 1)));
+    auto condition = TWNCondition::fromMarkup(text.substr(open, close - open + 1));
     if (!condition) return {};
     return {LogicElement::conditionalStart(std::move(*condition))};
 }
@@ -382,7 +490,7 @@ std::vector<TWNPassage::LogicElement> TWNPassage::autoSwitchIfElements(std::stri
     if (start.empty()) return {};
     const auto match = findLink(line, 0);
     if (!match) return {};
-    auto link = TWNLink::fromMarkup(std::string(line.substr(match->begin, match->end - match->begin)), storyId);
+    auto link = TWNLink::fromMarkup(line.substr(match->begin, match->end - match->begin), storyId);
     if (!link) return {};
     return {LogicElement::autoSwitchIf(std::get<LogicElement::ConditionalStart>(start[0].value()).condition,
                                        std::move(*link))};
@@ -404,17 +512,21 @@ std::vector<TWNPassage::LogicElement> TWNPassage::parseText(const std::string& t
     auto add = [&elements](std::vector<LogicElement> more) {
         elements.insert(elements.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    const auto lines = sourceLines(text);
+    std::vector<LineView> lines;
+    std::string sanitized;
+    Cutter::lines(text, 0, lines, sanitized);
     elements.reserve(lines.size());
     for (const auto& line : lines) {
         switch (line.type) {
-            case SourceLineType::text: add(textElements(line.source)); break;
+            case SourceLineType::text: appendTextElements(line.source, elements); break;
             case SourceLineType::conditional: break;
             case SourceLineType::varSetter:
-                if (auto setter = TWNVarSetter::fromMarkup(line.source)) elements.push_back(LogicElement::varSetter(*setter));
+                if (auto setter = TWNVarSetter::fromMarkup(line.source))
+                    elements.push_back(LogicElement::varSetter(std::move(*setter)));
                 break;
             case SourceLineType::link:
-                if (auto link = TWNLink::fromMarkup(line.source, storyId)) elements.push_back(LogicElement::link(*link));
+                if (auto link = TWNLink::fromMarkup(line.source, storyId))
+                    elements.push_back(LogicElement::link(std::move(*link)));
                 break;
             case SourceLineType::image:
                 if (auto file = fileArguments(line.source)) elements.push_back(LogicElement::image(file->first, file->second));
@@ -456,7 +568,8 @@ TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t stor
     for (auto child : xmlElement.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
     }
-    auto logicElements = parseText(decodingHTMLEntities(text), storyId);
+    if (text.find('&') != std::string::npos) text = decodingHTMLEntities(text);
+    auto logicElements = parseText(text, storyId);
 
     // Warn authors of a passage that offers too few ways on.
     int census = 0;

@@ -34,13 +34,13 @@ std::optional<std::pair<std::string, TWNVarSetter::SetterOperator>> TWNVarSetter
     return std::make_pair(TWNMarkup::trimmed(parts[0]), SetterOperator::setTo(std::move(*value)));
 }
 
-std::optional<TWNVarSetter> TWNVarSetter::fromMarkup(const std::string& markup) {
+std::optional<TWNVarSetter> TWNVarSetter::fromMarkup(std::string_view markup) {
     // "\(set:(.*?)\)": from the first "(set:" to the next ")".
     const auto start = markup.find("(set:");
-    if (start == std::string::npos) return std::nullopt;
+    if (start == std::string_view::npos) return std::nullopt;
     const auto close = markup.find(')', start + 5);
-    if (close == std::string::npos) return std::nullopt;
-    const std::string_view stretch = std::string_view(markup).substr(start + 5, close - start - 5);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view stretch = markup.substr(start + 5, close - start - 5);
 
     if (auto assignment = parseAssignment(stretch))
         return TWNVarSetter(std::move(assignment->first), std::move(assignment->second));

@@ -44,7 +44,7 @@ public:
 
     /// Reads a "(set: ...)" macro; nothing when it holds neither an
     /// assignment with a readable value nor a counter step.
-    static std::optional<TWNVarSetter> fromMarkup(const std::string& markup);
+    static std::optional<TWNVarSetter> fromMarkup(std::string_view markup);
     /// The assignment inside a set macro: "=" or " to " and a value.
     static std::optional<std::pair<std::string, SetterOperator>> parseAssignment(std::string_view stretch);
 

@@ -4,10 +4,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
-#include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Console.hpp"
 #include "story/state/TWNStory.hpp"
@@ -33,38 +34,40 @@ public:
         // findPassage asks for the numbers in their printed form only.
         if (error != std::errc() || end != digits.data() + digits.size() || std::to_string(number) != digits)
             return;
-        numbersByName_[tableKey.substr(0, at)].insert(number);
+        std::vector<std::int64_t>& numbers = numbersByName_[tableKey.substr(0, at)];
+        const auto place = std::lower_bound(numbers.begin(), numbers.end(), number);
+        if (place == numbers.end() || *place != number) numbers.insert(place, number);
     }
 
     // The table key findPassage would find for `key` in a table of the added
-    // keys: the key itself, else the name in the key's story number, the 99
-    // numbers after it, then 0 up.
-    std::optional<std::string> find(const std::string& key, const std::string& keyInTable,
-                                     const TWNPassageTable& passages) const {
-        if (passages.contains(keyInTable)) return keyInTable;
+    // keys when the key itself is not in the table: the name in the key's
+    // story number, the 99 numbers after it, then 0 up.
+    std::optional<std::string> findOther(const std::string& key) const {
         const auto [name, storyNumber] = TWNPassage::splitKey(key);
         const std::string nameInTable = TWNStory::tableKey(name);
         const auto it = numbersByName_.find(nameInTable);
         if (it == numbersByName_.end()) return std::nullopt;
-        const std::set<std::int64_t>& numbers = it->second;
+        const std::vector<std::int64_t>& numbers = it->second;
         const auto keyFor = [&](std::int64_t number) {
             return nameInTable + std::string(kSeparator) + std::to_string(number);
         };
-        if (numbers.contains(storyNumber)) return keyFor(storyNumber);
+        if (std::binary_search(numbers.begin(), numbers.end(), storyNumber)) return keyFor(storyNumber);
         const std::int64_t last = storyNumber > std::numeric_limits<std::int64_t>::max() - 99
                                       ? std::numeric_limits<std::int64_t>::max()
                                       : storyNumber + 99;
         if (storyNumber < last) {
-            if (auto after = numbers.upper_bound(storyNumber); after != numbers.end() && *after <= last)
+            if (auto after = std::upper_bound(numbers.begin(), numbers.end(), storyNumber);
+                after != numbers.end() && *after <= last)
                 return keyFor(*after);
         }
-        if (auto first = numbers.lower_bound(0); first != numbers.end() && *first < storyNumber)
+        if (auto first = std::lower_bound(numbers.begin(), numbers.end(), std::int64_t{0}); first != numbers.end() && *first < storyNumber)
             return keyFor(*first);
         return std::nullopt;
     }
 
 private:
-    std::unordered_map<std::string, std::set<std::int64_t>> numbersByName_;
+    // Each name's story numbers in ascending order (mostly just one).
+    std::unordered_map<std::string, std::vector<std::int64_t>> numbersByName_;
 };
 
 }  // namespace
@@ -81,9 +84,14 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
     // Wrapping the source gives a sequence of story elements one root. The
     // parser builds what it can of a document that is not well-formed; it
     // loads no external entities.
-    const std::string wrapped = "<things>" + twineArchiveAsXml(source) + "</things>";
+    std::string wrapped;
+    wrapped.reserve(source.size() + 128);
+    wrapped = "<things>";
+    appendTwineArchiveAsXml(source, wrapped);
+    wrapped += "</things>";
     pugi::xml_document document;
-    document.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default, pugi::encoding_utf8);
+    // Parsed where it lies: the document's texts point into `wrapped`.
+    document.load_buffer_inplace(wrapped.data(), wrapped.size(), pugi::parse_default, pugi::encoding_utf8);
 
     DefinedPassages defined;
     for (const pugi::xml_node things : document.children("things")) {
@@ -95,9 +103,12 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
                 std::string keyInTable = tableKey(passage->key);
                 // With no passage read yet, findPassage looks in the built-in stories.
                 std::optional<std::string> found;
+                const auto place = story.passages.lower_bound(keyInTable);
                 if (story.passages.empty()) {
                     if (auto builtIn = findPassage(passage->key, story.passages, language)) found = builtIn->key;
-                } else if (auto existing = defined.find(passage->key, keyInTable, story.passages)) {
+                } else if (place != story.passages.end() && place->first == keyInTable) {
+                    found = place->second.key;
+                } else if (auto existing = defined.findOther(passage->key)) {
                     found = story.passages.at(*existing).key;
                 }
                 if (found)
@@ -105,7 +116,7 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
                                       " already defined in other story:" + *found);
                 if (passage->key.starts_with("Start")) story.firstPassageKey = passage->key;
                 defined.add(keyInTable);
-                story.passages.insert_or_assign(std::move(keyInTable), std::move(*passage));
+                story.passages.insert_or_assign(place, std::move(keyInTable), std::move(*passage));
             }
             ++storyNumber;
         }

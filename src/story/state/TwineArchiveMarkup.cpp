@@ -75,7 +75,12 @@ std::size_t copyStartTag(std::string_view source, std::size_t at, std::string& o
 
 std::string twineArchiveAsXml(std::string_view source) {
     std::string out;
-    out.reserve(source.size() + 64);
+    appendTwineArchiveAsXml(source, out);
+    return out;
+}
+
+void appendTwineArchiveAsXml(std::string_view source, std::string& out) {
+    out.reserve(out.size() + source.size() + 64);
     std::size_t i = 0;
     while (i < source.size()) {
         const std::size_t lt = source.find('<', i);
@@ -100,5 +105,4 @@ std::string twineArchiveAsXml(std::string_view source) {
             i = lt + 1;
         }
     }
-    return out;
 }

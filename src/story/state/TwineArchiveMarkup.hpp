@@ -11,3 +11,5 @@
 #include <string_view>
 
 std::string twineArchiveAsXml(std::string_view source);
+/// The same, appended to `out`.
+void appendTwineArchiveAsXml(std::string_view source, std::string& out);

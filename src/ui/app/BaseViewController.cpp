@@ -2,6 +2,7 @@
 
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Application.hpp"
+#include "platform/RunLoop.hpp"
 #include "utilities/BKFText.hpp"
 
 BaseViewController::BaseViewController(std::shared_ptr<QLMGameFlowController> gameFlow)

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "platform/NotificationCenter.hpp"
-#include "platform/RunLoop.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "ui/app/ScreenStack.hpp"
+
+namespace platform {
+class Timer;
+}  // namespace platform
 
 class QLMGameFlowController;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/RunLoop.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/GeneralPersistence.hpp"

@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/RunLoop.hpp"
 #include "story/engine/TWNPassage.hpp"
 #include "ui/chat/ChatShowCoordinator.hpp"
+
+namespace platform {
+class Timer;
+}  // namespace platform
 
 class ChatDisplayCoordinatorDelegate {
 public:

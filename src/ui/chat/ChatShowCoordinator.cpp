@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include "platform/RunLoop.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/GeneralPersistence.hpp"

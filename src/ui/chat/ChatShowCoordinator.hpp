@@ -22,9 +22,12 @@
 #include <variant>
 
 #include "game/QLMButtonType.hpp"
-#include "platform/RunLoop.hpp"
 #include "story/engine/TWNLink.hpp"
 #include "story/engine/TWNPassage.hpp"
+
+namespace platform {
+class Timer;
+}  // namespace platform
 
 /// What the coordinator asks of the chat sheet. Every completion it passes is
 /// empty.

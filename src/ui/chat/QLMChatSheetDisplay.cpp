@@ -6,6 +6,7 @@
 #include "audio/SpeechManager.hpp"
 #include "game/NotificationAction.hpp"
 #include "game/QLMGameFlowController.hpp"
+#include "platform/RunLoop.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"

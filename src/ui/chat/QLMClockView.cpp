@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/SoundManager.hpp"
+#include "platform/RunLoop.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/GeneralPersistence.hpp"
 

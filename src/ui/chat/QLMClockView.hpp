@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/PlistValue.hpp"
-#include "platform/RunLoop.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "ui/chat/QLMClockViewDelegate.hpp"
+
+namespace platform {
+class Timer;
+}  // namespace platform
 
 class QLMClockView : public platform::View {
 public:

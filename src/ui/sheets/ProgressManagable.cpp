@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/RunLoop.hpp"
 #include "utilities/BKFConvenience.hpp"
 
 ProgressManagable::ProgressManagable() : alive_(std::make_shared<bool>(true)) {}

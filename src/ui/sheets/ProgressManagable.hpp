@@ -21,7 +21,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/RunLoop.hpp"
+namespace platform {
+class Timer;
+}  // namespace platform
+
 
 class ProgressManagable {
 public:

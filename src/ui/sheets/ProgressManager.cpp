@@ -2,6 +2,7 @@
 
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
+#include "platform/RunLoop.hpp"
 #include "ui/sheets/QLMButtonSheetController.hpp"
 #include "ui/sheets/TurningWheels.hpp"
 #include "utilities/BKFConvenience.hpp"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "platform/Console.hpp"
 #include "story/engine/TWNPassage.hpp"
@@ -149,6 +150,24 @@ TEST(TWNPassageParser, SourceLines) {
         {"(if: $x is 1)", T::conditionalStart}, {"[[a->b]]", T::link}, {"", T::conditionalEnd},
     };
     EXPECT_EQ(TWNPassage::sourceLines("Hi (set: $x++)\n(if: $x is 1)[[[a->b]]]"), expected);
+}
+
+TEST(TWNPassageParser, SourceLinesOfCorrectedTextAndOfOneTextAfterAnother) {
+    using T = TWNPassage::SourceLineType;
+    using Lines = std::vector<TWNPassage::SourceLine>;
+    // Stray bytes inside a block: its lines are cut from the corrected text.
+    EXPECT_EQ(TWNPassage::sourceLines("(if: $x is 1)[a\xFF(set: $y++)]\xFE"),
+              (Lines{{"(if: $x is 1)", T::conditionalStart}, {"a\xEF\xBF\xBD", T::text},
+                     {"(set: $y++)", T::varSetter}, {"", T::conditionalEnd}, {"\xEF\xBF\xBD", T::text}}));
+    EXPECT_EQ(TWNPassage::conditionalBlockLines("(if: $x is 1)[b\xFE]"),
+              (Lines{{"(if: $x is 1)", T::conditionalStart}, {"b\xEF\xBF\xBD", T::text}, {"", T::conditionalEnd}}));
+    // A text cut after a long nested one owes nothing to it.
+    std::string nested;
+    for (int i = 0; i < 5; ++i) nested += "(if: $x is 1)[(set: $a to 2)\n[[go->There]](delay: 1)";
+    nested += std::string(5, ']');
+    EXPECT_EQ(TWNPassage::sourceLines(nested).size(), 5u * 6u);
+    EXPECT_EQ(TWNPassage::sourceLines("(set: $b to 1) plain"),
+              (Lines{{"(set: $b to 1)", T::varSetter}, {" plain", T::text}}));
 }
 
 std::optional<TWNPassage> readElement(const char* xml, std::vector<std::string>* console = nullptr) {
