@@ -183,6 +183,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
     }
     window->wakeEvent_ = SDL_RegisterEvents(1);
     window->compositor_ = std::make_unique<Compositor>(window->renderer_, 1.0);
+    // The software renderer draws into the window's own image, which keeps
+    // its pixels: a frame composes and puts on the screen only what changed.
+    SDL_RendererInfo info{};
+    window->outputKept_ =
+        SDL_GetRendererInfo(window->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    window->compositor_->setOutputKept(window->outputKept_);
     window->updatePixelScale();
     return window;
 }
@@ -237,7 +243,17 @@ void DesktopWindow::drawFrame(Scene& scene, Nanoseconds now) {
     std::vector<DrawItem> items;
     scene.collect(items, now);
     compositor_->drawFrame(items, scene.background());
-    SDL_RenderPresent(renderer_);
+    if (!outputKept_) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    const auto& changed = compositor_->changedInLastFrame();
+    if (changed.empty()) return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(changed.size());
+    for (const PixelRect& r : changed) rects.push_back({r.x, r.y, r.width, r.height});
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 void DesktopWindow::handle(const SDL_Event& event, Scene& scene, bool& redraw, bool& closed) {
@@ -363,6 +379,8 @@ void DesktopWindow::run(RunLoop& loop, Scene& scene) {
         Nanoseconds now = clock->monotonicNow();
         const bool animating = scene.isAnimating(now);
         if (redraw || animating || scene.needsRedraw()) {
+            // Shown again, exposed or resized: the window's pixels are gone.
+            if (redraw) compositor_->invalidate();
             drawFrame(scene, now);
             lastFrame = now;
             redraw = false;

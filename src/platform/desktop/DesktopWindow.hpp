@@ -63,6 +63,7 @@ private:
     std::unique_ptr<Compositor> compositor_;
     Uint32 wakeEvent_ = 0;
     bool mouseDown_ = false;
+    bool outputKept_ = false;  // software renderer on the window's image
 };
 
 /// The game's key for an SDL key event; nothing for keys the game does not
