@@ -70,10 +70,14 @@ double heapInUseMegabytes() {
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024 * 1024);
 }
 
-/// The chat's hyphenation of every text it shows.
+/// The chat's hyphenation of every text it shows. The player's record of
+/// the screens' actions is the harness's, not the program's: it is emptied
+/// at every passage.
 class HyphenatingChat : public PlayObserver {
 public:
+    explicit HyphenatingChat(StoryPlayer& player) : player_(player) {}
     void passageShown(const std::string&, std::int64_t, const std::vector<TWNPassage::OutputElement>& messages) override {
+        player_.screens().seen.clear();
         for (const auto& element : messages) {
             if (const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value())) {
                 auto shown = softHyphenatedForCurrentLocale(text->text);
@@ -83,6 +87,9 @@ public:
         }
     }
     int texts = 0;
+
+private:
+    StoryPlayer& player_;
 };
 
 /// Plays one whole game and prints "name value" lines; 0 when it played.
@@ -93,7 +100,7 @@ int playWholeGame(int language) {
     std::map<std::string, double> figures;
     try {
         StoryPlayer player({Pick::First, 0, {}, 0, false, std::nullopt, 14});
-        HyphenatingChat chat;
+        HyphenatingChat chat(player);
         player.setObserver(&chat);
         player.startNewGame(locale);
         figures["start_anon_mb"] = statusMegabytes("RssAnon");
@@ -104,6 +111,7 @@ int playWholeGame(int language) {
         player.playToLast();
         player.endTheGame(Ending::Booked);
         platform::runPendingBackgroundWork();
+        player.screens().seen = {};
         figures["texts"] = chat.texts;
         figures["passages"] = static_cast<double>(player.log().keys.size());
         figures["rss_mb"] = statusMegabytes("VmRSS");
