@@ -186,6 +186,18 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
             added[code].assign(list.begin() + static_cast<std::ptrdiff_t>(text.count), list.end());
         }
     }
+    // A file written whole needs the elements it already had again: the same
+    // first ones of the archive in memory while nothing but appends changed
+    // it (anything else clears the kept sizes, and the save it queues writes
+    // everything).
+    const auto storedElements = [&](const std::string& code, std::size_t count) -> std::optional<std::vector<Element>> {
+        std::lock_guard lock(mutex_);
+        if (!fileTextValid_ || !archive_) return std::nullopt;
+        const auto entry = archive_->find(code);
+        if (count == 0) return std::vector<Element>{};
+        if (entry == archive_->end() || entry->second.size() < count) return std::nullopt;
+        return std::vector<Element>(entry->second.begin(), entry->second.begin() + static_cast<std::ptrdiff_t>(count));
+    };
     const std::string_view opening = platform::propertyListArrayOpening();
     const std::string_view closing = platform::propertyListArrayClosing();
     std::vector<std::pair<std::filesystem::path, int>> written;
@@ -209,26 +221,36 @@ void GeneralPersistenceArchive::saveLoadedArchive() {
     bool allWritten = true;
     for (const auto& code : TWNStory::languageCodes()) {
         auto& text = fileText_[code];
-        const std::size_t storedSize = text.elementsXml.size();
-        for (const auto& element : added[code])
-            text.elementsXml += platform::propertyListArrayElementXml(BKFSerializable::serialize(element));
+        const std::size_t storedSize = text.elementsSize;
+        const std::size_t storedCount = text.count;
+        std::string addedXml = elementsXmlOf(added[code]);
+        text.elementsSize += addedXml.size();
         text.count += added[code].size();
         const auto path = archiveFilePath(code);
         // A file this run wrote and that holds elements gets only the new
         // elements and the closing, written over its old closing.
         if (text.onDisk && storedSize > 0) {
             if (added[code].empty()) continue;
-            std::string tail = text.elementsXml.substr(storedSize);
-            tail += closing;
+            addedXml += closing;
             if (const int fd = platform::Files::writeInPlace(path, opening.size() + storedSize + closing.size(),
-                                            opening.size() + storedSize, tail);
+                                            opening.size() + storedSize, addedXml);
                 fd >= 0) {
                 written.emplace_back(path, fd);
                 if (afterLanguageWriteHook) afterLanguageWriteHook(code);
                 continue;
             }
+            addedXml.resize(addedXml.size() - closing.size());
         }
-        text.onDisk = writeFile(path, code, platform::propertyListArrayXml(text.elementsXml));
+        const auto stored = storedElements(code, storedCount);
+        if (!stored) {
+            // Replaced meanwhile: the save that change queued writes it.
+            text.onDisk = false;
+            allWritten = false;
+            continue;
+        }
+        std::string elementsXml = elementsXmlOf(*stored) + addedXml;
+        text.elementsSize = elementsXml.size();
+        text.onDisk = writeFile(path, code, platform::propertyListArrayXml(elementsXml));
         allWritten = allWritten && text.onDisk;
         if (afterLanguageWriteHook) afterLanguageWriteHook(code);
     }

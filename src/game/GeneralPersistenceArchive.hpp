@@ -150,8 +150,8 @@ private:
                        const std::map<std::string, std::string>& texts);
     std::filesystem::path stepsFilePath() const;
     void appendLocked(const Step& step);
-    /// Writes the files of the archive in memory from the kept XML texts,
-    /// writing XML only for elements added since the last save. Takes the
+    /// Writes the files of the archive in memory, appending in place only
+    /// the XML of elements added since the last save where it can. Takes the
     /// memory lock only to copy what the files lack, so readers and the
     /// main thread's changes never wait for the disk.
     void saveLoadedArchive();
@@ -164,12 +164,14 @@ private:
     /// Guards the files and `fileText_`; taken before `mutex_`, never after.
     std::mutex fileMutex_;
     std::optional<Archive> archive_;
-    /// Per language code, the XML of the first `count` elements of the
-    /// archive in memory, as they stand in its file. Valid only while
-    /// `fileTextValid_`; any change other than an append clears it.
+    /// Per language code, how many of the first elements of the archive in
+    /// memory its file holds and the bytes of their XML there (the text
+    /// itself is made again from the elements when a file is written whole).
+    /// Valid only while `fileTextValid_`; any change other than an append
+    /// clears it.
     struct FileText {
         std::size_t count = 0;
-        std::string elementsXml;
+        std::size_t elementsSize = 0;
         bool onDisk = false;  // the file holds exactly this text
     };
     std::map<std::string, FileText> fileText_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <atomic>
 #include <memory>
@@ -394,6 +395,31 @@ TEST_F(ArchiveTest, EveryAppendLeavesTheFilesAsAWholeWriteWouldAndLoadsBack) {
             const auto& expected = inMemory.count(code) ? inMemory.at(code) : std::vector<Element>{};
             const auto& got = loaded.count(code) ? loaded.at(code) : std::vector<Element>{};
             EXPECT_EQ(PlistArray(forms(got)), storedForms(expected)) << code;
+        }
+    }
+}
+
+// Where a file is no longer as this run left it, an append cannot go in
+// place: the file is written whole again, every element from memory.
+TEST_F(ArchiveTest, AFileChangedBehindTheArchiveIsWrittenWholeWithEveryElement) {
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> changes{
+        {"removed", [](const fs::path& path) { fs::remove(path); }},
+        {"grown", [](const fs::path& path) { std::ofstream(path, std::ios::app) << ' '; }},
+    };
+    const auto steps = variedSteps();
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        GeneralPersistenceArchive run;
+        run.resetArchive();
+        run.appendStoryToArchive(steps[0]);
+        run.appendStoryToArchive(steps[1]);
+        change(file("EN"));
+        run.appendStoryToArchive(steps[2]);
+        run.appendStoryToArchive(steps[3]);
+        const Archive inMemory = run.archiveForLanguage();
+        for (const auto& code : {"EN", "DE"}) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(readRaw(file(code)), wholeFileText(inMemory.at(code)));
         }
     }
 }
