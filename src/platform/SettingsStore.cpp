@@ -402,7 +402,13 @@ void SettingsStore::followApplicationLife(NotificationCenter& center) {
     const auto flushNow = [this](const Notification&) { flush(); };
     lifeObservers_.push_back(center.addObserver(Application::willResignActiveNotification, nullptr, flushNow));
     lifeObservers_.push_back(center.addObserver(Application::didEnterBackgroundNotification, nullptr, flushNow));
-    lifeObservers_.push_back(center.addObserver(Application::willTerminateNotification, nullptr, flushNow));
+    // A program that ends leaves its file whole, as a closing store does,
+    // so that the file alone holds everything.
+    lifeObservers_.push_back(center.addObserver(Application::willTerminateNotification, nullptr,
+                                                [this](const Notification&) {
+                                                    std::lock_guard writing(writer_->writing);
+                                                    writeIfBehind(WriteKind::closing);
+                                                }));
     lifeObservers_.push_back(center.addObserver(Application::didBecomeActiveNotification, nullptr,
                                                 [this](const Notification&) { reloadIfChanged(); }));
 }

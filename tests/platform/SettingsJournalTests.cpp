@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Application.hpp"
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
+#include "platform/NotificationCenter.hpp"
 #include "platform/PropertyList.hpp"
 #include "platform/SettingsStore.hpp"
 #include "support/TemporaryDirectory.hpp"
@@ -114,6 +116,27 @@ TEST_F(SettingsJournalTest, EveryKindOfChangeReadsBackAndOnlyTheJournalGrows) {
     ASSERT_TRUE(whole && whole->dictionary());
     EXPECT_EQ(*whole->dictionary(), last);
     EXPECT_EQ(loaded(), last);
+}
+
+TEST_F(SettingsJournalTest, GoingToTheBackgroundAppendsAndTheProgramsEndLeavesTheFileWhole) {
+    NotificationCenter center;
+    SettingsStore store(file);
+    store.followApplicationLife(center);
+    store.setDictionary("Story", story(1));
+    ASSERT_TRUE(store.flush());
+    store.setDictionary("Story", story(2));
+    store.setInteger("Count", 3);
+    center.post(Application::didEnterBackgroundNotification, Application::shared());
+    EXPECT_EQ(loaded(), valuesOf(store));
+    const auto appended = readPropertyListFile(file);
+    ASSERT_TRUE(appended && appended->dictionary());
+    EXPECT_NE(*appended->dictionary(), valuesOf(store));  // the last changes are in the journal
+
+    center.post(Application::willTerminateNotification, Application::shared());
+    const auto whole = readPropertyListFile(file);
+    ASSERT_TRUE(whole && whole->dictionary());
+    EXPECT_EQ(*whole->dictionary(), valuesOf(store));
+    EXPECT_EQ(loaded(), valuesOf(store));
 }
 
 TEST_F(SettingsJournalTest, AWriteCutOffAnywhereLeavesTheValuesOfTheWriteBeforeIt) {
