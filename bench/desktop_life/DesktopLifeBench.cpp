@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <future>
 #include <memory>
 
 #include "Scenes.hpp"
@@ -59,9 +60,12 @@ struct PlayingGame {
         auto& notifications = NotificationManager::shared();
         if (notifications.delegate.get() == dynamic_cast<NotificationManagerDelegate*>(released.lock().get()))
             notifications.delegate.reset();
-        // What the game left for later, on the loop or the queues, is its
-        // own: it ends here, not in the next game's measurement.
-        platform::waitUntilBackgroundIdle();
+        // What the game left for later, on the loop or the serial queue, is
+        // its own: it ends here, not in the next game's measurement. (Not
+        // every background item: a music fade runs on the wall clock.)
+        std::promise<void> saved;
+        platform::serialQueue().async([&saved] { saved.set_value(); });
+        saved.get_future().wait();
         platform::RunLoop::main().clear();
         return released.expired() && flow.expired();
     }
