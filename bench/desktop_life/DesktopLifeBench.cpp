@@ -62,7 +62,8 @@ struct PlayingGame {
             notifications.delegate.reset();
         // What the game left for later, on the loop or the serial queue, is
         // its own: it ends here, not in the next game's measurement. (Not
-        // every background item: a music fade runs on the wall clock.)
+        // every background item: a music fade on the pool follows the loop's
+        // clock, which stands still here, so it would never end.)
         std::promise<void> saved;
         platform::serialQueue().async([&saved] { saved.set_value(); });
         saved.get_future().wait();
