@@ -3,10 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <future>
 #include <memory>
 
 #include "Scenes.hpp"
+#include "game/NotificationManager.hpp"
+#include "game/QLMGameFlowController.hpp"
 #include "platform/Clock.hpp"
+#include "platform/DispatchQueue.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/SingleInstance.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
@@ -34,6 +38,39 @@ struct PlayingGame {
         application->handle(QLMApplication::Event::focusGained);
         platform::RunLoop::main().runUntilIdle();
     }
+    PlayingGame(const PlayingGame&) = delete;
+    PlayingGame& operator=(const PlayingGame&) = delete;
+    ~PlayingGame() { release(); }
+
+    /// Ends this game before the next run of the benchmark builds its own,
+    /// so every measured event is one game's. The scene keeps its screen
+    /// alive for drawing; nothing else may. False when the game outlives
+    /// its owners.
+    bool release() {
+        const std::weak_ptr<QLMMainViewController> released = screen;
+        const std::weak_ptr<QLMGameFlowController> flow =
+            screen ? screen->gameFlowController() : nullptr;
+        application.reset();
+        delegate.reset();
+        screen.reset();
+        window.reset();
+        render_scenes::kept().clear();
+        // The notification service holds its delegate, the screen that last
+        // asked for a notification, strongly, until another screen asks.
+        auto& notifications = NotificationManager::shared();
+        if (notifications.delegate.get() == dynamic_cast<NotificationManagerDelegate*>(released.lock().get()))
+            notifications.delegate.reset();
+        // What the game left for later, on the loop or the serial queue, is
+        // its own: it ends here, not in the next game's measurement. (Not
+        // every background item: a music fade on the pool follows the loop's
+        // clock, which stands still here, so it would never end.)
+        std::promise<void> saved;
+        platform::serialQueue().async([&saved] { saved.set_value(); });
+        saved.get_future().wait();
+        platform::RunLoop::main().clear();
+        return released.expired() && flow.expired();
+    }
+
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<QLMMainViewController> screen;
     std::shared_ptr<AppDelegate> delegate;
@@ -52,6 +89,7 @@ void BM_MinimiseAndRestore(benchmark::State& state) {
         game.application->handle(QLMApplication::Event::restored);
         platform::RunLoop::main().runUntilIdle();
     }
+    if (!game.release()) state.SkipWithError("the game outlives its owners");
 }
 BENCHMARK(BM_MinimiseAndRestore)->Unit(benchmark::kMicrosecond);
 
@@ -67,6 +105,7 @@ void BM_LinkHandedToTheRunningGame(benchmark::State& state) {
             game.application->handle(QLMApplication::Event::reopened);
         platform::RunLoop::main().runUntilIdle();
     }
+    if (!game.release()) state.SkipWithError("the game outlives its owners");
 }
 BENCHMARK(BM_LinkHandedToTheRunningGame)->Unit(benchmark::kMicrosecond);
 
