@@ -61,13 +61,24 @@ pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::str
     return child;
 }
 
-void BM_ProgramStartToFirstFrame(benchmark::State& state) {
-    if (!hasDisplay()) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
+/// True, with the benchmark skipped, when there is no display to open a
+/// window on.
+bool skippedWithoutDisplay(benchmark::State& state) {
+    if (hasDisplay()) return false;
+    state.SkipWithError("no display (run under xvfb-run -a)");
+    return true;
+}
+
+/// The folder the spawned program keeps its data and runtime files in.
+std::filesystem::path scratchFolder() {
     std::error_code ignored;
-    const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_app_bench." + std::to_string(getpid()));
+    return std::filesystem::temp_directory_path(ignored) / ("qlm_app_bench." + std::to_string(getpid()));
+}
+
+void BM_ProgramStartToFirstFrame(benchmark::State& state) {
+    if (skippedWithoutDisplay(state)) return;
+    std::error_code ignored;
+    const auto scratch = scratchFolder();
     std::filesystem::create_directories(scratch, ignored);
     for (auto _ : state) {
         const pid_t child = spawnWith({QLM_PROGRAM}, {"QLM_QUIT_AFTER_FIRST_FRAME=1", "XDG_DATA_HOME=" + scratch.string(),
@@ -108,10 +119,7 @@ double cpuSeconds(pid_t pid) {
 /// The share of a core the render tool takes while it shows `sceneName`
 /// in a real window: its CPU time over 5 s, after a second to settle.
 void measureCoreShare(benchmark::State& state, const std::string& sceneName) {
-    if (!hasDisplay()) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
+    if (skippedWithoutDisplay(state)) return;
     double share = 0;
     for (auto _ : state) {
         const pid_t child = spawnWith({QLM_RENDER_TOOL, sceneName, "--window"}, {});
@@ -183,16 +191,13 @@ pid_t spawnProgram(const std::filesystem::path& scratch, int language) {
 // answers) and "1" (the first answer). In a minute the story follows two or
 // three links: its messages come at their own pace.
 void BM_ResidentMemoryAfterAMinuteOfPlay(benchmark::State& state) {
-    if (!hasDisplay()) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
+    if (skippedWithoutDisplay(state)) return;
     if (!runShell("command -v xdotool >/dev/null")) {
         state.SkipWithError("xdotool is needed to play");
         return;
     }
     std::error_code ignored;
-    const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_app_bench." + std::to_string(getpid()));
+    const auto scratch = scratchFolder();
     for (auto _ : state) {
         std::filesystem::remove_all(scratch, ignored);
         std::filesystem::create_directories(scratch, ignored);
@@ -227,12 +232,9 @@ BENCHMARK(BM_ResidentMemoryAfterAMinuteOfPlay)->Arg(0)->Arg(1)->Unit(benchmark::
 // Start-up CPU: the whole process's user and system time (all threads) six
 // seconds after spawning, on the start screen, with nothing touched.
 void BM_StartUpCpuOfTheWholeProcess(benchmark::State& state) {
-    if (!hasDisplay()) {
-        state.SkipWithError("no display (run under xvfb-run -a)");
-        return;
-    }
+    if (skippedWithoutDisplay(state)) return;
     std::error_code ignored;
-    const auto scratch = std::filesystem::temp_directory_path(ignored) / ("qlm_app_bench." + std::to_string(getpid()));
+    const auto scratch = scratchFolder();
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
