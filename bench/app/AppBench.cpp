@@ -176,6 +176,7 @@ std::string programPath() {
 /// leaves the hyphenation English).
 pid_t spawnProgram(const std::filesystem::path& scratch, int language) {
     std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);  // each run starts on a fresh folder
     std::filesystem::create_directories(scratch / "quillmere", ignored);
     std::ofstream(scratch / "quillmere" / "settings.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
@@ -199,8 +200,6 @@ void BM_ResidentMemoryAfterAMinuteOfPlay(benchmark::State& state) {
     std::error_code ignored;
     const auto scratch = scratchFolder();
     for (auto _ : state) {
-        std::filesystem::remove_all(scratch, ignored);
-        std::filesystem::create_directories(scratch, ignored);
         const pid_t child = spawnProgram(scratch, static_cast<int>(state.range(0)));
         if (!child) {
             state.SkipWithError("cannot start the program");
@@ -238,8 +237,6 @@ void BM_StartUpCpuOfTheWholeProcess(benchmark::State& state) {
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
-        std::filesystem::remove_all(scratch, ignored);
-        std::filesystem::create_directories(scratch, ignored);
         const pid_t child = spawnProgram(scratch, static_cast<int>(state.range(0)));
         if (!child) {
             state.SkipWithError("cannot start the program");
