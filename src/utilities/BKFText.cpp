@@ -55,8 +55,24 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+// Valid UTF-8 of code points below U+0300 only (ASCII, Latin-1 and the
+// Latin extensions, "§" and the umlauts among them): none of these
+// decomposes or combines with a neighbour, so such a text is composed as it
+// is.
+bool isComposedBelowCombiningMarks(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) continue;
+        // U+0080..U+02FF: a lead byte 0xC2..0xCB and one continuation byte.
+        if (c < 0xC2 || c > 0xCB || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 bool isNfc(std::string_view text) {
-    if (isAscii(text)) return true;
+    if (isComposedBelowCombiningMarks(text)) return true;
     const auto* n = nfcNormalizer();
     if (!n) return true;
     UErrorCode status = U_ZERO_ERROR;
@@ -74,7 +90,7 @@ bool isAscii(std::string_view text) {
 }
 
 std::string nfc(std::string_view text) {
-    if (isAscii(text)) return std::string(text);
+    if (isComposedBelowCombiningMarks(text)) return std::string(text);
     const auto* n = nfcNormalizer();
     if (n && isValidUtf8(text)) {
         // Most text is composed already: checked on its UTF-8 bytes, it

@@ -70,16 +70,19 @@ std::optional<TWNLink> TWNLink::fromMarkup(std::string_view markup, std::int64_t
         }
     }
 
-    std::string text;
-    std::string target;
-    const auto parts = TWNMarkup::split(inner, "->");
-    if (parts.size() == 2) {
-        text = TWNMarkup::trimmed(parts[0]);
-        target = std::string(parts[1]);
-    } else {
-        text = TWNMarkup::trimmed(inner);
-        target = text;
+    // "text->target" with exactly one arrow; anything else is its own target.
+    std::string_view textPart = inner;
+    std::string_view target;
+    const auto arrow = inner.find("->");
+    const bool oneArrow = arrow != std::string_view::npos && inner.find("->", arrow + 2) == std::string_view::npos;
+    if (oneArrow) {
+        textPart = inner.substr(0, arrow);
+        target = inner.substr(arrow + 2);
     }
+    std::string text = TWNMarkup::trimmed(textPart);
+    if (!oneArrow) target = text;
+    if (target.empty()) return std::nullopt;
+    std::string key = TWNPassage::composeKey(target, storyId);
 
     Content content;
     // Only a text whose capitals start with "R" or "W" can be a read-more or
@@ -91,9 +94,10 @@ std::optional<TWNLink> TWNLink::fromMarkup(std::string_view markup, std::int64_t
     if (upper == "READMORE") {
         content = Content::readMore();
     } else if (upper.starts_with("WAIT:")) {
-        const auto waitParts = TWNMarkup::split(upper, ":");
-        if (waitParts.size() != 2) return std::nullopt;
-        const auto amount = BKFText::readDouble(waitParts[1]);
+        // Exactly one colon.
+        const auto colon = upper.find(':');
+        if (upper.find(':', colon + 1) != std::string::npos) return std::nullopt;
+        const auto amount = BKFText::readDouble(std::string_view(upper).substr(colon + 1));
         // No amount, or one that is not a finite number: unreadable (-1). A
         // negative amount waits nothing.
         double minutes = -1;
@@ -102,8 +106,7 @@ std::optional<TWNLink> TWNLink::fromMarkup(std::string_view markup, std::int64_t
     } else {
         content = Content::text(std::move(text));
     }
-    if (target.empty()) return std::nullopt;
-    return TWNLink(std::move(content), TWNPassage::composeKey(target, storyId));
+    return TWNLink(std::move(content), std::move(key));
 }
 
 BKFSerializable::Dictionary TWNLink::serializeEntries(BKFSerializable::Dictionary dictionary) const {

@@ -1,5 +1,7 @@
 #include "story/engine/TWNPassage.hpp"
 
+#include <charconv>
+
 #include "story/engine/TWNMarkup.hpp"
 #include "story/engine/TWNTranscription.hpp"
 #include "utilities/Overloaded.hpp"
@@ -31,16 +33,23 @@ bool sameLinkCode(const TWNLink& a, const TWNLink& b) {
 // Passage keys
 
 std::string TWNPassage::composeKey(std::string_view name, std::int64_t storyId) {
-    std::string key(name);
-    key += kKeySeparator;
-    key += std::to_string(storyId);
+    char number[24];
+    const auto numberEnd = std::to_chars(number, number + sizeof number, storyId).ptr;
+    std::string key;
+    key.reserve(name.size() + kKeySeparator.size() + static_cast<std::size_t>(numberEnd - number));
+    key.append(name).append(kKeySeparator).append(number, numberEnd);
     return key;
 }
 
 TWNPassage::SplitKey TWNPassage::splitKey(const std::string& key) {
-    const auto parts = TWNMarkup::split(key, kKeySeparator);
-    if (parts.size() == 2) {
-        if (auto number = BKFText::readInt64(parts[1])) return {std::string(parts[0]), *number};
+    // Exactly one separator, and a number after it.
+    const std::string_view whole(key);
+    const auto at = whole.find(kKeySeparator);
+    if (at != std::string_view::npos) {
+        const std::string_view tail = whole.substr(at + kKeySeparator.size());
+        if (tail.find(kKeySeparator) == std::string_view::npos) {
+            if (auto number = BKFText::readInt64(tail)) return {std::string(whole.substr(0, at)), *number};
+        }
     }
     return {key, 0};
 }

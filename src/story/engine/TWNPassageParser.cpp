@@ -16,8 +16,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Console.hpp"
 #include "story/engine/TWNMarkup.hpp"
@@ -199,24 +205,55 @@ private:
             table[0xFE] = kStray;
             return table;
         }();
-        for (std::size_t i = 0; i < text_.size(); ++i) {
-            const std::size_t kind = kinds[static_cast<unsigned char>(text_[i])];
-            if (kind < kLists) {
-                positions_[kind].push_back(i);
-            } else if (kind == kOpenParen) {
-                for (const MacroName& macro : kMacroNames) {
-                    const bool named = macro.anyCase ? equalsIgnoringAsciiCase(text_, i + 1, macro.lowerName)
-                                                     : text_.substr(i + 1, macro.lowerName.size()) == macro.lowerName;
-                    if (named) {
-                        positions_[macro.list].push_back(i);
-                        break;
+        const std::size_t size = text_.size();
+        for (std::size_t block = 0; block < size; block += 16) {
+            // Sixteen bytes at a time: most of a passage is plain text.
+            for (std::uint32_t found = markupBytes(block); found != 0; found &= found - 1) {
+                const std::size_t i = block + static_cast<std::size_t>(std::countr_zero(found));
+                const std::size_t kind = kinds[static_cast<unsigned char>(text_[i])];
+                if (kind < kLists) {
+                    positions_[kind].push_back(i);
+                } else if (kind == kOpenParen) {
+                    for (const MacroName& macro : kMacroNames) {
+                        const bool named = macro.anyCase ? equalsIgnoringAsciiCase(text_, i + 1, macro.lowerName)
+                                                         : text_.substr(i + 1, macro.lowerName.size()) == macro.lowerName;
+                        if (named) {
+                            positions_[macro.list].push_back(i);
+                            break;
+                        }
                     }
+                } else if (kind == kStray) {
+                    return false;
                 }
-            } else if (kind == kStray) {
-                return false;
             }
         }
         return true;
+    }
+
+    // One bit for each of the sixteen bytes from `from` (fewer at the end
+    // of the text) that is one of "()[]", a line break or a stray byte.
+    std::uint32_t markupBytes(std::size_t from) const {
+        const std::size_t count = std::min<std::size_t>(16, text_.size() - from);
+#if defined(__SSE2__)
+        alignas(16) char tail[16] = {};
+        const char* bytes = text_.data() + from;
+        if (count < 16) bytes = static_cast<const char*>(std::memcpy(tail, bytes, count));
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('[')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(']')))),
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
+                         // 0xFE and 0xFF: the byte with its lowest bit set is 0xFF.
+                         _mm_cmpeq_epi8(_mm_or_si128(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF)))));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(marks)) & ((1u << count) - 1);
+#else
+        std::uint32_t found = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text_[from + i]);
+            if (c == '(' || c == ')' || c == '[' || c == ']' || c == '\n' || c >= 0xFE) found |= 1u << i;
+        }
+        return found;
+#endif
     }
 
     static List kindOf(char c) {
@@ -512,7 +549,10 @@ std::vector<TWNPassage::LogicElement> TWNPassage::parseText(const std::string& t
     auto add = [&elements](std::vector<LogicElement> more) {
         elements.insert(elements.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    std::vector<LineView> lines;
+    // The source lines of one passage at a time, kept per thread so that a
+    // whole export reuses their memory.
+    thread_local std::vector<LineView> lines;
+    lines.clear();
     std::string sanitized;
     Cutter::lines(text, 0, lines, sanitized);
     elements.reserve(lines.size());

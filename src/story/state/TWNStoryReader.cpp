@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Console.hpp"
@@ -18,57 +17,47 @@ namespace {
 
 constexpr std::string_view kSeparator = "§§§";
 
-// The passages read so far, by name and story number, for the check that a
-// passage is not defined twice: it finds what TWNStory::findPassage finds in
-// the same table, with one lookup where findPassage probes up to a hundred
-// story numbers.
-class DefinedPassages {
-public:
-    // `tableKey` as the passage table holds it.
-    void add(const std::string& tableKey) {
-        const auto at = tableKey.rfind(kSeparator);
-        if (at == std::string::npos) return;
-        const std::string digits = tableKey.substr(at + kSeparator.size());
-        std::int64_t number = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        // findPassage asks for the numbers in their printed form only.
-        if (error != std::errc() || end != digits.data() + digits.size() || std::to_string(number) != digits)
-            return;
-        std::vector<std::int64_t>& numbers = numbersByName_[tableKey.substr(0, at)];
-        const auto place = std::lower_bound(numbers.begin(), numbers.end(), number);
-        if (place == numbers.end() || *place != number) numbers.insert(place, number);
-    }
+// The story number of a table key's tail when it is a number in its printed
+// form (the only form findPassage asks for).
+std::optional<std::int64_t> printedNumber(std::string_view digits) {
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    char printed[24];
+    const auto written = std::to_chars(printed, printed + sizeof printed, number).ptr;
+    if (std::string_view(printed, static_cast<std::size_t>(written - printed)) != digits) return std::nullopt;
+    return number;
+}
 
-    // The table key findPassage would find for `key` in a table of the added
-    // keys when the key itself is not in the table: the name in the key's
-    // story number, the 99 numbers after it, then 0 up.
-    std::optional<std::string> findOther(const std::string& key) const {
-        const auto [name, storyNumber] = TWNPassage::splitKey(key);
-        const std::string nameInTable = TWNStory::tableKey(name);
-        const auto it = numbersByName_.find(nameInTable);
-        if (it == numbersByName_.end()) return std::nullopt;
-        const std::vector<std::int64_t>& numbers = it->second;
-        const auto keyFor = [&](std::int64_t number) {
-            return nameInTable + std::string(kSeparator) + std::to_string(number);
-        };
-        if (std::binary_search(numbers.begin(), numbers.end(), storyNumber)) return keyFor(storyNumber);
-        const std::int64_t last = storyNumber > std::numeric_limits<std::int64_t>::max() - 99
-                                      ? std::numeric_limits<std::int64_t>::max()
-                                      : storyNumber + 99;
-        if (storyNumber < last) {
-            if (auto after = std::upper_bound(numbers.begin(), numbers.end(), storyNumber);
-                after != numbers.end() && *after <= last)
-                return keyFor(*after);
+// The passage TWNStory::findPassage finds for `key` in a table that does not
+// hold the key itself: the same name in the key's story number, else in the
+// lowest of the 99 numbers after it, else in the lowest number from 0 up to
+// it. The keys of one name share the prefix "name§§§", so they lie side by
+// side in the table and one search finds them all, where findPassage probes
+// up to a hundred story numbers.
+const TWNPassage* definedInOtherStory(const TWNPassageTable& passages, const std::string& key) {
+    const auto [name, storyNumber] = TWNPassage::splitKey(key);
+    std::string prefix = TWNStory::tableKey(name);
+    prefix += kSeparator;
+    const std::int64_t last = storyNumber > std::numeric_limits<std::int64_t>::max() - 99
+                                  ? std::numeric_limits<std::int64_t>::max()
+                                  : storyNumber + 99;
+    const TWNPassage* after = nullptr;
+    std::int64_t afterNumber = 0;
+    const TWNPassage* fromZero = nullptr;
+    std::int64_t fromZeroNumber = 0;
+    for (auto it = passages.lower_bound(prefix); it != passages.end() && it->first.starts_with(prefix); ++it) {
+        const auto number = printedNumber(std::string_view(it->first).substr(prefix.size()));
+        if (!number) continue;
+        if (*number == storyNumber) return &it->second;
+        if (*number > storyNumber && *number <= last) {
+            if (!after || *number < afterNumber) after = &it->second, afterNumber = *number;
+        } else if (*number >= 0 && *number < storyNumber) {
+            if (!fromZero || *number < fromZeroNumber) fromZero = &it->second, fromZeroNumber = *number;
         }
-        if (auto first = std::lower_bound(numbers.begin(), numbers.end(), std::int64_t{0}); first != numbers.end() && *first < storyNumber)
-            return keyFor(*first);
-        return std::nullopt;
     }
-
-private:
-    // Each name's story numbers in ascending order (mostly just one).
-    std::unordered_map<std::string, std::vector<std::int64_t>> numbersByName_;
-};
+    return after ? after : fromZero;
+}
 
 }  // namespace
 
@@ -93,7 +82,6 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
     // Parsed where it lies: the document's texts point into `wrapped`.
     document.load_buffer_inplace(wrapped.data(), wrapped.size(), pugi::parse_default, pugi::encoding_utf8);
 
-    DefinedPassages defined;
     for (const pugi::xml_node things : document.children("things")) {
         std::int64_t storyNumber = 0;
         for (const pugi::xml_node storyElement : things.children("tw-storydata")) {
@@ -108,14 +96,13 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
                     if (auto builtIn = findPassage(passage->key, story.passages, language)) found = builtIn->key;
                 } else if (place != story.passages.end() && place->first == keyInTable) {
                     found = place->second.key;
-                } else if (auto existing = defined.findOther(passage->key)) {
-                    found = story.passages.at(*existing).key;
+                } else if (const TWNPassage* other = definedInOtherStory(story.passages, passage->key)) {
+                    found = other->key;
                 }
                 if (found)
                     platform::console("******* WARNING: passage " + passage->key +
                                       " already defined in other story:" + *found);
                 if (passage->key.starts_with("Start")) story.firstPassageKey = passage->key;
-                defined.add(keyInTable);
                 story.passages.insert_or_assign(place, std::move(keyInTable), std::move(*passage));
             }
             ++storyNumber;
