@@ -52,9 +52,11 @@ std::optional<TWNCondition> TWNCondition::fromMarkup(std::string_view markup) {
         }
     }
     if (!chosen) return std::nullopt;
-    const auto parts = TWNMarkup::split(stretch, rawValue(*chosen));
-    const std::string key = TWNMarkup::trimmed(parts[0]);
-    const std::string valueText = TWNMarkup::trimmed(parts[1]);
+    // The operator occurs exactly once: the key before it, the value after.
+    const std::string_view op = rawValue(*chosen);
+    const auto at = stretch.find(op);
+    std::string key = TWNMarkup::trimmed(stretch.substr(0, at));
+    const std::string_view valueText = TWNMarkup::trimmedView(stretch.substr(at + op.size()));
 
     std::optional<TWNValue> value;
     if (auto quoted = TWNMarkup::firstQuoted(valueText)) value = TWNValue::stringValue(std::move(*quoted));
@@ -65,7 +67,7 @@ std::optional<TWNCondition> TWNCondition::fromMarkup(std::string_view markup) {
         platform::console("WARNING! Parsing: Could not read value in line " + std::string(markup));
         return std::nullopt;
     }
-    return TWNCondition(key, *chosen, std::move(*value));
+    return TWNCondition(std::move(key), *chosen, std::move(*value));
 }
 
 bool TWNCondition::evaluate(const TWNVariables& variables) const {

@@ -483,6 +483,16 @@ void appendTextElements(std::string_view text, std::vector<LogicElement>& elemen
     else if (textStart < text.size()) elements.push_back(LogicElement::text(std::string(text.substr(textStart))));
 }
 
+// The condition of a conditional start: "\(if:.*\)", from the first "(if:"
+// to the last ")".
+std::optional<TWNCondition> startCondition(std::string_view text) {
+    const auto open = text.find("(if:");
+    if (open == npos) return std::nullopt;
+    const auto close = text.rfind(')');
+    if (close == npos || close < open + 4) return std::nullopt;
+    return TWNCondition::fromMarkup(text.substr(open, close - open + 1));
+}
+
 std::string_view startOfKey(const std::string& key, std::string_view prefix) {
     return std::string_view(key).substr(0, prefix.size());
 }
@@ -510,12 +520,7 @@ std::vector<TWNPassage::LogicElement> TWNPassage::textElements(std::string_view 
 }
 
 std::vector<TWNPassage::LogicElement> TWNPassage::conditionalStartElements(std::string_view text) {
-    // "\(if:.*\)": from the first "(if:" to the last ")".
-    const auto open = text.find("(if:");
-    if (open == npos) return {};
-    const auto close = text.rfind(')');
-    if (close == npos || close < open + 4) return {};
-    auto condition = TWNCondition::fromMarkup(text.substr(open, close - open + 1));
+    auto condition = startCondition(text);
     if (!condition) return {};
     return {LogicElement::conditionalStart(std::move(*condition))};
 }
@@ -523,14 +528,13 @@ std::vector<TWNPassage::LogicElement> TWNPassage::conditionalStartElements(std::
 std::vector<TWNPassage::LogicElement> TWNPassage::autoSwitchIfElements(std::string_view line, std::int64_t storyId) {
     const auto parts = TWNMarkup::split(line, "AUTOSWITCHIF");
     if (parts.size() != 2) return {};
-    const auto start = conditionalStartElements(TWNMarkup::join(parts, "if"));
-    if (start.empty()) return {};
+    auto condition = startCondition(TWNMarkup::join(parts, "if"));
+    if (!condition) return {};
     const auto match = findLink(line, 0);
     if (!match) return {};
     auto link = TWNLink::fromMarkup(line.substr(match->begin, match->end - match->begin), storyId);
     if (!link) return {};
-    return {LogicElement::autoSwitchIf(std::get<LogicElement::ConditionalStart>(start[0].value()).condition,
-                                       std::move(*link))};
+    return {LogicElement::autoSwitchIf(std::move(*condition), std::move(*link))};
 }
 
 std::vector<TWNPassage::LogicElement> TWNPassage::commandElements(std::string_view line) {
@@ -544,7 +548,10 @@ std::vector<TWNPassage::LogicElement> TWNPassage::commandElements(std::string_vi
     return {LogicElement::command(TWNMarkup::argument(arguments[0]), TWNValue::fromMarkup(valueText))};
 }
 
-std::vector<TWNPassage::LogicElement> TWNPassage::parseText(const std::string& text, std::int64_t storyId) {
+namespace {
+
+// The whole markup parser, on the text where it lies.
+std::vector<LogicElement> parseMarkup(std::string_view text, std::int64_t storyId) {
     std::vector<LogicElement> elements;
     auto add = [&elements](std::vector<LogicElement> more) {
         elements.insert(elements.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -582,13 +589,22 @@ std::vector<TWNPassage::LogicElement> TWNPassage::parseText(const std::string& t
                 if (auto seconds = delayArgument(line.source)) elements.push_back(LogicElement::delaySeconds(*seconds));
                 break;
             case SourceLineType::newLine: elements.push_back(LogicElement::newLine()); break;
-            case SourceLineType::conditionalStart: add(conditionalStartElements(line.source)); break;
+            case SourceLineType::conditionalStart:
+                if (auto condition = startCondition(line.source))
+                    elements.push_back(LogicElement::conditionalStart(std::move(*condition)));
+                break;
             case SourceLineType::conditionalEnd: elements.push_back(LogicElement::conditionalEnd()); break;
-            case SourceLineType::autoSwitchIf: add(autoSwitchIfElements(line.source, storyId)); break;
-            case SourceLineType::command: add(commandElements(line.source)); break;
+            case SourceLineType::autoSwitchIf: add(TWNPassage::autoSwitchIfElements(line.source, storyId)); break;
+            case SourceLineType::command: add(TWNPassage::commandElements(line.source)); break;
         }
     }
     return elements;
+}
+
+}  // namespace
+
+std::vector<TWNPassage::LogicElement> TWNPassage::parseText(const std::string& text, std::int64_t storyId) {
+    return parseMarkup(text, storyId);
 }
 
 TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t storyId) {
@@ -604,12 +620,23 @@ TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t stor
     std::int64_t id = 0;
     if (const auto pid = xmlElement.attribute("pid")) id = BKFText::readInt64(pid.value()).value_or(0);
 
-    std::string text;
+    // The markup: the element's text, read where the XML parser left it
+    // when it is one piece without entities left to decode.
+    std::string joined;
+    std::string_view text;
+    std::size_t pieces = 0;
     for (auto child : xmlElement.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+        if (pieces++ == 1) joined = text;
+        if (pieces == 1) text = child.value();
+        else joined += child.value();
     }
-    if (text.find('&') != std::string::npos) text = decodingHTMLEntities(text);
-    auto logicElements = parseText(text, storyId);
+    if (pieces > 1) text = joined;
+    if (text.find('&') != std::string_view::npos) {
+        joined = decodingHTMLEntities(std::string(text));
+        text = joined;
+    }
+    auto logicElements = parseMarkup(text, storyId);
 
     // Warn authors of a passage that offers too few ways on.
     int census = 0;

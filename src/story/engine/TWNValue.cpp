@@ -48,9 +48,9 @@ bool samePrintedSeconds(double a, double b) {
 
 }  // namespace TWNDate
 
-std::optional<TWNValue> TWNValue::fromMarkup(const std::string& markup) {
+std::optional<TWNValue> TWNValue::fromMarkup(std::string_view markup) {
     if (auto quoted = TWNMarkup::firstQuoted(markup)) return stringValue(std::move(*quoted));
-    if (markup.find('$') != std::string::npos) return variableKeyValue(markup);
+    if (markup.find('$') != std::string_view::npos) return variableKeyValue(std::string(markup));
     if (auto number = BKFText::readInt64(markup)) return intValue(*number);
     if (markup == "true") return boolValue(true);
     if (markup == "false") return boolValue(false);

@@ -48,7 +48,7 @@ public:
 
     /// Reads a value from markup: quoted text, a "$" reference, a decimal
     /// integer, or exactly "true"/"false"; nothing otherwise.
-    static std::optional<TWNValue> fromMarkup(const std::string& markup);
+    static std::optional<TWNValue> fromMarkup(std::string_view markup);
 
     const Case& value() const { return case_; }
     RawEnum rawEnum() const { return static_cast<RawEnum>(case_.index()); }

@@ -27,11 +27,11 @@ std::optional<std::pair<std::string, TWNVarSetter::SetterOperator>> TWNVarSetter
     if (stretch.find('=') != std::string_view::npos) separator = "=";
     else if (stretch.find(" to ") != std::string_view::npos) separator = " to ";
     else return std::nullopt;
-    const auto parts = TWNMarkup::split(stretch, separator);
-    if (parts.size() < 2) return std::nullopt;
-    auto value = TWNValue::fromMarkup(TWNMarkup::trimmed(TWNMarkup::join(parts, separator, 1)));
+    // The key before the first separator, the value after it.
+    const auto at = stretch.find(separator);
+    auto value = TWNValue::fromMarkup(TWNMarkup::trimmedView(stretch.substr(at + separator.size())));
     if (!value) return std::nullopt;
-    return std::make_pair(TWNMarkup::trimmed(parts[0]), SetterOperator::setTo(std::move(*value)));
+    return std::make_pair(TWNMarkup::trimmed(stretch.substr(0, at)), SetterOperator::setTo(std::move(*value)));
 }
 
 std::optional<TWNVarSetter> TWNVarSetter::fromMarkup(std::string_view markup) {
