@@ -27,6 +27,11 @@ TEST(BKFText, ComposedFormKeepsComposedTextAndReplacesBytesThatAreNotUtf8) {
         {"ok \xC3", "ok \xEF\xBF\xBD"},                     // cut-off sequence
         {"\xC3\xA9\xFF", "\xC3\xA9\xEF\xBF\xBD"},           // composed, then a stray byte
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate's bytes
+        {"\u00e4\u02ff\u00df", "\u00e4\u02ff\u00df"},             // Latin letters up to U+02FF
+        {"\u00c5\u0301a\u0300", "\u01fa\u00e0"},                   // a Latin letter, then a mark
+        {"ab\xC2", "ab\xEF\xBF\xBD"},                               // a lead byte at the end
+        {"\xC2" "A", "\xEF\xBF\xBD" "A"},                         // a lead byte before ASCII
+        {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an overlong form
     };
     for (const auto& [text, composed] : cases) EXPECT_EQ(BKFText::nfc(text), composed) << text;
 }
