@@ -27,7 +27,7 @@
 /// Passage key to passage. The table is keyed by the composed form (NFC) of
 /// each key, so canonically equivalent keys find the same passage; the
 /// passage itself keeps its key as written.
-using TWNPassageTable = std::map<std::string, TWNPassage>;
+using TWNPassageTable = std::map<std::string, TWNPassage, std::less<>>;
 
 class TWNStory {
 public:

@@ -35,10 +35,22 @@ std::optional<std::int64_t> printedNumber(std::string_view digits) {
 // it. The keys of one name share the prefix "name§§§", so they lie side by
 // side in the table and one search finds them all, where findPassage probes
 // up to a hundred story numbers.
-const TWNPassage* definedInOtherStory(const TWNPassageTable& passages, const std::string& key) {
+// `keyInTable` is the key as the table holds it.
+const TWNPassage* definedInOtherStory(const TWNPassageTable& passages, const std::string& key,
+                                      std::string_view keyInTable) {
     const auto [name, storyNumber] = TWNPassage::splitKey(key);
-    std::string prefix = TWNStory::tableKey(name);
-    prefix += kSeparator;
+    // A key of one separator and a number composes to the name's table form,
+    // the separator and the number: its prefix is a part of the table key.
+    std::string composedPrefix;
+    std::string_view prefix;
+    if (const auto at = keyInTable.rfind(kSeparator);
+        at != std::string_view::npos && keyInTable.find(kSeparator) == at && key.size() - name.size() > kSeparator.size()) {
+        prefix = keyInTable.substr(0, at + kSeparator.size());
+    } else {
+        composedPrefix = TWNStory::tableKey(name);
+        composedPrefix += kSeparator;
+        prefix = composedPrefix;
+    }
     const std::int64_t last = storyNumber > std::numeric_limits<std::int64_t>::max() - 99
                                   ? std::numeric_limits<std::int64_t>::max()
                                   : storyNumber + 99;
@@ -96,7 +108,7 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
                     if (auto builtIn = findPassage(passage->key, story.passages, language)) found = builtIn->key;
                 } else if (place != story.passages.end() && place->first == keyInTable) {
                     found = place->second.key;
-                } else if (const TWNPassage* other = definedInOtherStory(story.passages, passage->key)) {
+                } else if (const TWNPassage* other = definedInOtherStory(story.passages, passage->key, keyInTable)) {
                     found = other->key;
                 }
                 if (found)

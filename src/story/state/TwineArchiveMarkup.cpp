@@ -13,61 +13,60 @@ bool isNameChar(char c) {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Copies everything from `from` up to and including `terminator` (or to the
-// end when it is missing); returns the position after it.
-std::size_t copyThrough(std::string_view source, std::size_t from, std::string_view terminator,
-                        std::string& out) {
+// The rewritten text is the source with an empty value inserted after each
+// attribute name that has none: the source is copied in the stretches
+// between those places.
+class Rewrite {
+public:
+    Rewrite(std::string_view source, std::string& out) : source_(source), out_(out) {}
+    void insertEmptyValueAt(std::size_t at) {
+        out_.append(source_.substr(copied_, at - copied_));
+        out_.append("=\"\"");
+        copied_ = at;
+    }
+    void finish() { out_.append(source_.substr(copied_)); }
+
+private:
+    std::string_view source_;
+    std::string& out_;
+    std::size_t copied_ = 0;
+};
+
+// The position after `terminator` (the end when it is missing).
+std::size_t skipThrough(std::string_view source, std::size_t from, std::string_view terminator) {
     const std::size_t end = source.find(terminator, from);
-    const std::size_t stop = end == std::string_view::npos ? source.size() : end + terminator.size();
-    out.append(source.substr(from, stop - from));
-    return stop;
+    return end == std::string_view::npos ? source.size() : end + terminator.size();
 }
 
-// Rewrites one start tag beginning at `at` (the '<'); returns the position
-// after the tag. A tag that ends early is copied as far as it goes.
-std::size_t copyStartTag(std::string_view source, std::size_t at, std::string& out) {
+// Reads one start tag beginning at `at` (the '<'); returns the position
+// after the tag. A tag that ends early is taken as far as it goes.
+std::size_t rewriteStartTag(std::string_view source, std::size_t at, Rewrite& rewrite) {
     std::size_t i = at + 1;
     while (i < source.size() && isNameChar(source[i])) ++i;
-    out.append(source.substr(at, i - at));
     for (;;) {
-        const std::size_t spaceStart = i;
         while (i < source.size() && isSpace(source[i])) ++i;
-        out.append(source.substr(spaceStart, i - spaceStart));
         if (i >= source.size()) return i;
         const char c = source[i];
-        if (c == '>') {
-            out.push_back('>');
-            return i + 1;
-        }
-        if (c == '/' && i + 1 < source.size() && source[i + 1] == '>') {
-            out.append("/>");
-            return i + 2;
-        }
+        if (c == '>') return i + 1;
+        if (c == '/' && i + 1 < source.size() && source[i + 1] == '>') return i + 2;
         if (!isNameStart(c)) {
             // Not an attribute: leave the rest of the tag to the XML reader.
-            out.push_back(c);
             ++i;
             continue;
         }
-        const std::size_t nameStart = i;
         while (i < source.size() && isNameChar(source[i])) ++i;
-        out.append(source.substr(nameStart, i - nameStart));
         std::size_t j = i;
         while (j < source.size() && isSpace(source[j])) ++j;
         if (j < source.size() && source[j] == '=') {
-            out.append(source.substr(i, j + 1 - i));
             i = j + 1;
-            while (i < source.size() && isSpace(source[i])) out.push_back(source[i++]);
+            while (i < source.size() && isSpace(source[i])) ++i;
             if (i < source.size() && (source[i] == '"' || source[i] == '\'')) {
-                const char quote = source[i];
-                const std::size_t close = source.find(quote, i + 1);
-                const std::size_t stop = close == std::string_view::npos ? source.size() : close + 1;
-                out.append(source.substr(i, stop - i));
-                i = stop;
+                const std::size_t close = source.find(source[i], i + 1);
+                i = close == std::string_view::npos ? source.size() : close + 1;
             }
             continue;
         }
-        out.append("=\"\"");
+        rewrite.insertEmptyValueAt(i);
     }
 }
 
@@ -81,28 +80,25 @@ std::string twineArchiveAsXml(std::string_view source) {
 
 void appendTwineArchiveAsXml(std::string_view source, std::string& out) {
     out.reserve(out.size() + source.size() + 64);
+    Rewrite rewrite(source, out);
     std::size_t i = 0;
     while (i < source.size()) {
         const std::size_t lt = source.find('<', i);
-        if (lt == std::string_view::npos) {
-            out.append(source.substr(i));
-            break;
-        }
-        out.append(source.substr(i, lt - i));
+        if (lt == std::string_view::npos) break;
         const std::string_view rest = source.substr(lt);
         if (rest.starts_with("<!--")) {
-            i = copyThrough(source, lt, "-->", out);
+            i = skipThrough(source, lt, "-->");
         } else if (rest.starts_with("<![CDATA[")) {
-            i = copyThrough(source, lt, "]]>", out);
+            i = skipThrough(source, lt, "]]>");
         } else if (rest.starts_with("<?")) {
-            i = copyThrough(source, lt, "?>", out);
+            i = skipThrough(source, lt, "?>");
         } else if (rest.starts_with("<!") || rest.starts_with("</")) {
-            i = copyThrough(source, lt, ">", out);
+            i = skipThrough(source, lt, ">");
         } else if (rest.size() > 1 && isNameStart(rest[1])) {
-            i = copyStartTag(source, lt, out);
+            i = rewriteStartTag(source, lt, rewrite);
         } else {
-            out.push_back('<');
             i = lt + 1;
         }
     }
+    rewrite.finish();
 }
