@@ -314,11 +314,12 @@ private:
     void takeMacros(List macro, List suffix, SourceLineType type) {
         found_.clear();
         std::size_t from = 0;
-        const std::size_t nameLength = [&] {
-            for (const MacroName& name : kMacroNames)
-                if (name.list == macro) return name.lowerName.size();
-            return std::size_t{0};
+        static constexpr auto nameLengths = [] {
+            std::array<std::size_t, kLists> lengths{};
+            for (const MacroName& name : kMacroNames) lengths[name.list] = name.lowerName.size();
+            return lengths;
         }();
+        const std::size_t nameLength = nameLengths[macro];
         // The name's letters cannot have been taken: a piece starts with
         // "(", "[" or a line break.
         for (const std::size_t at : positions_[macro]) {
@@ -352,9 +353,13 @@ private:
             std::size_t opened = 0;
             std::size_t closed = 0;
             std::size_t end = lastBracket + 1;
+            // The pieces taken so far, from the first one that ends after `at`.
+            auto piece = std::upper_bound(taken_.begin(), taken_.end(), at,
+                                          [](std::size_t position, const Piece& p) { return position < p.end; });
             for (std::size_t i = at; i <= lastBracket; ++i) {
-                if (const Piece* piece = takenAt(i)) {
+                if (piece != taken_.end() && piece->begin <= i) {
                     i = piece->end - 1;
+                    ++piece;
                 } else if (text_[i] == '[') {
                     ++opened;
                 } else if (text_[i] == ']') {
