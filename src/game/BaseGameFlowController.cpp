@@ -18,7 +18,9 @@ void call(const UserActionDelegate::Completion& completion) {
 
 }  // namespace
 
-void BaseGameFlowController::assignStory(TWNStory story) { story_ = std::make_shared<const TWNStory>(std::move(story)); }
+void BaseGameFlowController::assignStory(TWNStory story) {
+    story_ = std::make_shared<const TWNStory>(std::move(story));
+}
 
 void BaseGameFlowController::setStory(std::optional<TWNStory> story) {
     if (story) assignStory(std::move(*story));
