@@ -7,6 +7,7 @@
 
 #include "platform/Console.hpp"
 #include "story/engine/TWNPassage.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::ConsoleCapture quiet;

@@ -36,6 +36,7 @@
 #include "platform/Clock.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/desktop/ViewTreeScene.hpp"
+#include "story/state/TWNStory.hpp"
 #include "ui/app/QLMMainViewController.hpp"
 
 namespace {

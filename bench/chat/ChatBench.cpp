@@ -18,6 +18,7 @@
 #include "platform/Clock.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/ui/Window.hpp"
+#include "story/state/TWNStory.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "ui/app/QLMServices.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"

@@ -24,6 +24,7 @@
 #include "platform/Files.hpp"
 #include "platform/RunLoop.hpp"
 #include "platform/SettingsStore.hpp"
+#include "story/state/TWNStory.hpp"
 #include "ui/app/QLMServices.hpp"
 #include "utilities/GeneralPersistence.hpp"
 

@@ -8,6 +8,7 @@
 #include "platform/Console.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "story/state/TWNStory.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/Console.hpp"
 #include "platform/PropertyList.hpp"
 #include "story/state/TWNStory.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

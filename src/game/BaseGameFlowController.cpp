@@ -4,6 +4,7 @@
 #include "game/QLMRemoteAction.hpp"
 #include "platform/Console.hpp"
 #include "platform/DispatchQueue.hpp"
+#include "story/state/TWNStory.hpp"
 #include "story/state/TWNStoryLoader.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFSerializableFromUserDefaults.hpp"
@@ -16,6 +17,10 @@ void call(const UserActionDelegate::Completion& completion) {
 }
 
 }  // namespace
+
+void BaseGameFlowController::assignStory(TWNStory story) {
+    story_ = std::make_shared<const TWNStory>(std::move(story));
+}
 
 void BaseGameFlowController::setStory(std::optional<TWNStory> story) {
     if (story) assignStory(std::move(*story));

@@ -27,8 +27,9 @@
 
 #include "game/UserActionDelegate.hpp"
 #include "platform/SettingsStore.hpp"
-#include "story/state/TWNStory.hpp"
+#include "story/engine/TWNValue.hpp"
 
+class TWNStory;
 class TWNStoryLoader;
 
 class BaseGameFlowController : public UserActionDelegate,
@@ -89,7 +90,7 @@ public:
 
 protected:
     /// Sets the story from a new value.
-    void assignStory(TWNStory story) { story_ = std::make_shared<const TWNStory>(std::move(story)); }
+    void assignStory(TWNStory story);
     /// Queues the archive append of a story that has just been left; the
     /// story is read on the serial queue, which may also release it.
     static void archiveLeftStory(StoryPointer story);

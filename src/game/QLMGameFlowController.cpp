@@ -6,6 +6,7 @@
 #include "game/LocalizationManager.hpp"
 #include "game/NotificationManager.hpp"
 #include "game/QLMWatchLink.hpp"
+#include "story/state/TWNStory.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "game/NotificationManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "story/engine/TWNCommand.hpp"
+#include "story/state/TWNStory.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFText.hpp"

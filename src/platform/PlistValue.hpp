@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "platform/Date.hpp"
+#include "platform/PlistFwd.hpp"
 
 namespace platform {
-
-class PlistValue;
-using PlistArray = std::vector<PlistValue>;
-using PlistDictionary = std::map<std::string, PlistValue>;
 
 class PlistValue {
 public:

@@ -11,10 +11,9 @@
 #include <string>
 
 #include "platform/PlistValue.hpp"
+#include "utilities/BKFSerializableFwd.hpp"
 
 namespace BKFSerializable {
-
-using Dictionary = platform::PlistDictionary;
 
 inline constexpr const char* kDataFormatVersionKey = "DataFormatVersion";
 inline constexpr double kDataFormatVersion = 0.1;

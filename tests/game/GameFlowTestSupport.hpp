@@ -19,6 +19,7 @@
 #include "game/QLMGameFlowController.hpp"
 #include "platform/DispatchQueue.hpp"
 #include "platform/LocalNotifications.hpp"
+#include "story/state/TWNStory.hpp"
 #include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/play/StoryPlayer.hpp"

@@ -19,6 +19,7 @@
 #include "platform/DispatchQueue.hpp"
 #include "platform/LocalNotifications.hpp"
 #include "platform/ui/Window.hpp"
+#include "story/state/TWNStory.hpp"
 #include "support/HeadlessServices.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"

@@ -10,6 +10,7 @@
 #include "Scenes.hpp"
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
+#include "story/state/TWNStory.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMArchiveSheetController.hpp"
 #include "ui/sheets/QLMCancelTripSheetController.hpp"

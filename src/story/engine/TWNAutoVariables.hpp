@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/PlistValue.hpp"
+#include "platform/Date.hpp"
 #include "story/engine/TWNValue.hpp"
 #include "utilities/BKFRawEnum.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "platform/Console.hpp"
 #include "story/engine/TWNMarkup.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "story/engine/TWNMarkup.hpp"
 #include "story/engine/TWNPassage.hpp"
 #include "story/engine/TWNTranscription.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

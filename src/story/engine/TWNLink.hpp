@@ -2,16 +2,16 @@
 // One way out of a passage: an answer, a real-time wait, or a read-more
 // continuation, with the key of the passage it leads to.
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "platform/PlistValue.hpp"
+#include "platform/PlistFwd.hpp"
 #include "story/engine/TWNValue.hpp"
-#include "utilities/BKFSerializable.hpp"
+#include "utilities/BKFSerializableFwd.hpp"
 
 class TWNLink {
 public:

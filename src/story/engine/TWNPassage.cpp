@@ -4,6 +4,7 @@
 
 #include "story/engine/TWNMarkup.hpp"
 #include "story/engine/TWNTranscription.hpp"
+#include "utilities/BKFSerializable.hpp"
 #include "utilities/Overloaded.hpp"
 
 namespace {

@@ -14,8 +14,9 @@
 #include "story/engine/TWNLink.hpp"
 #include "story/engine/TWNValue.hpp"
 #include "story/engine/TWNVarSetter.hpp"
+#include "platform/PlistFwd.hpp"
 #include "utilities/BKFRawEnum.hpp"
-#include "utilities/BKFSerializable.hpp"
+#include "utilities/BKFSerializableFwd.hpp"
 
 namespace pugi {
 class xml_node;

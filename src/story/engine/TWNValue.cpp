@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "story/engine/TWNMarkup.hpp"
+#include "utilities/BKFSerializable.hpp"
 #include "utilities/Overloaded.hpp"
 
 namespace TWNDate {

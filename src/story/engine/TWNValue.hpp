@@ -10,9 +10,10 @@
 #include <string>
 #include <variant>
 
-#include "platform/PlistValue.hpp"
+#include "platform/Date.hpp"
+#include "platform/PlistFwd.hpp"
 #include "utilities/BKFRawEnum.hpp"
-#include "utilities/BKFSerializable.hpp"
+#include "utilities/BKFSerializableFwd.hpp"
 #include "utilities/BKFText.hpp"
 
 class TWNValue;

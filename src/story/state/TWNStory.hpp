@@ -16,13 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PlistValue.hpp"
+#include "platform/Date.hpp"
+#include "platform/PlistFwd.hpp"
 #include "story/engine/TWNAutoVariables.hpp"
 #include "story/engine/TWNLink.hpp"
 #include "story/engine/TWNPassage.hpp"
 #include "story/engine/TWNValue.hpp"
 #include "utilities/BKFRawEnum.hpp"
-#include "utilities/BKFSerializable.hpp"
+#include "utilities/BKFSerializableFwd.hpp"
 
 /// Passage key to passage. The table is keyed by the composed form (NFC) of
 /// each key, so canonically equivalent keys find the same passage; the

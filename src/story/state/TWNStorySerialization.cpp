@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Console.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "platform/Console.hpp"
 #include "story/engine/TWNCondition.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

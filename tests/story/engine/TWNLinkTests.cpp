@@ -4,6 +4,7 @@
 
 #include "story/engine/TWNLink.hpp"
 #include "story/engine/TWNPassage.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

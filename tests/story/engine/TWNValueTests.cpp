@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "story/engine/TWNValue.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 

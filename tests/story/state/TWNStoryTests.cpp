@@ -9,6 +9,7 @@
 
 #include "platform/Console.hpp"
 #include "story/state/StateTestSupport.hpp"
+#include "utilities/BKFSerializable.hpp"
 
 namespace {
 
