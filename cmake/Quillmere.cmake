@@ -23,6 +23,25 @@ if(QLM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Test, test-support and benchmark code keeps full debug information (lines,
+# types, locals) but skips GCC's variable tracking at assignments: that pass
+# is about a quarter of such a compile at -O2 and only sharpens where a
+# debugger finds optimised-away locals. The code generated is the same.
+function(qlm_test_code_options target)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
+endfunction()
+
+# qlm_test_precompiled_headers(<target>)
+# The test programs share one precompiled header (the test framework and the
+# standard headers most tests use), built once by qlm_test_support
+# (tests/CMakeLists.txt). Every test target compiles with the same options,
+# so the header stays valid for all of them; -Winvalid-pch (which CMake adds)
+# and -Werror make a mismatch a build error rather than a silent slowdown.
+function(qlm_test_precompiled_headers target)
+  qlm_test_code_options(${target})
+  target_precompile_headers(${target} REUSE_FROM qlm_test_support)
+endfunction()
+
 if(QLM_SPLIT_DWARF)
   add_compile_options(-gsplit-dwarf)
 endif()
@@ -103,6 +122,7 @@ function(qlm_test_suite target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qlm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE QLM_TEST_DATA_DIR="${QLM_ROOT}/tests")
   qlm_target_options(${target})
+  qlm_test_precompiled_headers(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QLM_TEST_DISCOVERY}
     PROPERTIES ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;QLM_RESOURCE_DIR=${QLM_ROOT}/resources")
 endfunction()
