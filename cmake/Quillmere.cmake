@@ -23,12 +23,19 @@ if(QLM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Test, test-support and benchmark code keeps full debug information (lines,
-# types, locals) but skips GCC's variable tracking at assignments: that pass
-# is about a quarter of such a compile at -O2 and only sharpens where a
-# debugger finds optimised-away locals. The code generated is the same.
+# GCC's variable tracking at assignments is about a quarter of a compile at
+# -O2 -g; it only sharpens where a debugger finds optimised-away locals
+# (lines, types and locals stay without it, and the code generated is the
+# same). Test, test-support and benchmark code always goes without it; with
+# QLM_LIGHT_DEBUG_INFO every target does.
+set(QLM_NO_VAR_TRACKING_ASSIGNMENTS $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
+if(QLM_LIGHT_DEBUG_INFO)
+  add_compile_options(${QLM_NO_VAR_TRACKING_ASSIGNMENTS})
+endif()
 function(qlm_test_code_options target)
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
+  if(NOT QLM_LIGHT_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE ${QLM_NO_VAR_TRACKING_ASSIGNMENTS})
+  endif()
 endfunction()
 
 # qlm_test_precompiled_headers(<target>)
