@@ -38,17 +38,6 @@ function(qlm_test_code_options target)
   endif()
 endfunction()
 
-# qlm_test_precompiled_headers(<target>)
-# The test programs share one precompiled header (the test framework and the
-# standard headers most tests use), built once by qlm_test_support
-# (tests/CMakeLists.txt). Every test target compiles with the same options,
-# so the header stays valid for all of them; -Winvalid-pch (which CMake adds)
-# and -Werror make a mismatch a build error rather than a silent slowdown.
-function(qlm_test_precompiled_headers target)
-  qlm_test_code_options(${target})
-  target_precompile_headers(${target} REUSE_FROM qlm_test_support)
-endfunction()
-
 if(QLM_SPLIT_DWARF)
   add_compile_options(-gsplit-dwarf)
 endif()
@@ -129,7 +118,7 @@ function(qlm_test_suite target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qlm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE QLM_TEST_DATA_DIR="${QLM_ROOT}/tests")
   qlm_target_options(${target})
-  qlm_test_precompiled_headers(${target})
+  qlm_test_code_options(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QLM_TEST_DISCOVERY}
     PROPERTIES ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;QLM_RESOURCE_DIR=${QLM_ROOT}/resources")
 endfunction()
