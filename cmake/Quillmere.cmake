@@ -23,7 +23,7 @@ if(QLM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# GCC's variable tracking at assignments is about a quarter of a compile at
+# GCC's variable tracking at assignments is a costly part of a compile at
 # -O2 -g; it only sharpens where a debugger finds optimised-away locals
 # (lines, types and locals stay without it, and the code generated is the
 # same). Test, test-support and benchmark code always goes without it; with
