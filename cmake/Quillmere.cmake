@@ -23,6 +23,21 @@ if(QLM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# GCC's variable tracking at assignments is a costly part of a compile at
+# -O2 -g; it only sharpens where a debugger finds optimised-away locals
+# (lines, types and locals stay without it, and the code generated is the
+# same). Test, test-support and benchmark code always goes without it; with
+# QLM_LIGHT_DEBUG_INFO every target does.
+set(QLM_NO_VAR_TRACKING_ASSIGNMENTS $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
+if(QLM_LIGHT_DEBUG_INFO)
+  add_compile_options(${QLM_NO_VAR_TRACKING_ASSIGNMENTS})
+endif()
+function(qlm_test_code_options target)
+  if(NOT QLM_LIGHT_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE ${QLM_NO_VAR_TRACKING_ASSIGNMENTS})
+  endif()
+endfunction()
+
 if(QLM_SPLIT_DWARF)
   add_compile_options(-gsplit-dwarf)
 endif()
@@ -103,6 +118,7 @@ function(qlm_test_suite target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qlm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE QLM_TEST_DATA_DIR="${QLM_ROOT}/tests")
   qlm_target_options(${target})
+  qlm_test_code_options(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QLM_TEST_DISCOVERY}
     PROPERTIES ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;QLM_RESOURCE_DIR=${QLM_ROOT}/resources")
 endfunction()
