@@ -190,21 +190,24 @@ private:
     static constexpr std::size_t kOpenParen = kLists + 1;
     static constexpr std::size_t kStray = kLists + 2;
 
+    // What each byte is to the cut: one of the lists, an opening
+    // parenthesis, a stray byte, or nothing.
+    static constexpr auto kinds = [] {
+        std::array<unsigned char, 256> table{};
+        table.fill(kNone);
+        table[static_cast<unsigned char>('(')] = kOpenParen;
+        table[static_cast<unsigned char>(')')] = kCloseParen;
+        table[static_cast<unsigned char>('[')] = kOpenBracket;
+        table[static_cast<unsigned char>(']')] = kCloseBracket;
+        table[static_cast<unsigned char>('\n')] = kNewLine;
+        table[0xFF] = kStray;
+        table[0xFE] = kStray;
+        return table;
+    }();
+
     // Records where the characters of each kind and the macros are; false
     // at a stray byte.
     bool scan() {
-        static constexpr auto kinds = [] {
-            std::array<unsigned char, 256> table{};
-            table.fill(kNone);
-            table[static_cast<unsigned char>('(')] = kOpenParen;
-            table[static_cast<unsigned char>(')')] = kCloseParen;
-            table[static_cast<unsigned char>('[')] = kOpenBracket;
-            table[static_cast<unsigned char>(']')] = kCloseBracket;
-            table[static_cast<unsigned char>('\n')] = kNewLine;
-            table[0xFF] = kStray;
-            table[0xFE] = kStray;
-            return table;
-        }();
         const std::size_t size = text_.size();
         for (std::size_t block = 0; block < size; block += 16) {
             // Sixteen bytes at a time: most of a passage is plain text.
@@ -248,10 +251,8 @@ private:
         return static_cast<std::uint32_t>(_mm_movemask_epi8(marks)) & ((1u << count) - 1);
 #else
         std::uint32_t found = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text_[from + i]);
-            if (c == '(' || c == ')' || c == '[' || c == ']' || c == '\n' || c >= 0xFE) found |= 1u << i;
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (kinds[static_cast<unsigned char>(text_[from + i])] != kNone) found |= 1u << i;
         return found;
 #endif
     }
