@@ -38,6 +38,18 @@ function(qlm_test_code_options target)
   endif()
 endfunction()
 
+# The test suites and their support code (not the benchmarks, which time
+# optimised code): with QLM_LIGHT_DEBUG_INFO, an optimised build compiles
+# them for debugging (-Og) with line tables only (-g1), which makes them
+# about a third cheaper to compile. The code they test is compiled as for
+# the program; a failure's backtrace still names files and lines.
+function(qlm_test_suite_code_options target)
+  qlm_test_code_options(${target})
+  if(QLM_LIGHT_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Og;-g1>")
+  endif()
+endfunction()
+
 if(QLM_SPLIT_DWARF)
   add_compile_options(-gsplit-dwarf)
 endif()
@@ -118,7 +130,7 @@ function(qlm_test_suite target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qlm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE QLM_TEST_DATA_DIR="${QLM_ROOT}/tests")
   qlm_target_options(${target})
-  qlm_test_code_options(${target})
+  qlm_test_suite_code_options(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QLM_TEST_DISCOVERY}
     PROPERTIES ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;QLM_RESOURCE_DIR=${QLM_ROOT}/resources")
 endfunction()
