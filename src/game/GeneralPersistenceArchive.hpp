@@ -58,14 +58,14 @@
 #include "game/ComplicationEntry.hpp"
 #include "game/PopupData.hpp"
 #include "platform/PlistValue.hpp"
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 
 class TWNStory;
 
 class GeneralPersistenceArchive : public std::enable_shared_from_this<GeneralPersistenceArchive> {
 public:
     /// Language code to archived elements.
-    using Archive = std::map<std::string, std::vector<TWNPassage::OutputElement>>;
+    using Archive = std::map<std::string, std::vector<TWNOutputElement>>;
 
     /// The archive the program's root installed; without one (a tool, the
     /// game layer's own tests), a plain one.
@@ -96,7 +96,7 @@ public:
     /// on the main thread; a use before it is done waits for it).
     void preload();
     /// One language's part of it (empty when it has none).
-    std::vector<TWNPassage::OutputElement> elementsForLanguage(const std::string& languageCode);
+    std::vector<TWNOutputElement> elementsForLanguage(const std::string& languageCode);
     /// Replaces the archive and saves it.
     void setArchiveForLanguage(Archive archive);
     /// Changes the archive in place (loading it first when needed) and
@@ -138,7 +138,7 @@ private:
     /// What one append takes of a story, per language code.
     struct Step {
         std::map<std::string, std::optional<TWNLink>> answers;
-        std::map<std::string, std::vector<TWNPassage::OutputElement>> messages;
+        std::map<std::string, std::vector<TWNOutputElement>> messages;
     };
     static Step stepOf(const TWNStory& story);
     void append(const Step& step);

@@ -38,7 +38,7 @@ const platform::PlistArray* dictionaryList(const platform::PlistDictionary& dict
 }  // namespace
 
 PassageData::PassageData(std::string passageKey, std::int64_t followedLinksCount, std::string answer,
-                         std::vector<TWNPassage::OutputElement> messages, std::vector<TWNLink> links,
+                         std::vector<TWNOutputElement> messages, std::vector<TWNLink> links,
                          double waitMinutes, std::int64_t displayedElementsCount, std::int64_t currentTimeStamp,
                          std::optional<platform::Date> referenceDate)
     : passageKey(std::move(passageKey)),
@@ -53,7 +53,7 @@ PassageData::PassageData(std::string passageKey, std::int64_t followedLinksCount
 
 PassageData PassageData::withAnswerLink(std::string passageKey, std::int64_t followedLinksCount,
                                         const std::optional<TWNLink>& answerLink,
-                                        std::vector<TWNPassage::OutputElement> messages, std::vector<TWNLink> links,
+                                        std::vector<TWNOutputElement> messages, std::vector<TWNLink> links,
                                         double waitMinutes, std::int64_t displayedElementsCount,
                                         std::int64_t currentTimeStamp, std::optional<platform::Date> referenceDate) {
     std::string answer;
@@ -92,7 +92,7 @@ PassageData PassageData::fromDictionary(const platform::PlistDictionary& diction
         data.messages.reserve(list->size());
         for (const auto& element : *list)
             data.messages.push_back(
-                TWNPassage::OutputElement::fromDictionary(element.dictionary()).value_or(TWNPassage::OutputElement::empty()));
+                TWNOutputElement::fromDictionary(element.dictionary()).value_or(TWNOutputElement::empty()));
     }
     if (const auto* list = dictionaryList(dictionary, Key::Links)) {
         data.links.reserve(list->size());

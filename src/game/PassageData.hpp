@@ -15,7 +15,7 @@
 #include "platform/PlistValue.hpp"
 #include "story/engine/TWNConnectionStatus.hpp"
 #include "story/engine/TWNLink.hpp"
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 #include "utilities/BKFRawEnum.hpp"
 
 class PassageData {
@@ -35,7 +35,7 @@ public:
     std::string passageKey;
     std::int64_t followedLinksCount = 0;
     std::string answer;
-    std::vector<TWNPassage::OutputElement> messages;
+    std::vector<TWNOutputElement> messages;
     std::vector<TWNLink> links;
     double waitMinutes = 0;
     std::int64_t displayedElementsCount = 0;
@@ -44,13 +44,13 @@ public:
 
     PassageData() = default;
     PassageData(std::string passageKey, std::int64_t followedLinksCount, std::string answer,
-                std::vector<TWNPassage::OutputElement> messages, std::vector<TWNLink> links, double waitMinutes,
+                std::vector<TWNOutputElement> messages, std::vector<TWNLink> links, double waitMinutes,
                 std::int64_t displayedElementsCount, std::int64_t currentTimeStamp,
                 std::optional<platform::Date> referenceDate);
     /// The answer is the link's text when its content is a text, else empty.
     static PassageData withAnswerLink(std::string passageKey, std::int64_t followedLinksCount,
                                       const std::optional<TWNLink>& answerLink,
-                                      std::vector<TWNPassage::OutputElement> messages, std::vector<TWNLink> links,
+                                      std::vector<TWNOutputElement> messages, std::vector<TWNLink> links,
                                       double waitMinutes, std::int64_t displayedElementsCount,
                                       std::int64_t currentTimeStamp, std::optional<platform::Date> referenceDate);
 

@@ -63,12 +63,12 @@ public:
     const std::shared_ptr<QLMRemotePlayer> remotePlayer = std::make_shared<QLMRemotePlayer>();
 
     // --- Data source --------------------------------------------------------
-    std::vector<TWNPassage::OutputElement> messages() const override;
+    std::vector<TWNOutputElement> messages() const override;
     std::vector<TWNLink> links() const override;
     TWNLink lastFollowedLink() const override;
     std::optional<platform::Date> fireDate() const override;
-    std::vector<TWNPassage::OutputElement> musicElements() const override;
-    std::vector<TWNPassage::OutputElement> soundEffectElements() const override;
+    std::vector<TWNOutputElement> musicElements() const override;
+    std::vector<TWNOutputElement> soundEffectElements() const override;
     std::string currentPassageKey() const override;
     std::int64_t linksFollowedCount() const override;
     std::string stringValue(const std::string& key) const override;
@@ -157,7 +157,7 @@ private:
     void handleCancelTripNotificationSchedule(platform::Date date, const std::string& passageKey,
                                               const std::optional<PopupData>& popup, Phase phase);
     void handleRequestCurrentState(Phase phase);
-    void handleProcessCommand(const TWNPassage::OutputElement& element, Phase phase);
+    void handleProcessCommand(const TWNOutputElement& element, Phase phase);
     void handlePopupShow(const std::string& passageKey, Phase phase);
     void handlePopupDismiss(const std::string& passageKey, std::int64_t buttonIndex, Phase phase);
     void handlePopupFirstButton(const std::string& passageKey, Phase phase);

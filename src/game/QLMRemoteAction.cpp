@@ -230,7 +230,7 @@ QLMRemoteAction QLMRemoteAction::fromIdentifier(Identifier identifier, const Pli
         case Identifier::processCommand: {
             auto key = textAt(p, 0);
             auto count = countAt(p, 1);
-            auto element = TWNPassage::OutputElement::fromDictionary(dictionaryAt(p, 2));
+            auto element = TWNOutputElement::fromDictionary(dictionaryAt(p, 2));
             if (n != 3 || !key || !count || !element) break;
             return ProcessCommand{std::move(*key), *count, std::move(*element)};
         }

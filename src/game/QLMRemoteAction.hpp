@@ -29,7 +29,7 @@
 #include "game/PopupData.hpp"
 #include "platform/PlistValue.hpp"
 #include "platform/ThrownErrors.hpp"
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 #include "utilities/BKFRawEnum.hpp"
 #include "utilities/QLMRemoteActionSender.hpp"
 
@@ -112,7 +112,7 @@ public:
     struct ProcessCommand {
         std::string passageKey;
         std::int64_t followedLinksCount = 0;
-        TWNPassage::OutputElement element;
+        TWNOutputElement element;
     };
     struct CancelTripShow {};
     struct CancelTripEnteredCode { std::string code; };

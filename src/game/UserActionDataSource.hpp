@@ -10,18 +10,18 @@
 #include "platform/PlistValue.hpp"
 #include "story/engine/TWNArchiveContent.hpp"
 #include "story/engine/TWNLink.hpp"
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 
 class UserActionDataSource {
 public:
     virtual ~UserActionDataSource() = default;
 
-    virtual std::vector<TWNPassage::OutputElement> messages() const = 0;
+    virtual std::vector<TWNOutputElement> messages() const = 0;
     virtual std::vector<TWNLink> links() const = 0;
     virtual TWNLink lastFollowedLink() const = 0;
     virtual std::optional<platform::Date> fireDate() const = 0;
-    virtual std::vector<TWNPassage::OutputElement> musicElements() const = 0;
-    virtual std::vector<TWNPassage::OutputElement> soundEffectElements() const = 0;
+    virtual std::vector<TWNOutputElement> musicElements() const = 0;
+    virtual std::vector<TWNOutputElement> soundEffectElements() const = 0;
     virtual std::string currentPassageKey() const = 0;
     virtual std::int64_t linksFollowedCount() const = 0;
     virtual std::string stringValue(const std::string& key) const = 0;

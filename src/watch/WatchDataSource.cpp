@@ -57,7 +57,7 @@ WatchDataSource::WatchDataSource(const PlistDictionary& dictionary) : WatchDataS
                 messages.clear();
                 if (const auto* list = value.array())
                     for (const auto& element : *list)
-                        if (auto decoded = TWNPassage::OutputElement::fromDictionary(element.dictionary()))
+                        if (auto decoded = TWNOutputElement::fromDictionary(element.dictionary()))
                             messages.push_back(std::move(*decoded));
                 break;
             case Key::Links:

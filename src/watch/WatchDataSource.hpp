@@ -20,7 +20,7 @@
 #include "platform/PlistValue.hpp"
 #include "story/engine/TWNConnectionStatus.hpp"
 #include "story/engine/TWNLink.hpp"
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 #include "utilities/BKFRawEnum.hpp"
 #include "utilities/QLMUIState.hpp"
 
@@ -52,7 +52,7 @@ public:
     std::optional<platform::Date> referenceDate;
     QLMUIState uiState = QLMUIState::chat;
     std::string answer;
-    std::vector<TWNPassage::OutputElement> messages;
+    std::vector<TWNOutputElement> messages;
     std::vector<TWNLink> links;
     double waitMinutes = 0;
     std::int64_t displayedElementsCount = 0;

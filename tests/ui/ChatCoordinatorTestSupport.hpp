@@ -17,7 +17,7 @@
 #include "ui/chat/ChatShowCoordinator.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
-using OutputElement = TWNPassage::OutputElement;
+using OutputElement = TWNOutputElement;
 
 inline std::string describe(const std::optional<OutputElement>& element) {
     if (!element) return "-";

@@ -15,7 +15,7 @@ using platform::PlistArray;
 using platform::PlistDictionary;
 using platform::PlistValue;
 using Status = TWNConnectionStatus;
-using Element = TWNPassage::OutputElement;
+using Element = TWNOutputElement;
 
 PlistValue serialized(const Element& element) { return BKFSerializable::serialize(element); }
 PlistValue serialized(const TWNLink& link) { return BKFSerializable::serialize(link); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Console.hpp"
+#include "story/engine/TWNPassage.hpp"
 #include "support/play/StoryPlayer.hpp"
 
 namespace {
@@ -130,7 +131,7 @@ public:
     explicit Transcript(const Settings& settings) : settings_(settings) {}
 
     void passageShown(const std::string& key, std::int64_t story,
-                      const std::vector<TWNPassage::OutputElement>& messages) override {
+                      const std::vector<TWNOutputElement>& messages) override {
         story_ = story;
         std::ostringstream out;
         if (settings_.names) out << "  [" << TWNPassage::splitKey(key).name << "]\n";
@@ -138,15 +139,15 @@ public:
             std::visit(
                 [&out](const auto& element) {
                     using E = std::decay_t<decltype(element)>;
-                    if constexpr (std::is_same_v<E, TWNPassage::OutputElement::Text>) {
+                    if constexpr (std::is_same_v<E, TWNOutputElement::Text>) {
                         out << "    " << element.text << "\n";
-                    } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::Image>) {
+                    } else if constexpr (std::is_same_v<E, TWNOutputElement::Image>) {
                         out << "    [picture " << element.fileName << "] " << element.subtitle << "\n";
-                    } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::SoundEffect>) {
+                    } else if constexpr (std::is_same_v<E, TWNOutputElement::SoundEffect>) {
                         out << "    [sound " << element.fileName << "] " << element.subtitle << "\n";
-                    } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::Music>) {
+                    } else if constexpr (std::is_same_v<E, TWNOutputElement::Music>) {
                         out << "    [music " << element.fileName << "] " << element.subtitle << "\n";
-                    } else if constexpr (std::is_same_v<E, TWNPassage::OutputElement::DelaySeconds>) {
+                    } else if constexpr (std::is_same_v<E, TWNOutputElement::DelaySeconds>) {
                         out << "    (" << element.seconds << " s pause)\n";
                     }
                 },

@@ -56,9 +56,9 @@ std::vector<std::string> WatchPeer::showAction(const PlistDictionary& body) {
         lines.push_back("— passage " + passageName(data.passageKey) + " —");
         if (!data.answer.empty()) lines.push_back("  you: " + data.answer);
         for (const auto& element : data.messages) {
-            if (const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value()))
+            if (const auto* text = std::get_if<TWNOutputElement::Text>(&element.value()))
                 lines.push_back("  > " + text->text);
-            else if (const auto* image = std::get_if<TWNPassage::OutputElement::Image>(&element.value()))
+            else if (const auto* image = std::get_if<TWNOutputElement::Image>(&element.value()))
                 lines.push_back("  [image " + image->fileName + "]");
         }
         links_ = data.links;

@@ -149,18 +149,18 @@ bool TWNPassage::LogicElement::operator==(const LogicElement& other) const {
 
 // Output elements
 
-TWNPassage::OutputElement::RawValue TWNPassage::OutputElement::kind() const {
+TWNOutputElement::RawValue TWNOutputElement::kind() const {
     constexpr RawValue kinds[] = {RawValue::text,         RawValue::image,   RawValue::link,        RawValue::delaySeconds,
                                   RawValue::autoSwitchIf, RawValue::command, RawValue::soundEffect, RawValue::music,
                                   RawValue::linkAnswer,   RawValue::empty};
     return kinds[case_.index()];
 }
 
-std::string TWNPassage::OutputElement::contentType() const {
+std::string TWNOutputElement::contentType() const {
     return rawString(kind());
 }
 
-std::string TWNPassage::OutputElement::asCode() const {
+std::string TWNOutputElement::asCode() const {
     const std::string prefix = "TWNPassage::OutputElement::" + contentType();
     return prefix + std::visit(Overloaded{
                                    [](const Text& c) { return "(" + BKFText::codeLiteral(c.text) + ")"; },
@@ -182,7 +182,7 @@ std::string TWNPassage::OutputElement::asCode() const {
                                case_);
 }
 
-BKFSerializable::Dictionary TWNPassage::OutputElement::serializeEntries(BKFSerializable::Dictionary dictionary) const {
+BKFSerializable::Dictionary TWNOutputElement::serializeEntries(BKFSerializable::Dictionary dictionary) const {
     dictionary[SerializeKey::ContentType] = contentType();
     std::visit(Overloaded{
                    [&](const Text& c) { dictionary[SerializeKey::Text] = c.text; },
@@ -216,8 +216,7 @@ BKFSerializable::Dictionary TWNPassage::OutputElement::serializeEntries(BKFSeria
     return dictionary;
 }
 
-std::optional<TWNPassage::OutputElement> TWNPassage::OutputElement::fromDictionary(
-    const platform::PlistDictionary* dictionary) {
+std::optional<TWNOutputElement> TWNOutputElement::fromDictionary(const platform::PlistDictionary* dictionary) {
     if (!dictionary) return std::nullopt;
     const auto* type = platform::lookup(*dictionary, SerializeKey::ContentType);
     if (!type || !type->isString()) return std::nullopt;
@@ -239,40 +238,40 @@ std::optional<TWNPassage::OutputElement> TWNPassage::OutputElement::fromDictiona
     };
     switch (*kind) {
         case RawValue::text:
-            if (const auto* t = text(SerializeKey::Text)) return OutputElement::text(*t);
+            if (const auto* t = text(SerializeKey::Text)) return TWNOutputElement::text(*t);
             return std::nullopt;
         case RawValue::image:
-            if (auto f = file()) return OutputElement::image(f->first, f->second);
+            if (auto f = file()) return TWNOutputElement::image(f->first, f->second);
             return std::nullopt;
         case RawValue::soundEffect:
-            if (auto f = file()) return OutputElement::soundEffect(f->first, f->second);
+            if (auto f = file()) return TWNOutputElement::soundEffect(f->first, f->second);
             return std::nullopt;
         case RawValue::music:
-            if (auto f = file()) return OutputElement::music(f->first, f->second);
+            if (auto f = file()) return TWNOutputElement::music(f->first, f->second);
             return std::nullopt;
         case RawValue::link:
-            if (auto l = TWNLink::fromDictionary(nested(SerializeKey::Link))) return OutputElement::link(*l);
+            if (auto l = TWNLink::fromDictionary(nested(SerializeKey::Link))) return TWNOutputElement::link(*l);
             return std::nullopt;
         case RawValue::delaySeconds: {
             const auto* minutes = platform::lookup(*dictionary, SerializeKey::Minutes);
             if (!minutes || !minutes->isNumber()) return std::nullopt;
-            return OutputElement::delaySeconds(TWNMarkup::readableDelaySeconds(*minutes->real()));
+            return TWNOutputElement::delaySeconds(TWNMarkup::readableDelaySeconds(*minutes->real()));
         }
         case RawValue::autoSwitchIf: {
             auto l = TWNLink::fromDictionary(nested(SerializeKey::Link));
             auto c = TWNCondition::fromDictionary(nested(SerializeKey::Conditional));
             if (!l || !c) return std::nullopt;
-            return OutputElement::autoSwitchIf(std::move(*c), std::move(*l));
+            return TWNOutputElement::autoSwitchIf(std::move(*c), std::move(*l));
         }
         case RawValue::command: {
             const auto* name = text(SerializeKey::Command);
             if (!name) return std::nullopt;
-            return OutputElement::command(*name, TWNValue::fromDictionary(nested(SerializeKey::Payload)));
+            return TWNOutputElement::command(*name, TWNValue::fromDictionary(nested(SerializeKey::Payload)));
         }
         case RawValue::linkAnswer:
-            if (auto l = TWNLink::fromDictionary(nested(SerializeKey::LinkAnswer))) return OutputElement::linkAnswer(*l);
+            if (auto l = TWNLink::fromDictionary(nested(SerializeKey::LinkAnswer))) return TWNOutputElement::linkAnswer(*l);
             return std::nullopt;
-        case RawValue::empty: return OutputElement::empty();
+        case RawValue::empty: return TWNOutputElement::empty();
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 
 #include "story/engine/TWNCondition.hpp"
 #include "story/engine/TWNLink.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 #include "story/engine/TWNValue.hpp"
 #include "story/engine/TWNVarSetter.hpp"
 #include "platform/PlistFwd.hpp"
@@ -88,72 +89,7 @@ public:
     };
 
     /// What evaluation produces for the chat.
-    class OutputElement {
-    public:
-        struct Text { std::string text; };
-        struct Image { std::string fileName; std::string subtitle; };
-        struct Link { TWNLink link; };
-        struct DelaySeconds { double seconds = 0; };
-        struct AutoSwitchIf { TWNCondition condition; TWNLink link; };
-        struct Command { std::string name; std::optional<TWNValue> value; };
-        struct SoundEffect { std::string fileName; std::string subtitle; };
-        struct Music { std::string fileName; std::string subtitle; };
-        struct LinkAnswer { TWNLink link; };
-        struct Empty {};
-        using Case =
-            std::variant<Text, Image, Link, DelaySeconds, AutoSwitchIf, Command, SoundEffect, Music, LinkAnswer, Empty>;
-
-        /// The kinds of output element, by the names used in stored forms.
-        enum class RawValue { text, image, link, delaySeconds, empty, autoSwitchIf, command, soundEffect, music, linkAnswer };
-
-        struct SerializeKey {
-            static constexpr const char* ContentType = "ContentType";
-            static constexpr const char* Text = "Text";
-            static constexpr const char* FileName = "FileName";
-            static constexpr const char* Subtitle = "Subtitle";
-            static constexpr const char* Link = "Link";
-            static constexpr const char* Command = "Command";
-            static constexpr const char* Payload = "Payload";
-            static constexpr const char* Conditional = "Conditional";
-            static constexpr const char* Minutes = "Minutes";
-            static constexpr const char* LinkAnswer = "LinkAnswer";
-        };
-
-        OutputElement() : case_(Empty{}) {}
-        explicit OutputElement(Case c) : case_(std::move(c)) {}
-
-        static OutputElement text(std::string t) { return OutputElement(Text{std::move(t)}); }
-        static OutputElement image(std::string f, std::string s) { return OutputElement(Image{std::move(f), std::move(s)}); }
-        static OutputElement link(TWNLink l) { return OutputElement(Link{std::move(l)}); }
-        static OutputElement delaySeconds(double d) { return OutputElement(DelaySeconds{d}); }
-        static OutputElement autoSwitchIf(TWNCondition c, TWNLink l) {
-            return OutputElement(AutoSwitchIf{std::move(c), std::move(l)});
-        }
-        static OutputElement command(std::string n, std::optional<TWNValue> v) {
-            return OutputElement(Command{std::move(n), std::move(v)});
-        }
-        static OutputElement soundEffect(std::string f, std::string s) {
-            return OutputElement(SoundEffect{std::move(f), std::move(s)});
-        }
-        static OutputElement music(std::string f, std::string s) { return OutputElement(Music{std::move(f), std::move(s)}); }
-        static OutputElement linkAnswer(TWNLink l) { return OutputElement(LinkAnswer{std::move(l)}); }
-        static OutputElement empty() { return OutputElement(Empty{}); }
-
-        const Case& value() const { return case_; }
-        Case& value() { return case_; }
-        RawValue kind() const;
-        /// The raw value of the element's kind ("text", "link", ...).
-        std::string contentType() const;
-
-        /// A source-like form for diagnostics.
-        std::string asCode() const;
-
-        BKFSerializable::Dictionary serializeEntries(BKFSerializable::Dictionary dictionary) const;
-        static std::optional<OutputElement> fromDictionary(const platform::PlistDictionary* dictionary);
-
-    private:
-        Case case_;
-    };
+    using OutputElement = TWNOutputElement;
 
     /// The result of an evaluation: what to show, and the story variables
     /// after the passage.
@@ -236,21 +172,4 @@ public:
     std::string asCode() const;
 
     bool operator==(const TWNPassage& other) const;
-};
-
-template <>
-struct BKFRawValues<TWNPassage::OutputElement::RawValue> {
-    using R = TWNPassage::OutputElement::RawValue;
-    static constexpr std::array<std::pair<R, std::string_view>, 10> table{{
-        {R::text, "text"},
-        {R::image, "image"},
-        {R::link, "link"},
-        {R::delaySeconds, "delaySeconds"},
-        {R::empty, "empty"},
-        {R::autoSwitchIf, "autoSwitchIf"},
-        {R::command, "command"},
-        {R::soundEffect, "soundEffect"},
-        {R::music, "music"},
-        {R::linkAnswer, "linkAnswer"},
-    }};
 };

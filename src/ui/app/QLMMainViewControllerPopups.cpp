@@ -45,7 +45,7 @@ QLMRemoteAction QLMMainViewController::performRemoteAction(const QLMRemoteAction
             } else if constexpr (std::is_same_v<T, Action::ActivateReferenceDate>) {
                 scheduleNewMessagesNotification();
             } else if constexpr (std::is_same_v<T, Action::ProcessCommand>) {
-                const auto* command = std::get_if<TWNPassage::OutputElement::Command>(&value.element.value());
+                const auto* command = std::get_if<TWNOutputElement::Command>(&value.element.value());
                 const auto kind = command ? fromRaw<TWNCommand>(command->name) : std::nullopt;
                 if (!kind) throw ErrorCode::malformedCommand;
                 if (*kind == TWNCommand::ScheduleCancelTripNotification) startEndGameTimer();

@@ -10,8 +10,8 @@
 
 namespace {
 
-bool isCommand(const std::optional<TWNPassage::OutputElement>& element) {
-    return element && std::holds_alternative<TWNPassage::OutputElement::Command>(element->value());
+bool isCommand(const std::optional<TWNOutputElement>& element) {
+    return element && std::holds_alternative<TWNOutputElement::Command>(element->value());
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void ChatDisplayCoordinator::setIsDisplaying(bool value) {
 }
 
 double ChatDisplayCoordinator::duration(const InterfaceElement& interfaceElement,
-                                        const std::optional<TWNPassage::OutputElement>& outputElement) {
+                                        const std::optional<TWNOutputElement>& outputElement) {
     using IE = InterfaceElement;
     return std::visit(
         Overloaded{
@@ -86,11 +86,11 @@ void ChatDisplayCoordinator::preparePassage(const std::string& passageKey, std::
 }
 
 void ChatDisplayCoordinator::addElement(InterfaceElement interfaceElement,
-                                        std::optional<TWNPassage::OutputElement> outputElement) {
+                                        std::optional<TWNOutputElement> outputElement) {
     previousAnswerText = answerText;
     answerText.clear();
     if (outputElement)
-        if (const auto* answer = std::get_if<TWNPassage::OutputElement::LinkAnswer>(&outputElement->value()))
+        if (const auto* answer = std::get_if<TWNOutputElement::LinkAnswer>(&outputElement->value()))
             if (const auto* text = std::get_if<TWNLink::Content::Text>(&answer->link.content.value()))
                 answerText = text->text;
     scheduleTimeStamp += duration(interfaceElement, outputElement);

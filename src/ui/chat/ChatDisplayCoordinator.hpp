@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 #include "ui/chat/ChatShowCoordinator.hpp"
 
 namespace platform {
@@ -25,14 +25,14 @@ class Timer;
 class ChatDisplayCoordinatorDelegate {
 public:
     using Completion = std::function<void()>;
-    using Element = std::optional<TWNPassage::OutputElement>;
+    using Element = std::optional<TWNOutputElement>;
     virtual ~ChatDisplayCoordinatorDelegate() = default;
 
     virtual void displayDidFinish() = 0;
     virtual void showAnswer(bool visible, bool animated, const Element& element, Completion completion) = 0;
     virtual void showMessage(bool visible, bool animated, int index, const Element& element, Completion completion) = 0;
     virtual void showButton(bool visible, bool animated, int index, const Element& element, Completion completion) = 0;
-    virtual void processCommand(const TWNPassage::OutputElement& element) = 0;
+    virtual void processCommand(const TWNOutputElement& element) = 0;
     virtual void elementProgress(bool done, bool shown, bool isButton, int position) = 0;
     virtual void newMessagesTimerDidFire() = 0;
 };
@@ -43,7 +43,7 @@ public:
 
     struct DisplayElement {
         InterfaceElement interfaceElement;
-        std::optional<TWNPassage::OutputElement> outputElement;
+        std::optional<TWNOutputElement> outputElement;
         double timeStamp = 0;
         bool isDisplayed = false;
     };
@@ -86,7 +86,7 @@ public:
     void setIsDisplaying(bool value);
 
     void preparePassage(const std::string& passageKey, std::int64_t followedLinkCount, double minutesToWait);
-    void addElement(InterfaceElement interfaceElement, std::optional<TWNPassage::OutputElement> outputElement);
+    void addElement(InterfaceElement interfaceElement, std::optional<TWNOutputElement> outputElement);
     void advanceSchedule(double seconds) { scheduleTimeStamp += seconds; }
     void restorePosition(std::int64_t elementCount);
     void startDisplaying();
@@ -97,7 +97,7 @@ public:
     void applyElement(const DisplayElement& element, bool visible, bool animated);
     void startDisplayTimer();
     static double duration(const InterfaceElement& interfaceElement,
-                           const std::optional<TWNPassage::OutputElement>& outputElement);
+                           const std::optional<TWNOutputElement>& outputElement);
 
 private:
     void stopTimer();

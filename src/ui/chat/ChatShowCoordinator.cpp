@@ -67,14 +67,14 @@ void ChatShowCoordinator::reset() {
 
 void ChatShowCoordinator::enqueue(ShowElement element) { elementQueue_.push_back(std::move(element)); }
 
-double ChatShowCoordinator::messageDelayFor(const std::optional<TWNPassage::OutputElement>& element) {
-    if (const auto* text = element ? std::get_if<TWNPassage::OutputElement::Text>(&element->value()) : nullptr)
+double ChatShowCoordinator::messageDelayFor(const std::optional<TWNOutputElement>& element) {
+    if (const auto* text = element ? std::get_if<TWNOutputElement::Text>(&element->value()) : nullptr)
         return messageDelay + messageDelayPerCharacter * static_cast<double>(characterCount(text->text));
     return messageDelay;
 }
 
-double ChatShowCoordinator::delaySeconds(const std::optional<TWNPassage::OutputElement>& element) {
-    if (const auto* d = element ? std::get_if<TWNPassage::OutputElement::DelaySeconds>(&element->value()) : nullptr)
+double ChatShowCoordinator::delaySeconds(const std::optional<TWNOutputElement>& element) {
+    if (const auto* d = element ? std::get_if<TWNOutputElement::DelaySeconds>(&element->value()) : nullptr)
         return d->seconds;
     return 0.0;
 }
@@ -93,7 +93,7 @@ double ChatShowCoordinator::delay(const std::optional<ShowElement>& element, boo
 }
 
 ChatShowCoordinator::ButtonAppearance ChatShowCoordinator::buttonAppearance(
-    const std::optional<TWNPassage::OutputElement>& element, const std::optional<TWNLink>& autoSwitchLink,
+    const std::optional<TWNOutputElement>& element, const std::optional<TWNLink>& autoSwitchLink,
     bool chatStarted, bool isEndGame, bool notificationShowChosen) const {
     const auto text = [this](const std::string& key) -> std::string {
         auto d = delegate();
@@ -105,7 +105,7 @@ ChatShowCoordinator::ButtonAppearance ChatShowCoordinator::buttonAppearance(
         if (!chatStarted) return {QLMButtonType::BlackWithArrow, localized(text("")), debug};
         return {QLMButtonType::BlackWithArrow, text(isEndGame ? "connectionLost" : "noNewMessages"), debug};
     }
-    const auto* link = std::get_if<TWNPassage::OutputElement::Link>(&element->value());
+    const auto* link = std::get_if<TWNOutputElement::Link>(&element->value());
     if (!link) return {QLMButtonType::BlackWithArrow, text(""), false};
     using C = TWNLink::Content;
     return std::visit(
@@ -144,7 +144,7 @@ void ChatShowCoordinator::showNext(bool paced, bool animated, const std::optiona
                        [&](const IE::Message& m) { d->showMessage(true, animated, m.index, output, [] {}); },
                        [&](const IE::Answer&) { d->showAnswer(true, animated, output, [] {}); },
                        [&](const IE::Invisible&) {
-                           if (output && std::holds_alternative<TWNPassage::OutputElement::Command>(output->value()))
+                           if (output && std::holds_alternative<TWNOutputElement::Command>(output->value()))
                                d->processCommand(*output, animated);
                        },
                    },

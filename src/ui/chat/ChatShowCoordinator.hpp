@@ -23,7 +23,7 @@
 
 #include "game/QLMButtonType.hpp"
 #include "story/engine/TWNLink.hpp"
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 
 namespace platform {
 class Timer;
@@ -34,14 +34,14 @@ class Timer;
 class ChatShowCoordinatorDelegate {
 public:
     using Completion = std::function<void()>;
-    using Element = std::optional<TWNPassage::OutputElement>;
+    using Element = std::optional<TWNOutputElement>;
     virtual ~ChatShowCoordinatorDelegate() = default;
 
     virtual void showMessage(bool visible, bool animated, int index, const Element& element, Completion completion) = 0;
     virtual void showAnswer(bool visible, bool animated, const Element& element, Completion completion) = 0;
     virtual std::string localizedText(const std::string& key) = 0;
     virtual void showButton(bool visible, bool animated, int index, const Element& element, Completion completion) = 0;
-    virtual void processCommand(const TWNPassage::OutputElement& element, bool animated) = 0;
+    virtual void processCommand(const TWNOutputElement& element, bool animated) = 0;
     virtual void scrollToBottom() = 0;
     virtual void showTyping(int index) = 0;
 };
@@ -66,7 +66,7 @@ public:
 
     struct ShowElement {
         InterfaceElement interfaceElement;
-        std::optional<TWNPassage::OutputElement> outputElement;
+        std::optional<TWNOutputElement> outputElement;
     };
 
     /// The look, caption and enabled state of an answer button.
@@ -117,10 +117,10 @@ public:
     static double delay(const std::optional<ShowElement>& element, bool paced);
     /// The typing time of a message that is not the first: longer for a
     /// longer text. Both pacing engines use it.
-    static double messageDelayFor(const std::optional<TWNPassage::OutputElement>& element);
+    static double messageDelayFor(const std::optional<TWNOutputElement>& element);
     /// The seconds of a delay element; 0 for any other.
-    static double delaySeconds(const std::optional<TWNPassage::OutputElement>& element);
-    ButtonAppearance buttonAppearance(const std::optional<TWNPassage::OutputElement>& element,
+    static double delaySeconds(const std::optional<TWNOutputElement>& element);
+    ButtonAppearance buttonAppearance(const std::optional<TWNOutputElement>& element,
                                       const std::optional<TWNLink>& autoSwitchLink, bool chatStarted, bool isEndGame,
                                       bool notificationShowChosen) const;
     /// One display step.

@@ -27,7 +27,7 @@ void QLMChatSheetController::showClock() {
     auto source = dataSource();
     const bool booked = source && source->currentPassageKey().rfind(endBookedPrefix, 0) == 0;
     const std::string quote = localized(booked ? "ClockQuoteBooked" : "ClockQuoteCanceled");
-    showAnswer(true, false, TWNPassage::OutputElement::link(TWNLink(TWNLink::Content::text(quote), "")), [] {});
+    showAnswer(true, false, TWNOutputElement::link(TWNLink(TWNLink::Content::text(quote), "")), [] {});
 
     if (source && GeneralPersistence::shared().uiState() == QLMUIState::chat) {
         clockView->setHidden(false);

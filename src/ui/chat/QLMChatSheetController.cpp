@@ -14,7 +14,7 @@
 
 namespace {
 
-using OutputElement = TWNPassage::OutputElement;
+using OutputElement = TWNOutputElement;
 using IE = ChatShowCoordinator::InterfaceElement;
 
 bool beginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }

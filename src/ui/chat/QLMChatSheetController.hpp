@@ -75,7 +75,7 @@ public:
     void showAnswer(bool visible, bool animated, const Element& element, Completion completion) override;
     std::string localizedText(const std::string& key) override;
     void showButton(bool visible, bool animated, int index, const Element& element, Completion completion) override;
-    void processCommand(const TWNPassage::OutputElement& element, bool animated) override;
+    void processCommand(const TWNOutputElement& element, bool animated) override;
     void scrollToBottom() override;
     void showTyping(int index) override;
     void scrollChatToBottom(bool animated);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using OutputElement = TWNPassage::OutputElement;
+using OutputElement = TWNOutputElement;
 
 constexpr double answerFadeDuration = 0.2;
 constexpr double buttonFadeDuration = 0.2;
@@ -204,7 +204,7 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
     }
 }
 
-void QLMChatSheetController::processCommand(const TWNPassage::OutputElement& element, bool animated) {
+void QLMChatSheetController::processCommand(const TWNOutputElement& element, bool animated) {
     if (!animated && !firstTime) return;
     firstTime = false;
     std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());

@@ -69,12 +69,12 @@ EpilogueLayout epilogueLayout(const std::string& body, std::size_t bodyCount, st
     return layout;
 }
 
-std::array<std::optional<std::string>, 6> endResultTexts(const std::vector<TWNPassage::OutputElement>& messages) {
+std::array<std::optional<std::string>, 6> endResultTexts(const std::vector<TWNOutputElement>& messages) {
     std::array<std::optional<std::string>, 6> texts;
     std::string body;
     std::size_t n = 0;
     for (const auto& element : messages) {
-        const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value());
+        const auto* text = std::get_if<TWNOutputElement::Text>(&element.value());
         if (!text) continue;
         const std::string joined = TWNMarkup::join(TWNMarkup::split(text->text, "§"), "\n\n");
         if (n == 1) {

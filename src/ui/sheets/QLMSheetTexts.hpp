@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/PopupData.hpp"
-#include "story/engine/TWNPassage.hpp"
+#include "story/engine/TWNOutputElement.hpp"
 
 namespace sheettexts {
 
@@ -50,7 +50,7 @@ EpilogueLayout epilogueLayout(const std::string& body, std::size_t bodyCount, st
 /// first and the third to sixth upper-cased, the second as it is. A text
 /// that is not there is nothing (its label keeps what it had), except the
 /// second, which is "" then.
-std::array<std::optional<std::string>, 6> endResultTexts(const std::vector<TWNPassage::OutputElement>& messages);
+std::array<std::optional<std::string>, 6> endResultTexts(const std::vector<TWNOutputElement>& messages);
 
 /// The end sheet's horizontal shake offsets (64 values) and the eye's frame
 /// sequence (188 indices into the five eye images, 0 = "...03a").

@@ -82,7 +82,7 @@ public:
     virtual ~PlayObserver() = default;
     /// A passage shown for the first time: what the chat shows of it.
     virtual void passageShown(const std::string& /*key*/, std::int64_t /*story*/,
-                              const std::vector<TWNPassage::OutputElement>& /*messages*/) {}
+                              const std::vector<TWNOutputElement>& /*messages*/) {}
     /// The answers offered and the one taken (an index into `captions`).
     virtual void answered(const std::vector<std::string>& /*captions*/, std::size_t /*chosen*/) {}
     /// A wait run out, or an automatic switch after `minutes` (0: at once).
