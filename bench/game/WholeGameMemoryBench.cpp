@@ -76,10 +76,10 @@ double heapInUseMegabytes() {
 class HyphenatingChat : public PlayObserver {
 public:
     explicit HyphenatingChat(StoryPlayer& player) : player_(player) {}
-    void passageShown(const std::string&, std::int64_t, const std::vector<TWNPassage::OutputElement>& messages) override {
+    void passageShown(const std::string&, std::int64_t, const std::vector<TWNOutputElement>& messages) override {
         player_.screens().seen.clear();
         for (const auto& element : messages) {
-            if (const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value())) {
+            if (const auto* text = std::get_if<TWNOutputElement::Text>(&element.value())) {
                 auto shown = softHyphenatedForCurrentLocale(text->text);
                 benchmark::DoNotOptimize(shown);
                 ++texts;

@@ -62,7 +62,7 @@ double bytesWritten() {
 class ChatWrites : public PlayObserver {
 public:
     explicit ChatWrites(StoryPlayer& player) : player_(player) {}
-    void passageShown(const std::string& key, std::int64_t, const std::vector<TWNPassage::OutputElement>& messages) override {
+    void passageShown(const std::string& key, std::int64_t, const std::vector<TWNOutputElement>& messages) override {
         auto& persistence = GeneralPersistence::shared();
         const auto followedLinks = player_.controller().linksFollowedCount();
         if (persistence.chatDisplayedPassageKey() != key) persistence.setChatDisplayedPassageKey(key);
