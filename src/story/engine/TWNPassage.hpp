@@ -16,7 +16,6 @@
 #include "story/engine/TWNValue.hpp"
 #include "story/engine/TWNVarSetter.hpp"
 #include "platform/PlistFwd.hpp"
-#include "utilities/BKFRawEnum.hpp"
 #include "utilities/BKFSerializableFwd.hpp"
 
 namespace pugi {
