@@ -43,13 +43,17 @@ std::string TWNPassage::composeKey(std::string_view name, std::int64_t storyId) 
 }
 
 TWNPassage::SplitKey TWNPassage::splitKey(const std::string& key) {
+    const SplitKeyView split = splitKeyView(key);
+    return {std::string(split.name), split.storyId};
+}
+
+TWNPassage::SplitKeyView TWNPassage::splitKeyView(std::string_view key) {
     // Exactly one separator, and a number after it.
-    const std::string_view whole(key);
-    const auto at = whole.find(kKeySeparator);
+    const auto at = key.find(kKeySeparator);
     if (at != std::string_view::npos) {
-        const std::string_view tail = whole.substr(at + kKeySeparator.size());
+        const std::string_view tail = key.substr(at + kKeySeparator.size());
         if (tail.find(kKeySeparator) == std::string_view::npos) {
-            if (auto number = BKFText::readInt64(tail)) return {std::string(whole.substr(0, at)), *number};
+            if (auto number = BKFText::readInt64(tail)) return {key.substr(0, at), *number};
         }
     }
     return {key, 0};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -120,6 +121,11 @@ public:
         std::string name;
         std::int64_t storyId = 0;
     };
+    /// A split key whose name lies in the key it was split from.
+    struct SplitKeyView {
+        std::string_view name;
+        std::int64_t storyId = 0;
+    };
 
     /// Conditional blocks nested deeper than this are kept as a start and an
     /// end without their contents.
@@ -139,6 +145,7 @@ public:
     // Passage keys: the name, "§§§" and the story id in decimal.
     static std::string composeKey(std::string_view name, std::int64_t storyId);
     static SplitKey splitKey(const std::string& key);
+    static SplitKeyView splitKeyView(std::string_view key);
 
     /// Reads one passage element of a story export ("name", "tags", "pid"
     /// and the markup as its text). Throws ParseError::passageKeyIsMissing.

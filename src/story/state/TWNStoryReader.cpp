@@ -29,28 +29,22 @@ std::optional<std::int64_t> printedNumber(std::string_view digits) {
     return number;
 }
 
-// The passage TWNStory::findPassage finds for `key` in a table that does not
-// hold the key itself: the same name in the key's story number, else in the
-// lowest of the 99 numbers after it, else in the lowest number from 0 up to
-// it. The keys of one name share the prefix "name§§§", so they lie side by
-// side in the table and one search finds them all, where findPassage probes
-// up to a hundred story numbers.
-// `keyInTable` is the key as the table holds it.
-const TWNPassage* definedInOtherStory(const TWNPassageTable& passages, const std::string& key,
-                                      std::string_view keyInTable) {
-    const auto [name, storyNumber] = TWNPassage::splitKey(key);
-    // A key of one separator and a number composes to the name's table form,
-    // the separator and the number: its prefix is a part of the table key.
-    std::string composedPrefix;
-    std::string_view prefix;
-    if (const auto at = keyInTable.rfind(kSeparator);
-        at != std::string_view::npos && keyInTable.find(kSeparator) == at && key.size() - name.size() > kSeparator.size()) {
-        prefix = keyInTable.substr(0, at + kSeparator.size());
-    } else {
-        composedPrefix = TWNStory::tableKey(name);
-        composedPrefix += kSeparator;
-        prefix = composedPrefix;
-    }
+// Where a passage read from an export goes in the table, and the passage
+// read before it that TWNStory::findPassage finds for its key, if any.
+struct Placement {
+    TWNPassageTable::const_iterator place;
+    const TWNPassage* found = nullptr;
+};
+
+// The passages of one name in any story number: those whose table keys
+// start with `prefix` ("name§§§" in table form), which lie side by side in
+// the table. The one in the key's own story number is the key itself;
+// else findPassage takes the lowest of the 99 numbers after it, else the
+// lowest from 0 up to it. `place` becomes the first key of the run at or
+// after `keyInTable`.
+const TWNPassage* definedInRun(const TWNPassageTable& passages, TWNPassageTable::const_iterator run,
+                               std::string_view prefix, std::int64_t storyNumber, std::string_view keyInTable,
+                               TWNPassageTable::const_iterator* place) {
     const std::int64_t last = storyNumber > std::numeric_limits<std::int64_t>::max() - 99
                                   ? std::numeric_limits<std::int64_t>::max()
                                   : storyNumber + 99;
@@ -58,7 +52,10 @@ const TWNPassage* definedInOtherStory(const TWNPassageTable& passages, const std
     std::int64_t afterNumber = 0;
     const TWNPassage* fromZero = nullptr;
     std::int64_t fromZeroNumber = 0;
-    for (auto it = passages.lower_bound(prefix); it != passages.end() && it->first.starts_with(prefix); ++it) {
+    bool placed = place == nullptr;
+    auto it = run;
+    for (; it != passages.end() && it->first.starts_with(prefix); ++it) {
+        if (!placed && std::string_view(it->first) >= keyInTable) *place = it, placed = true;
         const auto number = printedNumber(std::string_view(it->first).substr(prefix.size()));
         if (!number) continue;
         if (*number == storyNumber) return &it->second;
@@ -68,7 +65,34 @@ const TWNPassage* definedInOtherStory(const TWNPassageTable& passages, const std
             if (!fromZero || *number < fromZeroNumber) fromZero = &it->second, fromZeroNumber = *number;
         }
     }
+    if (!placed) *place = it;
     return after ? after : fromZero;
+}
+
+// `keyInTable` is the key as the table holds it. A key of one separator and
+// a number composes to the name's table form, the separator and the
+// number, so the run of its name starts where the key itself would go: one
+// search finds both. Other keys (a name holding the separator itself) look
+// the key up on its own and the name's run apart.
+Placement placementOf(const TWNPassageTable& passages, const std::string& key, std::string_view keyInTable) {
+    const auto [name, storyNumber] = TWNPassage::splitKeyView(key);
+    if (const auto at = keyInTable.rfind(kSeparator);
+        at != std::string_view::npos && keyInTable.find(kSeparator) == at && key.size() - name.size() > kSeparator.size()) {
+        const std::string_view prefix = keyInTable.substr(0, at + kSeparator.size());
+        Placement placement{passages.end(), nullptr};
+        placement.found = definedInRun(passages, passages.lower_bound(prefix), prefix, storyNumber, keyInTable,
+                                       &placement.place);
+        return placement;
+    }
+    Placement placement{passages.lower_bound(keyInTable), nullptr};
+    if (placement.place != passages.end() && placement.place->first == keyInTable) {
+        placement.found = &placement.place->second;
+        return placement;
+    }
+    std::string prefix = TWNStory::tableKey(std::string(name));
+    prefix += kSeparator;
+    placement.found = definedInRun(passages, passages.lower_bound(prefix), prefix, storyNumber, keyInTable, nullptr);
+    return placement;
 }
 
 }  // namespace
@@ -102,20 +126,19 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
                 if (!passage) continue;
                 std::string keyInTable = tableKey(passage->key);
                 // With no passage read yet, findPassage looks in the built-in stories.
-                std::optional<std::string> found;
-                const auto place = story.passages.lower_bound(keyInTable);
+                std::optional<std::string> builtIn;
+                Placement placement{story.passages.end(), nullptr};
                 if (story.passages.empty()) {
-                    if (auto builtIn = findPassage(passage->key, story.passages, language)) found = builtIn->key;
-                } else if (place != story.passages.end() && place->first == keyInTable) {
-                    found = place->second.key;
-                } else if (const TWNPassage* other = definedInOtherStory(story.passages, passage->key, keyInTable)) {
-                    found = other->key;
+                    if (auto passageBuiltIn = findPassage(passage->key, story.passages, language))
+                        builtIn = std::move(passageBuiltIn->key);
+                } else {
+                    placement = placementOf(story.passages, passage->key, keyInTable);
                 }
-                if (found)
-                    platform::console("******* WARNING: passage " + passage->key +
-                                      " already defined in other story:" + *found);
+                if (builtIn || placement.found)
+                    platform::console("******* WARNING: passage " + passage->key + " already defined in other story:" +
+                                      (builtIn ? *builtIn : placement.found->key));
                 if (passage->key.starts_with("Start")) story.firstPassageKey = passage->key;
-                story.passages.insert_or_assign(place, std::move(keyInTable), std::move(*passage));
+                story.passages.insert_or_assign(placement.place, std::move(keyInTable), std::move(*passage));
             }
             ++storyNumber;
         }
