@@ -99,6 +99,25 @@ constexpr MacroName kMacroNames[] = {
     {kDelay, "delay:", true},               {kCommand, "command:", true},
 };
 
+// The macro names that can follow "(" with a given byte: the entries of
+// kMacroNames whose first letter it is (in either case where the name
+// matches in any case).
+constexpr std::uint8_t kNoMacro = 0xFF;
+constexpr auto kMacrosByLetter = [] {
+    std::array<std::array<std::uint8_t, 2>, 256> table{};
+    for (auto& entry : table) entry = {kNoMacro, kNoMacro};
+    auto add = [&table](unsigned char letter, std::uint8_t index) {
+        auto& entry = table[letter];
+        entry[entry[0] == kNoMacro ? 0 : 1] = index;
+    };
+    for (std::uint8_t index = 0; index < std::size(kMacroNames); ++index) {
+        const char first = kMacroNames[index].lowerName[0];
+        add(static_cast<unsigned char>(first), index);
+        if (kMacroNames[index].anyCase) add(static_cast<unsigned char>(first - 'a' + 'A'), index);
+    }
+    return table;
+}();
+
 // Working memory of one cut, kept per thread and per nesting level of
 // conditional blocks, so that reading a whole export reuses it instead of
 // allocating it again for every passage.
@@ -217,20 +236,26 @@ private:
                 if (kind < kLists) {
                     positions_[kind].push_back(i);
                 } else if (kind == kOpenParen) {
-                    for (const MacroName& macro : kMacroNames) {
-                        const bool named = macro.anyCase ? equalsIgnoringAsciiCase(text_, i + 1, macro.lowerName)
-                                                         : text_.substr(i + 1, macro.lowerName.size()) == macro.lowerName;
-                        if (named) {
-                            positions_[macro.list].push_back(i);
-                            break;
-                        }
-                    }
+                    if (const List macro = macroAt(i); macro != kNone) positions_[macro].push_back(i);
                 } else if (kind == kStray) {
                     return false;
                 }
             }
         }
         return true;
+    }
+
+    // The macro whose name and colon follow the "(" at `at`, if any. No
+    // name starts another, so the letter after "(" leaves at most two to try.
+    List macroAt(std::size_t at) const {
+        if (at + 1 >= text_.size()) return kNone;
+        auto named = [&](const MacroName& macro) {
+            return macro.anyCase ? equalsIgnoringAsciiCase(text_, at + 1, macro.lowerName)
+                                 : text_.substr(at + 1, macro.lowerName.size()) == macro.lowerName;
+        };
+        for (const std::uint8_t index : kMacrosByLetter[static_cast<unsigned char>(text_[at + 1])])
+            if (index != kNoMacro && named(kMacroNames[index])) return kMacroNames[index].list;
+        return kNone;
     }
 
     // One bit for each of the sixteen bytes from `from` (fewer at the end
@@ -276,26 +301,54 @@ private:
         return at < it->end ? &*it : nullptr;
     }
 
-    // The first position at or after `from` of a character of that kind that
-    // no earlier stage took.
-    std::size_t next(List kind, std::size_t from) const {
-        const auto& list = positions_[kind];
-        for (auto it = std::lower_bound(list.begin(), list.end(), from); it != list.end(); ++it)
-            if (!takenAt(*it)) return *it;
-        return npos;
-    }
+    // The positions of one kind that no earlier stage took, walked forward:
+    // every call asks from the same place or further on, so the walk keeps
+    // its place in the list and among the taken pieces.
+    class Walk {
+    public:
+        Walk(const Cutter& cutter, List kind) : cutter_(cutter), list_(cutter.positions_[kind]), kind_(kind) {}
 
-    // The same for two such characters in a row ("[[" or "]]").
-    std::size_t nextPair(List kind, std::size_t from) const {
-        for (auto at = next(kind, from); at != npos; at = next(kind, at + 1))
-            if (at + 1 < text_.size() && kindOf(text_[at + 1]) == kind && !takenAt(at + 1)) return at;
-        return npos;
-    }
+        // The first such position at or after `from`.
+        std::size_t next(std::size_t from) {
+            const std::vector<Piece>& taken = cutter_.taken_;
+            for (; index_ < list_.size(); ++index_) {
+                const std::size_t at = list_[index_];
+                if (at < from) continue;
+                while (piece_ < taken.size() && taken[piece_].end <= at) ++piece_;
+                if (piece_ < taken.size() && taken[piece_].begin <= at) continue;
+                return at;
+            }
+            return npos;
+        }
+
+        // The same for two such characters in a row ("[[" or "]]").
+        std::size_t nextPair(std::size_t from) {
+            const std::vector<Piece>& taken = cutter_.taken_;
+            for (std::size_t at = next(from); at != npos; at = next(at + 1)) {
+                // `at` lies before the piece the walk stands at, so the
+                // character after it is taken only when that piece starts there.
+                const bool secondTaken = piece_ < taken.size() && taken[piece_].begin == at + 1;
+                if (at + 1 < cutter_.text_.size() && kindOf(cutter_.text_[at + 1]) == kind_ && !secondTaken) return at;
+            }
+            return npos;
+        }
+
+    private:
+        const Cutter& cutter_;
+        const std::vector<std::size_t>& list_;
+        List kind_;
+        std::size_t index_ = 0;
+        std::size_t piece_ = 0;
+    };
 
     // A stage's pieces (in found_) join the earlier ones; those inside a new
     // piece are part of its text and no longer pieces of their own.
     void addFound() {
         if (found_.empty()) return;
+        if (taken_.empty()) {
+            taken_.swap(found_);
+            return;
+        }
         merged_.clear();
         merged_.reserve(taken_.size() + found_.size());
         auto old = taken_.begin();
@@ -313,8 +366,8 @@ private:
     // "]]"). A name without its suffix ends the stage: no later one can end
     // either.
     void takeMacros(List macro, List suffix, SourceLineType type) {
+        if (positions_[macro].empty()) return;
         found_.clear();
-        std::size_t from = 0;
         static constexpr auto nameLengths = [] {
             std::array<std::size_t, kLists> lengths{};
             for (const MacroName& name : kMacroNames) lengths[name.list] = name.lowerName.size();
@@ -323,14 +376,15 @@ private:
         const std::size_t nameLength = nameLengths[macro];
         // The name's letters cannot have been taken: a piece starts with
         // "(", "[" or a line break.
-        for (const std::size_t at : positions_[macro]) {
-            if (at < from || takenAt(at)) continue;
+        Walk starts(*this, macro);
+        Walk closes(*this, suffix);
+        for (std::size_t at = starts.next(0); at != npos;) {
             const std::size_t after = at + 1 + nameLength;
-            const std::size_t close = suffix == kCloseBracket ? nextPair(kCloseBracket, after) : next(kCloseParen, after);
+            const std::size_t close = suffix == kCloseBracket ? closes.nextPair(after) : closes.next(after);
             if (close == npos) break;
             const std::size_t end = close + (suffix == kCloseBracket ? 2 : 1);
             found_.push_back({at, end, type});
-            from = end;
+            at = starts.next(end);
         }
         addFound();
     }
@@ -339,6 +393,7 @@ private:
     // many "]" as "[" since the start; when there is none, to the last "]"
     // of the text.
     void takeBlocks() {
+        if (positions_[kIf].empty()) return;
         std::size_t lastBracket = npos;
         for (auto it = positions_[kCloseBracket].rbegin(); it != positions_[kCloseBracket].rend(); ++it)
             if (!takenAt(*it)) {
@@ -347,48 +402,63 @@ private:
             }
         if (lastBracket == npos) return;
         found_.clear();
-        std::size_t from = 0;
-        for (const std::size_t at : positions_[kIf]) {
-            if (at < from || takenAt(at)) continue;
+        const auto& opens = positions_[kOpenBracket];
+        const auto& closes = positions_[kCloseBracket];
+        Walk starts(*this, kIf);
+        for (std::size_t at = starts.next(0); at != npos;) {
             if (lastBracket < at + 4) break;
             std::size_t opened = 0;
             std::size_t closed = 0;
             std::size_t end = lastBracket + 1;
-            // The pieces taken so far, from the first one that ends after `at`.
+            // The brackets from `at` to the last one in text order, with the
+            // pieces taken so far from the first one that ends after `at`.
+            auto open = std::lower_bound(opens.begin(), opens.end(), at);
+            auto close = std::lower_bound(closes.begin(), closes.end(), at);
             auto piece = std::upper_bound(taken_.begin(), taken_.end(), at,
                                           [](std::size_t position, const Piece& p) { return position < p.end; });
-            for (std::size_t i = at; i <= lastBracket; ++i) {
-                if (piece != taken_.end() && piece->begin <= i) {
-                    i = piece->end - 1;
-                    ++piece;
-                } else if (text_[i] == '[') {
+            for (;;) {
+                const bool isOpen = open != opens.end() && (close == closes.end() || *open < *close);
+                if (!isOpen && close == closes.end()) break;
+                const std::size_t i = isOpen ? *open : *close;
+                if (i > lastBracket) break;
+                isOpen ? ++open : ++close;
+                while (piece != taken_.end() && piece->end <= i) ++piece;
+                if (piece != taken_.end() && piece->begin <= i) continue;
+                if (isOpen) {
                     ++opened;
-                } else if (text_[i] == ']') {
-                    ++closed;
-                    if (closed == opened) {
-                        end = i + 1;
-                        break;
-                    }
+                } else if (++closed == opened) {
+                    end = i + 1;
+                    break;
                 }
             }
             found_.push_back({at, end, SourceLineType::conditional});
-            from = end;
+            at = starts.next(end);
         }
         addFound();
     }
 
     void takeNewLines() {
+        const auto& newLines = positions_[kNewLine];
+        if (newLines.empty()) return;
         found_.clear();
-        for (auto at = next(kNewLine, 0); at != npos; at = next(kNewLine, at + 1))
-            found_.push_back({at, at + 1, SourceLineType::newLine});
+        if (taken_.empty()) {
+            for (const std::size_t at : newLines) found_.push_back({at, at + 1, SourceLineType::newLine});
+        } else {
+            Walk walk(*this, kNewLine);
+            for (auto at = walk.next(0); at != npos; at = walk.next(at + 1))
+                found_.push_back({at, at + 1, SourceLineType::newLine});
+        }
         addFound();
     }
 
     // "\[\[.*?\]\]"
     void takeLinks() {
+        if (positions_[kOpenBracket].empty()) return;
         found_.clear();
-        for (auto open = nextPair(kOpenBracket, 0); open != npos; open = nextPair(kOpenBracket, open)) {
-            const auto close = nextPair(kCloseBracket, open + 2);
+        Walk opens(*this, kOpenBracket);
+        Walk closes(*this, kCloseBracket);
+        for (auto open = opens.nextPair(0); open != npos; open = opens.nextPair(open)) {
+            const auto close = closes.nextPair(open + 2);
             if (close == npos) break;
             found_.push_back({open, close + 2, SourceLineType::link});
             open = close + 2;
