@@ -548,15 +548,15 @@ void appendTextElements(std::string_view text, std::vector<LogicElement>& elemen
         }
         any = true;
         const std::size_t textEnd = i == 0 ? 0 : i - 1;
-        if (textEnd > textStart) elements.push_back(LogicElement::text(std::string(text.substr(textStart, textEnd - textStart))));
+        if (textEnd > textStart) elements.emplace_back(std::in_place_type<LogicElement::Text>, std::string(text.substr(textStart, textEnd - textStart)));
         auto end = text.find(' ', i);
         if (end == npos) end = text.size();
-        elements.push_back(LogicElement::variable(std::string(text.substr(i, end - i))));
+        elements.emplace_back(std::in_place_type<LogicElement::Variable>, std::string(text.substr(i, end - i)));
         textStart = end < text.size() ? end + 1 : end;
         i = end;
     }
-    if (!any) elements.push_back(LogicElement::text(std::string(text)));
-    else if (textStart < text.size()) elements.push_back(LogicElement::text(std::string(text.substr(textStart))));
+    if (!any) elements.emplace_back(std::in_place_type<LogicElement::Text>, std::string(text));
+    else if (textStart < text.size()) elements.emplace_back(std::in_place_type<LogicElement::Text>, std::string(text.substr(textStart)));
 }
 
 // The condition of a conditional start: "\(if:.*\)", from the first "(if:"
@@ -645,11 +645,11 @@ std::vector<LogicElement> parseMarkup(std::string_view text, std::int64_t storyI
             case SourceLineType::conditional: break;
             case SourceLineType::varSetter:
                 if (auto setter = TWNVarSetter::fromMarkup(line.source))
-                    elements.push_back(LogicElement::varSetter(std::move(*setter)));
+                    elements.emplace_back(std::in_place_type<LogicElement::VarSetter>, std::move(*setter));
                 break;
             case SourceLineType::link:
                 if (auto link = TWNLink::fromMarkup(line.source, storyId))
-                    elements.push_back(LogicElement::link(std::move(*link)));
+                    elements.emplace_back(std::in_place_type<LogicElement::Link>, std::move(*link));
                 break;
             case SourceLineType::image:
                 if (auto file = fileArguments(line.source)) elements.push_back(LogicElement::image(file->first, file->second));
@@ -664,12 +664,12 @@ std::vector<LogicElement> parseMarkup(std::string_view text, std::int64_t storyI
             case SourceLineType::delaySeconds:
                 if (auto seconds = delayArgument(line.source)) elements.push_back(LogicElement::delaySeconds(*seconds));
                 break;
-            case SourceLineType::newLine: elements.push_back(LogicElement::newLine()); break;
+            case SourceLineType::newLine: elements.emplace_back(std::in_place_type<LogicElement::NewLine>); break;
             case SourceLineType::conditionalStart:
                 if (auto condition = startCondition(line.source))
-                    elements.push_back(LogicElement::conditionalStart(std::move(*condition)));
+                    elements.emplace_back(std::in_place_type<LogicElement::ConditionalStart>, std::move(*condition));
                 break;
-            case SourceLineType::conditionalEnd: elements.push_back(LogicElement::conditionalEnd()); break;
+            case SourceLineType::conditionalEnd: elements.emplace_back(std::in_place_type<LogicElement::ConditionalEnd>); break;
             case SourceLineType::autoSwitchIf: add(TWNPassage::autoSwitchIfElements(line.source, storyId)); break;
             case SourceLineType::command: add(TWNPassage::commandElements(line.source)); break;
         }
