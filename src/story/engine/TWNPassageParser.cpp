@@ -683,34 +683,24 @@ std::vector<TWNPassage::LogicElement> TWNPassage::parseText(const std::string& t
     return parseMarkup(text, storyId);
 }
 
-TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t storyId) {
-    if (!xmlElement) throw ParseError::passageKeyIsMissing;
-    const auto name = xmlElement.attribute("name");
-    if (!name) throw ParseError::passageKeyIsMissing;
-    std::string key = composeKey(name.value(), storyId);
+namespace {
+
+// The passage of a passage element's fields, which hold a name.
+TWNPassage passageFromFields(const TWNPassage::ArchiveFields& fields, std::int64_t storyId) {
+    std::string key = TWNPassage::composeKey(*fields.name, storyId);
 
     std::vector<std::string> tags;
-    if (const auto tagText = xmlElement.attribute("tags"); tagText && *tagText.value()) {
-        for (auto tag : TWNMarkup::split(tagText.value(), " ")) tags.emplace_back(tag);
+    if (fields.tags && !fields.tags->empty()) {
+        for (auto tag : TWNMarkup::split(*fields.tags, " ")) tags.emplace_back(tag);
     }
     std::int64_t id = 0;
-    if (const auto pid = xmlElement.attribute("pid")) id = BKFText::readInt64(pid.value()).value_or(0);
+    if (fields.pid) id = BKFText::readInt64(*fields.pid).value_or(0);
 
-    // The markup: the element's text, read where the XML parser left it
-    // when it is one piece without entities left to decode.
-    std::string joined;
-    std::string_view text;
-    std::size_t pieces = 0;
-    for (auto child : xmlElement.children()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-        if (pieces++ == 1) joined = text;
-        if (pieces == 1) text = child.value();
-        else joined += child.value();
-    }
-    if (pieces > 1) text = joined;
+    std::string decoded;
+    std::string_view text = fields.text;
     if (text.find('&') != std::string_view::npos) {
-        joined = decodingHTMLEntities(std::string(text));
-        text = joined;
+        decoded = decodingHTMLEntities(std::string(text));
+        text = decoded;
     }
     auto logicElements = parseMarkup(text, storyId);
 
@@ -735,6 +725,42 @@ TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t stor
         if (!exempt) platform::console("CAUTION:\n " + key);
     }
     return TWNPassage(std::move(logicElements), std::move(key), std::move(tags), id, storyId);
+}
+
+}  // namespace
+
+TWNPassage::ArchiveFields TWNPassage::xmlFields(const pugi::xml_node& xmlElement, std::string& joined) {
+    ArchiveFields fields;
+    for (const auto attribute : xmlElement.attributes()) {
+        // The first attribute of each name counts.
+        const std::string_view name = attribute.name();
+        auto* field = name == "name" ? &fields.name : name == "tags" ? &fields.tags : name == "pid" ? &fields.pid : nullptr;
+        if (field && !*field) *field = attribute.value();
+    }
+    // The markup: the element's text, read where the XML parser left it
+    // when it is one piece.
+    std::size_t pieces = 0;
+    for (auto child : xmlElement.children()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+        if (pieces++ == 1) joined = fields.text;
+        if (pieces == 1) fields.text = child.value();
+        else joined += child.value();
+    }
+    if (pieces > 1) fields.text = joined;
+    return fields;
+}
+
+std::optional<TWNPassage> TWNPassage::fromArchiveFields(const ArchiveFields& fields, std::int64_t storyId) {
+    if (!fields.name) return std::nullopt;
+    return passageFromFields(fields, storyId);
+}
+
+TWNPassage TWNPassage::parse(const pugi::xml_node& xmlElement, std::int64_t storyId) {
+    if (!xmlElement) throw ParseError::passageKeyIsMissing;
+    std::string joined;
+    const ArchiveFields fields = xmlFields(xmlElement, joined);
+    if (!fields.name) throw ParseError::passageKeyIsMissing;
+    return passageFromFields(fields, storyId);
 }
 
 std::optional<TWNPassage> TWNPassage::fromXmlElement(const pugi::xml_node& xmlElement, std::int64_t storyId) {
