@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,11 +119,39 @@ constexpr auto kMacrosByLetter = [] {
     return table;
 }();
 
+// The positions of each kind in text order, in one block of memory with
+// the same room for every kind: the scan checks for room once per sixteen
+// bytes rather than once per position.
+class PositionLists {
+public:
+    std::span<const std::size_t> operator[](std::size_t kind) const { return {data_.get() + kind * room_, sizes_[kind]}; }
+    void clear() { sizes_.fill(0); }
+    std::size_t room() const { return room_; }
+    // Where the positions of a kind go; `sizes` say how many there are.
+    std::size_t* list(std::size_t kind) { return data_.get() + kind * room_; }
+    std::array<std::size_t, kLists>& sizes() { return sizes_; }
+    // Room for at least `needed` positions of each kind, keeping those there.
+    void makeRoom(std::size_t needed) {
+        if (needed <= room_) return;
+        const std::size_t room = std::max({needed, 2 * room_, std::size_t{64}});
+        auto data = std::make_unique_for_overwrite<std::size_t[]>(room * kLists);
+        for (std::size_t kind = 0; kind < kLists; ++kind)
+            std::copy_n(data_.get() + kind * room_, sizes_[kind], data.get() + kind * room);
+        data_ = std::move(data);
+        room_ = room;
+    }
+
+private:
+    std::unique_ptr<std::size_t[]> data_;
+    std::size_t room_ = 0;
+    std::array<std::size_t, kLists> sizes_{};
+};
+
 // Working memory of one cut, kept per thread and per nesting level of
 // conditional blocks, so that reading a whole export reuses it instead of
 // allocating it again for every passage.
 struct Scratch {
-    std::array<std::vector<std::size_t>, kLists> positions;
+    PositionLists positions;
     std::vector<Piece> taken;
     std::vector<Piece> found;
     std::vector<Piece> merged;
@@ -133,7 +162,7 @@ public:
     ScratchLease() {
         if (inUse_ == pool_.size()) pool_.push_back(std::make_unique<Scratch>());
         scratch_ = pool_[inUse_++].get();
-        for (auto& list : scratch_->positions) list.clear();
+        scratch_->positions.clear();
         scratch_->taken.clear();
     }
     ~ScratchLease() { --inUse_; }
@@ -166,7 +195,7 @@ public:
                 else sanitized += c;
             }
             cutter.text_ = sanitized;
-            for (auto& list : cutter.positions_) list.clear();
+            cutter.positions_.clear();
             cutter.scan();
         }
         cutter.takeMacros(kAutoSwitchIf, kCloseBracket, SourceLineType::autoSwitchIf);
@@ -206,42 +235,42 @@ private:
         : text_(text), positions_(scratch.positions), taken_(scratch.taken), found_(scratch.found),
           merged_(scratch.merged) {}
 
-    static constexpr std::size_t kOpenParen = kLists + 1;
-    static constexpr std::size_t kStray = kLists + 2;
-
-    // What each byte is to the cut: one of the lists, an opening
-    // parenthesis, a stray byte, or nothing.
-    static constexpr auto kinds = [] {
-        std::array<unsigned char, 256> table{};
-        table.fill(kNone);
-        table[static_cast<unsigned char>('(')] = kOpenParen;
-        table[static_cast<unsigned char>(')')] = kCloseParen;
-        table[static_cast<unsigned char>('[')] = kOpenBracket;
-        table[static_cast<unsigned char>(']')] = kCloseBracket;
-        table[static_cast<unsigned char>('\n')] = kNewLine;
-        table[0xFF] = kStray;
-        table[0xFE] = kStray;
-        return table;
-    }();
-
     // Records where the characters of each kind and the macros are; false
     // at a stray byte.
     bool scan() {
         const std::size_t size = text_.size();
+        // The counts of ")", "[", "]", line breaks and "(" so far: every
+        // macro position is one of the last, so none of the lists is longer
+        // than the longest of them.
+        std::size_t closeParens = 0, openBrackets = 0, closeBrackets = 0, newLines = 0, openParens = 0;
+        auto& sizes = positions_.sizes();
         for (std::size_t block = 0; block < size; block += 16) {
             // Sixteen bytes at a time: most of a passage is plain text.
-            for (std::uint32_t found = markupBytes(block); found != 0; found &= found - 1) {
-                const std::size_t i = block + static_cast<std::size_t>(std::countr_zero(found));
-                const std::size_t kind = kinds[static_cast<unsigned char>(text_[i])];
-                if (kind < kLists) {
-                    positions_[kind].push_back(i);
-                } else if (kind == kOpenParen) {
-                    if (const List macro = macroAt(i); macro != kNone) positions_[macro].push_back(i);
-                } else if (kind == kStray) {
-                    return false;
-                }
+            const Marks marks = markBytes(block);
+            if ((marks.closeParen | marks.openBracket | marks.closeBracket | marks.newLine | marks.openParen | marks.stray) == 0)
+                continue;
+            if (marks.stray) return false;
+            const std::size_t most = std::max({closeParens, openBrackets, closeBrackets, newLines, openParens});
+            if (most + 16 > positions_.room()) {
+                sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
+                sizes[kNewLine] = newLines;
+                positions_.makeRoom(most + 16);
+            }
+            auto record = [block](std::uint32_t mask, std::size_t* list, std::size_t& count) {
+                for (; mask != 0; mask &= mask - 1) list[count++] = block + static_cast<std::size_t>(std::countr_zero(mask));
+            };
+            record(marks.closeParen, positions_.list(kCloseParen), closeParens);
+            record(marks.openBracket, positions_.list(kOpenBracket), openBrackets);
+            record(marks.closeBracket, positions_.list(kCloseBracket), closeBrackets);
+            record(marks.newLine, positions_.list(kNewLine), newLines);
+            for (std::uint32_t mask = marks.openParen; mask != 0; mask &= mask - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
+                ++openParens;
+                if (const List macro = macroAt(at); macro != kNone) positions_.list(macro)[sizes[macro]++] = at;
             }
         }
+        sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
+        sizes[kNewLine] = newLines;
         return true;
     }
 
@@ -259,27 +288,35 @@ private:
     }
 
     // One bit for each of the sixteen bytes from `from` (fewer at the end
-    // of the text) that is one of "()[]", a line break or a stray byte.
-    std::uint32_t markupBytes(std::size_t from) const {
+    // of the text) that is of a kind.
+    struct Marks {
+        std::uint32_t closeParen, openBracket, closeBracket, newLine, openParen, stray;
+    };
+    Marks markBytes(std::size_t from) const {
         const std::size_t count = std::min<std::size_t>(16, text_.size() - from);
+        const std::uint32_t valid = (1u << count) - 1;
 #if defined(__SSE2__)
         alignas(16) char tail[16] = {};
         const char* bytes = text_.data() + from;
         if (count < 16) bytes = static_cast<const char*>(std::memcpy(tail, bytes, count));
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        const __m128i marks = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('[')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(']')))),
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
-                         // 0xFE and 0xFF: the byte with its lowest bit set is 0xFF.
-                         _mm_cmpeq_epi8(_mm_or_si128(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF)))));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(marks)) & ((1u << count) - 1);
+        auto mask = [&](char c) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)))) & valid;
+        };
+        // 0xFE and 0xFF: the byte with its lowest bit set is 0xFF.
+        const std::uint32_t stray = static_cast<std::uint32_t>(_mm_movemask_epi8(
+                                        _mm_cmpeq_epi8(_mm_or_si128(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF))))) &
+                                    valid;
 #else
-        std::uint32_t found = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            if (kinds[static_cast<unsigned char>(text_[from + i])] != kNone) found |= 1u << i;
-        return found;
+        auto mask = [&](char c) {
+            std::uint32_t found = 0;
+            for (std::size_t i = 0; i < count; ++i)
+                if (text_[from + i] == c) found |= 1u << i;
+            return found;
+        };
+        const std::uint32_t stray = mask('\xFF') | mask('\xFE');
 #endif
+        return {mask(')'), mask('['), mask(']'), mask('\n'), mask('('), stray};
     }
 
     static List kindOf(char c) {
@@ -335,7 +372,7 @@ private:
 
     private:
         const Cutter& cutter_;
-        const std::vector<std::size_t>& list_;
+        std::span<const std::size_t> list_;
         List kind_;
         std::size_t index_ = 0;
         std::size_t piece_ = 0;
@@ -499,7 +536,7 @@ private:
     }
 
     std::string_view text_;
-    std::array<std::vector<std::size_t>, kLists>& positions_;
+    PositionLists& positions_;
     std::vector<Piece>& taken_;  // by position, none inside another
     std::vector<Piece>& found_;  // the current stage's pieces
     std::vector<Piece>& merged_;
