@@ -9,6 +9,29 @@ function(qlm_target_options target)
   if(QLM_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "EXECUTABLE")
+    qlm_process_allocator(${target})
+  endif()
+endfunction()
+
+# The process allocator of every executable (qlm_target_options calls this
+# for each): with QLM_MIMALLOC the executable links the shared libmimalloc
+# ahead of the C library, so that its malloc, free, new and delete serve the
+# whole process, the libraries it loads later with dlopen included. Nothing
+# calls mimalloc by name, and an executable's own code need not call malloc
+# or new either, so the library is linked with --no-as-needed: a linker
+# that drops the libraries an executable does not use (--as-needed) keeps
+# it. The executable's own code sees QLM_MIMALLOC=1 (for what must know the
+# allocator: its tests, the memory benchmarks).
+set(CMAKE_LINK_LIBRARY_USING_QLM_NO_AS_NEEDED
+  "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_QLM_NO_AS_NEEDED_SUPPORTED TRUE)
+function(qlm_process_allocator target)
+  if(QLM_MIMALLOC)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:QLM_NO_AS_NEEDED,mimalloc>")
+    target_compile_definitions(${target} PRIVATE QLM_MIMALLOC=1)
+  endif()
 endfunction()
 
 if(QLM_SANITIZE)
