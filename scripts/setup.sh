@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config lld ccache
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libpugixml-dev libcurl4-openssl-dev
+  libicu-dev libpugixml-dev libcurl4-openssl-dev libmimalloc-dev
   libhyphen-dev hyphen-de hyphen-en-us
   libhunspell-dev hunspell-de-de hunspell-en-us
   libespeak-ng-dev espeak-ng-data sox
