@@ -91,8 +91,22 @@ std::optional<TWNLink> TWNLink::fromMarkup(std::string_view markup, std::int64_t
     // conversion.
     const bool mayBeKeyword = !text.empty() && (text[0] == 'R' || text[0] == 'r' || text[0] == 'W' ||
                                                 text[0] == 'w' || static_cast<unsigned char>(text[0]) >= 0x80);
-    const std::string upper = mayBeKeyword ? BKFText::uppercased(text) : std::string();
-    if (upper == "READMORE") {
+    // An ASCII text is compared letter by letter: only a wait needs its
+    // capitals spelt out.
+    const bool ascii = mayBeKeyword && BKFText::isAscii(text);
+    auto startsInCapitals = [&text](std::string_view capitals) {
+        if (text.size() < capitals.size()) return false;
+        for (std::size_t i = 0; i < capitals.size(); ++i) {
+            char c = text[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != capitals[i]) return false;
+        }
+        return true;
+    };
+    const bool mayBeWait = !ascii || startsInCapitals("WAIT:");
+    const std::string upper = mayBeKeyword && mayBeWait ? BKFText::uppercased(text) : std::string();
+    const bool readMore = ascii ? text.size() == 8 && startsInCapitals("READMORE") : upper == "READMORE";
+    if (readMore) {
         content = Content::readMore();
     } else if (upper.starts_with("WAIT:")) {
         // Exactly one colon.

@@ -72,17 +72,45 @@ struct LineView {
     SourceLineType type;
 };
 
+// The source lines of a cut in text order. Appending needs no more than a
+// check for room; growing is the rare case.
+class LineList {
+public:
+    void push(LineView line) {
+        if (size_ == room_) grow();
+        lines_[size_++] = line;
+    }
+    void clear() { size_ = 0; }
+    const LineView* begin() const { return lines_.get(); }
+    const LineView* end() const { return lines_.get() + size_; }
+    std::size_t size() const { return size_; }
+
+private:
+    [[gnu::noinline]] void grow() {
+        const std::size_t room = std::max<std::size_t>(2 * room_, 64);
+        auto lines = std::make_unique_for_overwrite<LineView[]>(room);
+        std::copy_n(lines_.get(), size_, lines.get());
+        lines_ = std::move(lines);
+        room_ = room;
+    }
+
+    std::unique_ptr<LineView[]> lines_;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;
+};
+
 struct Piece {
     std::size_t begin;
     std::size_t end;
     SourceLineType type;
 };
 
-// The characters pieces start and end with, and the macros an opening
-// parenthesis can start (by the name after it).
+// The characters pieces start and end with, the macros an opening
+// parenthesis can start (by the name after it), and argument separators.
 enum List : std::size_t {
     kCloseParen, kOpenBracket, kCloseBracket, kNewLine,
     kAutoSwitchIf, kIf, kSet, kImage, kSoundEffect, kMusic, kDelay, kCommand,
+    kSeparator,  // "§§§", which cuts text runs
     kLists, kNone = kLists
 };
 
@@ -184,7 +212,7 @@ public:
     // Appends the source lines of `text` to `out`. When the text holds stray
     // bytes, the lines are cut from a corrected copy kept in `sanitized`,
     // which must outlive the lines.
-    static void lines(std::string_view text, int depth, std::vector<LineView>& out, std::string& sanitized) {
+    static void lines(std::string_view text, int depth, LineList& out, std::string& sanitized) {
         ScratchLease lease;
         Cutter cutter(text, *lease);
         if (!cutter.scan()) {
@@ -212,14 +240,14 @@ public:
     }
 
     // The same for a conditional block: its start, its contents, its end.
-    static void blockLines(std::string_view block, int depth, std::vector<LineView>& out, std::string& sanitized) {
+    static void blockLines(std::string_view block, int depth, LineList& out, std::string& sanitized) {
         // The if macro: from the first "(" to the first ")" after it.
         std::string_view start;
         if (const auto open = block.find('('); open != npos) {
             if (const auto close = block.find(')', open + 1); close != npos)
                 start = block.substr(open, close - open + 1);
         }
-        out.push_back({start, SourceLineType::conditionalStart});
+        out.push({start, SourceLineType::conditionalStart});
         // The contents: from the first "[" to the last "]".
         if (depth <= TWNPassage::maximumBlockDepth) {
             const auto open = block.find('[');
@@ -227,7 +255,7 @@ public:
             if (open != npos && close != npos && close > open)
                 lines(block.substr(open + 1, close - open - 1), depth, out, sanitized);
         }
-        out.push_back({std::string_view(), SourceLineType::conditionalEnd});
+        out.push({std::string_view(), SourceLineType::conditionalEnd});
     }
 
 private:
@@ -239,18 +267,19 @@ private:
     // at a stray byte.
     bool scan() {
         const std::size_t size = text_.size();
-        // The counts of ")", "[", "]", line breaks and "(" so far: every
-        // macro position is one of the last, so none of the lists is longer
-        // than the longest of them.
-        std::size_t closeParens = 0, openBrackets = 0, closeBrackets = 0, newLines = 0, openParens = 0;
+        // The counts of ")", "[", "]", line breaks, "(" and lead bytes of "§"
+        // so far: every macro position is one of the "(" and every separator
+        // one of the lead bytes, so no list is longer than the longest count.
+        std::size_t closeParens = 0, openBrackets = 0, closeBrackets = 0, newLines = 0, openParens = 0, leads = 0;
         auto& sizes = positions_.sizes();
         for (std::size_t block = 0; block < size; block += 16) {
             // Sixteen bytes at a time: most of a passage is plain text.
             const Marks marks = markBytes(block);
-            if ((marks.closeParen | marks.openBracket | marks.closeBracket | marks.newLine | marks.openParen | marks.stray) == 0)
+            if ((marks.closeParen | marks.openBracket | marks.closeBracket | marks.newLine | marks.openParen | marks.lead |
+                 marks.stray) == 0)
                 continue;
             if (marks.stray) return false;
-            const std::size_t most = std::max({closeParens, openBrackets, closeBrackets, newLines, openParens});
+            const std::size_t most = std::max({closeParens, openBrackets, closeBrackets, newLines, openParens, leads});
             if (most + 16 > positions_.room()) {
                 sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
                 sizes[kNewLine] = newLines;
@@ -267,6 +296,13 @@ private:
                 const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
                 ++openParens;
                 if (const List macro = macroAt(at); macro != kNone) positions_.list(macro)[sizes[macro]++] = at;
+            }
+            // A separator starts with the lead byte of "§".
+            for (std::uint32_t mask = marks.lead; mask != 0; mask &= mask - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
+                ++leads;
+                if (text_.compare(at, kArgumentSeparator.size(), kArgumentSeparator) == 0)
+                    positions_.list(kSeparator)[sizes[kSeparator]++] = at;
             }
         }
         sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
@@ -290,7 +326,7 @@ private:
     // One bit for each of the sixteen bytes from `from` (fewer at the end
     // of the text) that is of a kind.
     struct Marks {
-        std::uint32_t closeParen, openBracket, closeBracket, newLine, openParen, stray;
+        std::uint32_t closeParen, openBracket, closeBracket, newLine, openParen, lead, stray;
     };
     Marks markBytes(std::size_t from) const {
         const std::size_t count = std::min<std::size_t>(16, text_.size() - from);
@@ -316,7 +352,7 @@ private:
         };
         const std::uint32_t stray = mask('\xFF') | mask('\xFE');
 #endif
-        return {mask(')'), mask('['), mask(']'), mask('\n'), mask('('), stray};
+        return {mask(')'), mask('['), mask(']'), mask('\n'), mask('('), mask(kArgumentSeparator[0]), stray};
     }
 
     static List kindOf(char c) {
@@ -505,17 +541,21 @@ private:
 
     // The source lines in text order: the pieces (a conditional block as the
     // lines of its block) and the text runs between them, cut at "§§§".
-    void ordered(int depth, std::vector<LineView>& out) const {
+    void ordered(int depth, LineList& out) const {
+        // The separators in text order; the runs come in text order too.
+        const std::span<const std::size_t> separators = positions_[kSeparator];
+        std::size_t separator = 0;
         auto addText = [&](std::size_t from, std::size_t to) {
             if (from >= to) return;
-            const std::string_view run = text_.substr(from, to - from);
-            std::size_t partStart = 0;
+            std::size_t partStart = from;
             for (;;) {
-                const std::size_t at = run.find(kArgumentSeparator, partStart);
-                const std::string_view part = run.substr(partStart, at == npos ? npos : at - partStart);
-                if (!TWNMarkup::isBlank(part)) out.push_back({part, SourceLineType::text});
-                if (at == npos) break;
-                partStart = at + kArgumentSeparator.size();
+                while (separator < separators.size() && separators[separator] < partStart) ++separator;
+                const bool cut = separator < separators.size() && separators[separator] + kArgumentSeparator.size() <= to;
+                const std::size_t partEnd = cut ? separators[separator] : to;
+                const std::string_view part = text_.substr(partStart, partEnd - partStart);
+                if (!TWNMarkup::isBlank(part)) out.push({part, SourceLineType::text});
+                if (!cut) break;
+                partStart = partEnd + kArgumentSeparator.size();
             }
         };
         std::size_t at = 0;
@@ -528,7 +568,7 @@ private:
                 std::string unused;
                 blockLines(source, depth + 1, out, unused);
             } else {
-                out.push_back({source, piece.type});
+                out.push({source, piece.type});
             }
             at = piece.end;
         }
@@ -542,7 +582,7 @@ private:
     std::vector<Piece>& merged_;
 };
 
-std::vector<SourceLine> copied(const std::vector<LineView>& views) {
+std::vector<SourceLine> copied(const LineList& views) {
     std::vector<SourceLine> lines;
     lines.reserve(views.size());
     for (const LineView& view : views) lines.push_back({std::string(view.source), view.type});
@@ -613,14 +653,14 @@ std::string_view startOfKey(const std::string& key, std::string_view prefix) {
 }  // namespace
 
 std::vector<TWNPassage::SourceLine> TWNPassage::sourceLines(const std::string& text) {
-    std::vector<LineView> views;
+    LineList views;
     std::string sanitized;
     Cutter::lines(text, 0, views, sanitized);
     return copied(views);
 }
 
 std::vector<TWNPassage::SourceLine> TWNPassage::conditionalBlockLines(const std::string& block) {
-    std::vector<LineView> views;
+    LineList views;
     std::string sanitized;
     Cutter::blockLines(block, 1, views, sanitized);
     return copied(views);
@@ -671,7 +711,7 @@ std::vector<LogicElement> parseMarkup(std::string_view text, std::int64_t storyI
     };
     // The source lines of one passage at a time, kept per thread so that a
     // whole export reuses their memory.
-    thread_local std::vector<LineView> lines;
+    thread_local LineList lines;
     lines.clear();
     std::string sanitized;
     Cutter::lines(text, 0, lines, sanitized);

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <array>
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -136,9 +138,23 @@ private:
     static constexpr std::string_view kPassage = "tw-passagedata";
     static constexpr std::string_view kPassageEnd = "</tw-passagedata>";
 
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-    static bool isAsciiNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
-    static bool isAsciiNameChar(char c) { return isAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+    // What a byte can be in a start tag.
+    enum Class : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kNotInValue = 8 };
+    static constexpr auto kClasses = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = 0; c < 256; ++c) {
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+            if (letter) table[c] |= kNameStart | kNameChar;
+            if ((c >= '0' && c <= '9') || c == '-' || c == '.') table[c] |= kNameChar;
+        }
+        for (unsigned char c : {' ', '\t', '\n'}) table[c] |= kBlank;
+        // The XML parser turns blanks other than spaces in attribute values
+        // into spaces: such values are its own.
+        for (unsigned char c : {'<', '\t', '\n'}) table[c] |= kNotInValue;
+        return table;
+    }();
+    static bool is(char c, Class kind) { return (kClasses[static_cast<unsigned char>(c)] & kind) != 0; }
+    static bool isBlank(char c) { return is(c, kBlank); }
 
     // The passages of one story element, up to its end tag.
     bool storyContents(std::size_t& at, std::int64_t storyNumber) {
@@ -189,9 +205,9 @@ private:
                 at = i + 1;
                 return true;
             }
-            if (i == blanks || !isAsciiNameStart(source_[i])) return false;
+            if (i == blanks || !is(source_[i], kNameStart)) return false;
             const std::size_t nameStart = i;
-            while (i < source_.size() && isAsciiNameChar(source_[i])) ++i;
+            while (i < source_.size() && is(source_[i], kNameChar)) ++i;
             const std::string_view attribute = source_.substr(nameStart, i - nameStart);
             std::string_view value;
             std::size_t j = i;
@@ -214,11 +230,9 @@ private:
         }
     }
 
-    // The XML parser turns blanks other than spaces in attribute values
-    // into spaces: such values are its own.
     bool attributeValue(std::string_view raw, std::string_view& value) {
         for (const char c : raw)
-            if (c == '<' || c == '\t' || c == '\n') return false;
+            if (is(c, kNotInValue)) return false;
         return decoded(raw, value);
     }
 
