@@ -272,12 +272,10 @@ private:
         // one of the lead bytes, so no list is longer than the longest count.
         std::size_t closeParens = 0, openBrackets = 0, closeBrackets = 0, newLines = 0, openParens = 0, leads = 0;
         auto& sizes = positions_.sizes();
-        for (std::size_t block = 0; block < size; block += 16) {
-            // Sixteen bytes at a time: most of a passage is plain text.
-            const Marks marks = markBytes(block);
-            if ((marks.closeParen | marks.openBracket | marks.closeBracket | marks.newLine | marks.openParen | marks.lead |
-                 marks.stray) == 0)
-                continue;
+        // Sixteen bytes at a time: most of a passage is plain text.
+        auto chunk = [&](std::size_t block, const char* bytes) {
+            if (!anyMarks(bytes)) return true;
+            const Marks marks = marksOf(bytes);
             if (marks.stray) return false;
             const std::size_t most = std::max({closeParens, openBrackets, closeBrackets, newLines, openParens, leads});
             if (most + 16 > positions_.room()) {
@@ -304,6 +302,15 @@ private:
                 if (text_.compare(at, kArgumentSeparator.size(), kArgumentSeparator) == 0)
                     positions_.list(kSeparator)[sizes[kSeparator]++] = at;
             }
+            return true;
+        };
+        std::size_t block = 0;
+        for (; block + 16 <= size; block += 16)
+            if (!chunk(block, text_.data() + block)) return false;
+        if (block < size) {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, text_.data() + block, size - block);
+            if (!chunk(block, tail)) return false;
         }
         sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
         sizes[kNewLine] = newLines;
@@ -323,37 +330,45 @@ private:
         return kNone;
     }
 
-    // One bit for each of the sixteen bytes from `from` (fewer at the end
-    // of the text) that is of a kind.
+    // One bit for each of sixteen bytes that is of a kind. (The zero bytes
+    // that pad the end of a text are of none.)
     struct Marks {
         std::uint32_t closeParen, openBracket, closeBracket, newLine, openParen, lead, stray;
     };
-    Marks markBytes(std::size_t from) const {
-        const std::size_t count = std::min<std::size_t>(16, text_.size() - from);
-        const std::uint32_t valid = (1u << count) - 1;
 #if defined(__SSE2__)
-        alignas(16) char tail[16] = {};
-        const char* bytes = text_.data() + from;
-        if (count < 16) bytes = static_cast<const char*>(std::memcpy(tail, bytes, count));
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        auto mask = [&](char c) {
-            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)))) & valid;
-        };
-        // 0xFE and 0xFF: the byte with its lowest bit set is 0xFF.
-        const std::uint32_t stray = static_cast<std::uint32_t>(_mm_movemask_epi8(
-                                        _mm_cmpeq_epi8(_mm_or_si128(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF))))) &
-                                    valid;
-#else
-        auto mask = [&](char c) {
-            std::uint32_t found = 0;
-            for (std::size_t i = 0; i < count; ++i)
-                if (text_[from + i] == c) found |= 1u << i;
-            return found;
-        };
-        const std::uint32_t stray = mask('\xFF') | mask('\xFE');
-#endif
-        return {mask(')'), mask('['), mask(']'), mask('\n'), mask('('), mask(kArgumentSeparator[0]), stray};
+    static std::uint32_t maskOf(__m128i chunk, char c) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
     }
+    // 0xFE and 0xFF: the byte with its lowest bit set is 0xFF.
+    static __m128i strayBytes(__m128i chunk) {
+        return _mm_cmpeq_epi8(_mm_or_si128(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF)));
+    }
+    static bool anyMarks(const char* bytes) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        auto is = [&chunk](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(is('('), is(')')), _mm_or_si128(is('['), is(']'))),
+            _mm_or_si128(_mm_or_si128(is('\n'), is(kArgumentSeparator[0])), strayBytes(chunk)));
+        return _mm_movemask_epi8(any) != 0;
+    }
+    static Marks marksOf(const char* bytes) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        return {maskOf(chunk, ')'),  maskOf(chunk, '['), maskOf(chunk, ']'), maskOf(chunk, '\n'), maskOf(chunk, '('),
+                maskOf(chunk, kArgumentSeparator[0]), static_cast<std::uint32_t>(_mm_movemask_epi8(strayBytes(chunk)))};
+    }
+#else
+    static std::uint32_t maskOf(const char* bytes, char c) {
+        std::uint32_t found = 0;
+        for (std::size_t i = 0; i < 16; ++i)
+            if (bytes[i] == c) found |= 1u << i;
+        return found;
+    }
+    static bool anyMarks(const char*) { return true; }
+    static Marks marksOf(const char* bytes) {
+        return {maskOf(bytes, ')'), maskOf(bytes, '['), maskOf(bytes, ']'), maskOf(bytes, '\n'), maskOf(bytes, '('),
+                maskOf(bytes, kArgumentSeparator[0]), maskOf(bytes, '\xFF') | maskOf(bytes, '\xFE')};
+    }
+#endif
 
     static List kindOf(char c) {
         switch (c) {
