@@ -1,5 +1,6 @@
 #include "story/engine/TWNCondition.hpp"
 
+#include <array>
 #include <compare>
 
 #include "platform/Console.hpp"
@@ -45,9 +46,18 @@ std::optional<TWNCondition> TWNCondition::fromMarkup(std::string_view markup) {
     if (close == std::string_view::npos) return std::nullopt;
     const std::string_view stretch = markup.substr(start + 3, close - start - 3);
 
+    // An operator can only occur where each of its characters does: one
+    // look at the stretch spares the search for most of them.
+    std::array<bool, 256> present{};
+    for (const char c : stretch) present[static_cast<unsigned char>(c)] = true;
+    auto mayOccur = [&present](std::string_view op) {
+        for (const char c : op)
+            if (!present[static_cast<unsigned char>(c)]) return false;
+        return true;
+    };
     std::optional<ConditionOperator> chosen;
     for (auto op : kMarkupOrder) {
-        if (TWNMarkup::partCount(stretch, rawValue(op)) == 2) {
+        if (mayOccur(rawValue(op)) && TWNMarkup::partCount(stretch, rawValue(op)) == 2) {
             chosen = op;
             break;
         }
