@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +60,17 @@ bool isValidUtf8(std::string_view text) {
 // Latin extensions, "§" and the umlauts among them): none of these
 // decomposes or combines with a neighbour, so such a text is composed as it
 // is.
+// Whether the eight bytes from `at` are all ASCII.
+bool asciiWordAt(std::string_view text, std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
 bool isComposedBelowCombiningMarks(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
+        while (i + 8 <= text.size() && asciiWordAt(text, i)) i += 8;
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) continue;
         // U+0080..U+02FF: a lead byte 0xC2..0xCB and one continuation byte.
@@ -84,8 +94,11 @@ bool isNfc(std::string_view text) {
 }  // namespace
 
 bool isAscii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8)
+        if (!asciiWordAt(text, i)) return false;
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     return true;
 }
 

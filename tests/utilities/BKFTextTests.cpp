@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "utilities/BKFText.hpp"
 
@@ -32,8 +33,25 @@ TEST(BKFText, ComposedFormKeepsComposedTextAndReplacesBytesThatAreNotUtf8) {
         {"ab\xC2", "ab\xEF\xBF\xBD"},                               // a lead byte at the end
         {"\xC2" "A", "\xEF\xBF\xBD" "A"},                         // a lead byte before ASCII
         {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an overlong form
+        // Long ASCII stretches are passed over eight bytes at a time.
+        {"A passage name\u00a7\u00a7\u00a712", "A passage name\u00a7\u00a7\u00a712"},
+        {"sixteen bytes ok cafe\u0301", "sixteen bytes ok caf\u00e9"},
+        {"exactly8\xC3", "exactly8\xEF\xBF\xBD"},
+        {"exactly8cafe\u0301 and more ASCII after it", "exactly8caf\u00e9 and more ASCII after it"},
     };
     for (const auto& [text, composed] : cases) EXPECT_EQ(BKFText::nfc(text), composed) << text;
+}
+
+TEST(BKFText, AsciiIsFoundWhereverTheFirstOtherByteLies) {
+    const std::string ascii(24, 'a');
+    EXPECT_TRUE(BKFText::isAscii(ascii));
+    EXPECT_TRUE(BKFText::isAscii(""));
+    for (std::size_t at = 0; at < ascii.size(); ++at) {
+        std::string text = ascii;
+        text[at] = '\xE9';
+        EXPECT_FALSE(BKFText::isAscii(text)) << at;
+        EXPECT_FALSE(BKFText::isAscii(std::string_view(text).substr(0, at + 1))) << at;
+    }
 }
 
 TEST(BKFText, StrictNumbers) {

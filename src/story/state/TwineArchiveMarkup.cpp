@@ -139,7 +139,7 @@ private:
     static constexpr std::string_view kPassageEnd = "</tw-passagedata>";
 
     // What a byte can be in a start tag.
-    enum Class : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kNotInValue = 8 };
+    enum Class : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kSpecialInValue = 8 };
     static constexpr auto kClasses = [] {
         std::array<unsigned char, 256> table{};
         for (int c = 0; c < 256; ++c) {
@@ -148,9 +148,9 @@ private:
             if ((c >= '0' && c <= '9') || c == '-' || c == '.') table[c] |= kNameChar;
         }
         for (unsigned char c : {' ', '\t', '\n'}) table[c] |= kBlank;
-        // The XML parser turns blanks other than spaces in attribute values
-        // into spaces: such values are its own.
-        for (unsigned char c : {'<', '\t', '\n'}) table[c] |= kNotInValue;
+        // A reference, or what the XML parser reads otherwise in an attribute
+        // value: it turns blanks other than spaces into spaces.
+        for (unsigned char c : {'<', '\t', '\n', '&'}) table[c] |= kSpecialInValue;
         return table;
     }();
     static bool is(char c, Class kind) { return (kClasses[static_cast<unsigned char>(c)] & kind) != 0; }
@@ -216,8 +216,18 @@ private:
                 ++j;
                 while (j < source_.size() && isBlank(source_[j])) ++j;
                 if (j >= source_.size() || source_[j] != '"') return false;
-                const std::size_t close = source_.find('"', j + 1);
-                if (close == npos || !attributeValue(source_.substr(j + 1, close - j - 1), value)) return false;
+                // The value runs to the closing quote; a reference in it is
+                // decoded.
+                std::size_t close = j + 1;
+                bool references = false;
+                for (; close < source_.size() && source_[close] != '"'; ++close) {
+                    if (!is(source_[close], kSpecialInValue)) continue;
+                    if (source_[close] != '&') return false;
+                    references = true;
+                }
+                if (close == source_.size()) return false;
+                value = source_.substr(j + 1, close - j - 1);
+                if (references && !decoded(value, value)) return false;
                 i = close + 1;
             }
             if (fields) {
@@ -228,12 +238,6 @@ private:
                 if (field && !*field) *field = value;
             }
         }
-    }
-
-    bool attributeValue(std::string_view raw, std::string_view& value) {
-        for (const char c : raw)
-            if (is(c, kNotInValue)) return false;
-        return decoded(raw, value);
     }
 
     // A passage's text; the XML parser keeps no text that is all blanks.
