@@ -18,6 +18,12 @@ constexpr TWNCondition::ConditionOperator kMarkupOrder[] = {
     TWNCondition::ConditionOperator::EqualSingle,
 };
 
+constexpr auto kMarkupOrderTexts = [] {
+    std::array<std::string_view, std::size(kMarkupOrder)> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = rawValue(kMarkupOrder[i]);
+    return texts;
+}();
+
 bool holds(TWNCondition::ConditionOperator op, std::partial_ordering order) {
     using Op = TWNCondition::ConditionOperator;
     switch (op) {
@@ -56,15 +62,16 @@ std::optional<TWNCondition> TWNCondition::fromMarkup(std::string_view markup) {
         return true;
     };
     std::optional<ConditionOperator> chosen;
-    for (auto op : kMarkupOrder) {
-        if (mayOccur(rawValue(op)) && TWNMarkup::partCount(stretch, rawValue(op)) == 2) {
-            chosen = op;
+    std::string_view op;
+    for (std::size_t i = 0; i < std::size(kMarkupOrder); ++i) {
+        if (mayOccur(kMarkupOrderTexts[i]) && TWNMarkup::partCount(stretch, kMarkupOrderTexts[i]) == 2) {
+            chosen = kMarkupOrder[i];
+            op = kMarkupOrderTexts[i];
             break;
         }
     }
     if (!chosen) return std::nullopt;
     // The operator occurs exactly once: the key before it, the value after.
-    const std::string_view op = rawValue(*chosen);
     const auto at = stretch.find(op);
     std::string key = TWNMarkup::trimmed(stretch.substr(0, at));
     const std::string_view valueText = TWNMarkup::trimmedView(stretch.substr(at + op.size()));
