@@ -3,7 +3,9 @@
 // and 100 times as long: the cost per passage should grow linearly.
 
 #include <benchmark/benchmark.h>
+#if !QLM_MIMALLOC
 #include <malloc.h>
+#endif
 
 #include <string>
 
@@ -61,11 +63,13 @@ BENCHMARK(BM_EvaluatePassage)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicro
 
 }  // namespace
 
-// glibc gives the top of the heap back to the system whenever a large block
-// there is freed; a loop that frees and reallocates the same large result
-// then pays for the page faults on every turn, which the program does not.
-// Pass --trim-heap to measure with that behaviour anyway.
+// glibc's malloc (built with QLM_MIMALLOC off) gives the top of the heap
+// back to the system whenever a large block there is freed; a loop that
+// frees and reallocates the same large result then pays for the page
+// faults on every turn, which the program does not. Pass --trim-heap to
+// measure with that behaviour anyway.
 int main(int argc, char** argv) {
+#if !QLM_MIMALLOC
     bool trim = false;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--trim-heap") trim = true;
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
         mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
         mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     }
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

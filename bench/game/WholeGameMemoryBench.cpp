@@ -9,13 +9,15 @@
 //
 // - "rss_mb", "anon_mb": VmRSS and RssAnon of /proc/self/status after the
 //   ending; "peak_rss_mb": VmHWM;
-// - "heap_in_use_mb": the allocator's bytes in use then (mallinfo2);
+// - "heap_in_use_mb": the allocator's bytes in use then (mallinfo2; only
+//   with the C library's malloc, as mimalloc does not count them);
 // - "start_anon_mb": RssAnon when the first passage of the chat is shown;
 //   "dictionary_anon_mb" and "dictionary_heap_mb": RssAnon and the heap in
 //   use right after the language's dictionary was loaded, as the program
 //   loads it after its first frame; "anon_mb" and "heap_in_use_mb" minus
 //   these are what the whole game added;
-// - "trimmed_rss_mb": VmRSS after malloc_trim, the part of "rss_mb" that
+// - "trimmed_rss_mb": VmRSS after the allocator gave back what it could
+//   (malloc_trim, or mi_collect with mimalloc), the part of "rss_mb" that
 //   was freed memory the allocator had kept.
 //
 // Not in these figures: the window, its renderer and textures, the fonts
@@ -24,7 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#if QLM_MIMALLOC
+#include <mimalloc.h>
+#else
 #include <malloc.h>
+#endif
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +39,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,10 +71,24 @@ double statusMegabytes(const std::string& field) {
     return -1;
 }
 
-/// The allocator's bytes in use, its own mappings included.
-double heapInUseMegabytes() {
+/// The allocator's bytes in use, its own mappings included; none where the
+/// allocator does not count them.
+std::optional<double> heapInUseMegabytes() {
+#if QLM_MIMALLOC
+    return std::nullopt;
+#else
     const auto info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024 * 1024);
+#endif
+}
+
+/// Gives the freed memory the allocator keeps back to the system.
+void trimHeap() {
+#if QLM_MIMALLOC
+    mi_collect(true);
+#else
+    malloc_trim(0);
+#endif
 }
 
 /// The chat's hyphenation of every text it shows. The player's record of
@@ -107,7 +128,7 @@ int playWholeGame(int language) {
         // The program loads the language's dictionary after its first frame.
         benchmark::DoNotOptimize(softHyphenatedForCurrentLocale("Anfang"));
         figures["dictionary_anon_mb"] = statusMegabytes("RssAnon");
-        figures["dictionary_heap_mb"] = heapInUseMegabytes();
+        if (const auto heap = heapInUseMegabytes()) figures["dictionary_heap_mb"] = *heap;
         player.playToLast();
         player.endTheGame(Ending::Booked);
         platform::runPendingBackgroundWork();
@@ -117,8 +138,8 @@ int playWholeGame(int language) {
         figures["rss_mb"] = statusMegabytes("VmRSS");
         figures["anon_mb"] = statusMegabytes("RssAnon");
         figures["peak_rss_mb"] = statusMegabytes("VmHWM");
-        figures["heap_in_use_mb"] = heapInUseMegabytes();
-        malloc_trim(0);
+        if (const auto heap = heapInUseMegabytes()) figures["heap_in_use_mb"] = *heap;
+        trimHeap();
         figures["trimmed_rss_mb"] = statusMegabytes("VmRSS");
         // The language's own dictionary, and only it, was in use.
         const auto loads = hyphenation::Dictionaries::shared().loads();
