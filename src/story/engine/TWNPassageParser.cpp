@@ -272,31 +272,31 @@ private:
         // one of the lead bytes, so no list is longer than the longest count.
         std::size_t closeParens = 0, openBrackets = 0, closeBrackets = 0, newLines = 0, openParens = 0, leads = 0;
         auto& sizes = positions_.sizes();
-        // Sixteen bytes at a time: most of a passage is plain text.
+        // 64 bytes at a time.
         auto chunk = [&](std::size_t block, const char* bytes) {
-            if (!anyMarks(bytes)) return true;
             const Marks marks = marksOf(bytes);
+            if (marks.any() == 0) return true;
             if (marks.stray) return false;
             const std::size_t most = std::max({closeParens, openBrackets, closeBrackets, newLines, openParens, leads});
-            if (most + 16 > positions_.room()) {
+            if (most + kChunk > positions_.room()) {
                 sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
                 sizes[kNewLine] = newLines;
-                positions_.makeRoom(most + 16);
+                positions_.makeRoom(most + kChunk);
             }
-            auto record = [block](std::uint32_t mask, std::size_t* list, std::size_t& count) {
+            auto record = [block](std::uint64_t mask, std::size_t* list, std::size_t& count) {
                 for (; mask != 0; mask &= mask - 1) list[count++] = block + static_cast<std::size_t>(std::countr_zero(mask));
             };
             record(marks.closeParen, positions_.list(kCloseParen), closeParens);
             record(marks.openBracket, positions_.list(kOpenBracket), openBrackets);
             record(marks.closeBracket, positions_.list(kCloseBracket), closeBrackets);
             record(marks.newLine, positions_.list(kNewLine), newLines);
-            for (std::uint32_t mask = marks.openParen; mask != 0; mask &= mask - 1) {
+            for (std::uint64_t mask = marks.openParen; mask != 0; mask &= mask - 1) {
                 const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
                 ++openParens;
                 if (const List macro = macroAt(at); macro != kNone) positions_.list(macro)[sizes[macro]++] = at;
             }
             // A separator starts with the lead byte of "§".
-            for (std::uint32_t mask = marks.lead; mask != 0; mask &= mask - 1) {
+            for (std::uint64_t mask = marks.lead; mask != 0; mask &= mask - 1) {
                 const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
                 ++leads;
                 if (text_.compare(at, kArgumentSeparator.size(), kArgumentSeparator) == 0)
@@ -305,10 +305,10 @@ private:
             return true;
         };
         std::size_t block = 0;
-        for (; block + 16 <= size; block += 16)
+        for (; block + kChunk <= size; block += kChunk)
             if (!chunk(block, text_.data() + block)) return false;
         if (block < size) {
-            alignas(16) char tail[16] = {};
+            alignas(16) char tail[kChunk] = {};
             std::memcpy(tail, text_.data() + block, size - block);
             if (!chunk(block, tail)) return false;
         }
@@ -330,40 +330,40 @@ private:
         return kNone;
     }
 
-    // One bit for each of sixteen bytes that is of a kind. (The zero bytes
-    // that pad the end of a text are of none.)
+    // One bit for each of 64 bytes that is of a kind. (The zero bytes that
+    // pad the end of a text are of none.)
+    static constexpr std::size_t kChunk = 64;
     struct Marks {
-        std::uint32_t closeParen, openBracket, closeBracket, newLine, openParen, lead, stray;
+        std::uint64_t closeParen, openBracket, closeBracket, newLine, openParen, lead, stray;
+        std::uint64_t any() const { return closeParen | openBracket | closeBracket | newLine | openParen | lead | stray; }
     };
 #if defined(__SSE2__)
-    static std::uint32_t maskOf(__m128i chunk, char c) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
-    }
-    // 0xFE and 0xFF: the byte with its lowest bit set is 0xFF.
-    static __m128i strayBytes(__m128i chunk) {
-        return _mm_cmpeq_epi8(_mm_or_si128(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(static_cast<char>(0xFF)));
-    }
-    static bool anyMarks(const char* bytes) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        auto is = [&chunk](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
-        const __m128i any = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(is('('), is(')')), _mm_or_si128(is('['), is(']'))),
-            _mm_or_si128(_mm_or_si128(is('\n'), is(kArgumentSeparator[0])), strayBytes(chunk)));
-        return _mm_movemask_epi8(any) != 0;
+    static std::uint64_t maskOf(__m128i bytes, char c) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
     }
     static Marks marksOf(const char* bytes) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        return {maskOf(chunk, ')'),  maskOf(chunk, '['), maskOf(chunk, ']'), maskOf(chunk, '\n'), maskOf(chunk, '('),
-                maskOf(chunk, kArgumentSeparator[0]), static_cast<std::uint32_t>(_mm_movemask_epi8(strayBytes(chunk)))};
+        Marks marks{};
+        for (std::size_t part = 0; part < kChunk / 16; ++part) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+            const unsigned shift = static_cast<unsigned>(16 * part);
+            marks.closeParen |= maskOf(sixteen, ')') << shift;
+            marks.openBracket |= maskOf(sixteen, '[') << shift;
+            marks.closeBracket |= maskOf(sixteen, ']') << shift;
+            marks.newLine |= maskOf(sixteen, '\n') << shift;
+            marks.openParen |= maskOf(sixteen, '(') << shift;
+            marks.lead |= maskOf(sixteen, kArgumentSeparator[0]) << shift;
+            // 0xFE and 0xFF: the byte with its lowest bit set is 0xFF.
+            marks.stray |= maskOf(_mm_or_si128(sixteen, _mm_set1_epi8(1)), static_cast<char>(0xFF)) << shift;
+        }
+        return marks;
     }
 #else
-    static std::uint32_t maskOf(const char* bytes, char c) {
-        std::uint32_t found = 0;
-        for (std::size_t i = 0; i < 16; ++i)
-            if (bytes[i] == c) found |= 1u << i;
+    static std::uint64_t maskOf(const char* bytes, char c) {
+        std::uint64_t found = 0;
+        for (std::size_t i = 0; i < kChunk; ++i)
+            if (bytes[i] == c) found |= std::uint64_t{1} << i;
         return found;
     }
-    static bool anyMarks(const char*) { return true; }
     static Marks marksOf(const char* bytes) {
         return {maskOf(bytes, ')'), maskOf(bytes, '['), maskOf(bytes, ']'), maskOf(bytes, '\n'), maskOf(bytes, '('),
                 maskOf(bytes, kArgumentSeparator[0]), maskOf(bytes, '\xFF') | maskOf(bytes, '\xFE')};
