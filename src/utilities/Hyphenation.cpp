@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <ostream>
 
 #include <hyphen.h>
@@ -319,16 +322,48 @@ bool writePrepared(const _HyphenDict& dictionary, std::ostream& out) {
     return static_cast<bool>(out);
 }
 
+namespace {
+
+// A prepared file's bytes, mapped read-only for as long as it is read: the
+// bytes come from the page cache and leave with the mapping, where a copy
+// on the heap would leave a block of the file's size behind.
+class FileBytes {
+public:
+    explicit FileBytes(const std::filesystem::path& file) {
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) return;
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            const auto size = static_cast<std::size_t>(status.st_size);
+            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+            if (mapped != MAP_FAILED) {
+                data_ = static_cast<const char*>(mapped);
+                size_ = size;
+            }
+        }
+        ::close(descriptor);
+    }
+    ~FileBytes() {
+        if (data_) ::munmap(const_cast<char*>(data_), size_);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
 Dictionary loadPrepared(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary | std::ios::ate);
-    if (!stream) return nullptr;
-    const std::streamoff end = stream.tellg();
-    if (end < static_cast<std::streamoff>(sizeof kMagic)) return nullptr;
-    const auto size = static_cast<std::size_t>(end);
-    const std::unique_ptr<char[]> data(new char[size]);
-    stream.seekg(0);
-    if (!stream.read(data.get(), end) || std::memcmp(data.get(), kMagic, sizeof kMagic) != 0) return nullptr;
-    Reader in(data.get(), size);
+    const FileBytes bytes(file);
+    const std::size_t size = bytes.size();
+    if (!bytes.data() || size < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return nullptr;
+    Reader in(bytes.data(), size);
     in.bytes(sizeof kMagic);
     auto prepared = std::make_shared<Prepared>();
     for (bool more = true; more;) {
