@@ -307,16 +307,16 @@ std::optional<TwineArchive> TwineArchive::readPlain(std::string_view source) {
 TwineArchive TwineArchive::readAsXml(std::string_view source) {
     TwineArchive archive;
     // Wrapping the source gives a sequence of story elements one root.
-    std::string wrapped;
-    wrapped.reserve(source.size() + 128);
-    wrapped = "<things>";
-    appendTwineArchiveAsXml(source, wrapped);
-    wrapped += "</things>";
-    archive.xml_.assign(wrapped.begin(), wrapped.end());
+    archive.xml_ = std::make_unique<std::string>();
+    std::string& xml = *archive.xml_;
+    xml.reserve(source.size() + 128);
+    xml = "<things>";
+    appendTwineArchiveAsXml(source, xml);
+    xml += "</things>";
     archive.document_ = std::make_unique<pugi::xml_document>();
-    // Parsed where it lies: the document's texts point into `xml_`.
-    archive.document_->load_buffer_inplace(archive.xml_.data(), archive.xml_.size(), pugi::parse_default,
-                                           pugi::encoding_utf8);
+    // Parsed where it lies: the document's texts point into `xml_`, which
+    // stays where it is when the archive moves.
+    archive.document_->load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     for (const pugi::xml_node things : archive.document_->children("things")) {
         std::int64_t storyNumber = 0;
         for (const pugi::xml_node story : things.children("tw-storydata")) {

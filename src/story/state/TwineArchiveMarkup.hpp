@@ -63,7 +63,7 @@ private:
     class PlainReader;
 
     std::vector<Passage> passages_;
-    std::vector<char> xml_;
+    std::unique_ptr<std::string> xml_;
     std::unique_ptr<pugi::xml_document> document_;
     std::deque<std::string> texts_;
 };
