@@ -51,7 +51,7 @@ public:
         /// Built where it lies, e.g. in a vector's emplace_back.
         template <class Kind, class... Arguments>
         explicit LogicElement(std::in_place_type_t<Kind> kind, Arguments&&... arguments)
-            : case_(kind, std::forward<Arguments>(arguments)...) {}
+            : case_(kind, Kind{std::forward<Arguments>(arguments)...}) {}
 
         static LogicElement text(std::string t) { return LogicElement(Text{std::move(t)}); }
         static LogicElement variable(std::string n) { return LogicElement(Variable{std::move(n)}); }
