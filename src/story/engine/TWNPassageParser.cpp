@@ -272,6 +272,12 @@ private:
         // one of the lead bytes, so no list is longer than the longest count.
         std::size_t closeParens = 0, openBrackets = 0, closeBrackets = 0, newLines = 0, openParens = 0, leads = 0;
         auto& sizes = positions_.sizes();
+        // The lists of single characters are counted here; the lists keep
+        // their sizes from these counts.
+        auto storeCounts = [&] {
+            sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
+            sizes[kNewLine] = newLines;
+        };
         // 64 bytes at a time.
         auto chunk = [&](std::size_t block, const char* bytes) {
             const Marks marks = marksOf(bytes);
@@ -279,8 +285,7 @@ private:
             if (marks.stray) return false;
             const std::size_t most = std::max({closeParens, openBrackets, closeBrackets, newLines, openParens, leads});
             if (most + kChunk > positions_.room()) {
-                sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
-                sizes[kNewLine] = newLines;
+                storeCounts();
                 positions_.makeRoom(most + kChunk);
             }
             auto record = [block](std::uint64_t mask, std::size_t* list, std::size_t& count) {
@@ -312,8 +317,7 @@ private:
             std::memcpy(tail, text_.data() + block, size - block);
             if (!chunk(block, tail)) return false;
         }
-        sizes[kCloseParen] = closeParens, sizes[kOpenBracket] = openBrackets, sizes[kCloseBracket] = closeBrackets,
-        sizes[kNewLine] = newLines;
+        storeCounts();
         return true;
     }
 
