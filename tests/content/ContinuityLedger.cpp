@@ -325,15 +325,14 @@ Problems checkBatteryAlongPlays(const Ledger& battery, const WalkReport& plays, 
 
 std::optional<FactRow> factRow(const std::string& value) {
     FactRow row;
-    std::string rest = value;
-    if (const auto colon = rest.find(": "); colon != std::string::npos) rest.resize(colon);
-    for (const auto& [word, establishes] : {std::pair{"establishes ", true}, std::pair{"known ", false}}) {
-        if (rest.rfind(word, 0) == 0) {
-            row.establishes = establishes;
-            rest = rest.substr(std::string(word).size());
-            break;
-        }
-        if (!establishes) return std::nullopt;
+    std::string rest = value.substr(0, value.find(": "));
+    if (rest.rfind("establishes ", 0) == 0) {
+        row.establishes = true;
+        rest.erase(0, std::string("establishes ").size());
+    } else if (rest.rfind("known ", 0) == 0) {
+        rest.erase(0, std::string("known ").size());
+    } else {
+        return std::nullopt;
     }
     if (const auto condition = rest.find(" if "); condition != std::string::npos) {
         row.condition = TWNCondition::fromMarkup("(if: " + rest.substr(condition + 4) + ")");

@@ -68,8 +68,9 @@ Problems checkBatteryAlongPlays(const Ledger& battery, const WalkReport& plays, 
 // text may take it as known. A row's value is "establishes <fact>" (the
 // passage tells the player) or "known <fact>" (its text takes the fact as
 // told), then optionally " if <condition>" (only on the plays on which the
-// condition holds as the passage is entered, written as in the markup) and
-// ": <note>". A fact is one word of letters, digits and hyphens.
+// condition holds as the display showing the passage opens, i.e. before the
+// setters of its read-more chain; written as in the markup) and ": <note>".
+// A fact is one word of letters, digits and hyphens.
 struct FactRow {
     bool establishes = false;
     std::string fact;

@@ -67,7 +67,8 @@ struct Display {
     std::vector<std::string> passages;
     std::vector<std::size_t> next;
     // The values each followed variable (see StoryWalker) may have as the
-    // passage is entered; nothing stands for unset.
+    // display opens, before the setters of its passages; nothing stands for
+    // unset.
     std::map<std::string, std::vector<std::optional<TWNValue>>, BKFText::CanonicalLess> followed;
 };
 
