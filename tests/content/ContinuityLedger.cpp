@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "content/SpellingCheck.hpp"
 
@@ -135,12 +136,12 @@ Ledger readLedgerFile(const std::filesystem::path& file) {
     return readLedger(text.str(), file.filename().string());
 }
 
-Problems checkLedgerPassages(const Ledger& ledger, const ExportedStories& exported) {
+Problems checkLedgerPassages(const Ledger& ledger, const ExportedStories& exported, bool oncePerPassage) {
     Problems problems;
-    std::set<std::pair<std::int64_t, std::string>> seen;
+    std::set<std::tuple<std::int64_t, std::string, std::string>> seen;
     for (const auto& row : ledger.rows) {
         const std::string where = ledger.file + ":" + std::to_string(row.line) + ": ";
-        if (!seen.insert({row.story, row.passage}).second) {
+        if (!seen.insert({row.story, row.passage, oncePerPassage ? std::string() : row.value}).second) {
             problems.push_back(where + "story " + std::to_string(row.story) + " '" + row.passage + "' stands twice");
         }
         const auto& passages = exported.story(row.story);
@@ -315,6 +316,151 @@ Problems checkBatteryAlongPlays(const Ledger& battery, const WalkReport& plays, 
     for (std::size_t d = 0; d < displays.size(); ++d) {
         Problems found;
         run(d, &found);
+        for (auto& problem : found) {
+            if (reported.insert(problem).second) problems.push_back(std::move(problem));
+        }
+    }
+    return problems;
+}
+
+std::optional<FactRow> factRow(const std::string& value) {
+    FactRow row;
+    std::string rest = value.substr(0, value.find(": "));
+    if (rest.rfind("establishes ", 0) == 0) {
+        row.establishes = true;
+        rest.erase(0, std::string("establishes ").size());
+    } else if (rest.rfind("known ", 0) == 0) {
+        rest.erase(0, std::string("known ").size());
+    } else {
+        return std::nullopt;
+    }
+    if (const auto condition = rest.find(" if "); condition != std::string::npos) {
+        row.condition = TWNCondition::fromMarkup("(if: " + rest.substr(condition + 4) + ")");
+        if (!row.condition) return std::nullopt;
+        rest.resize(condition);
+    }
+    const bool word = !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
+    });
+    if (!word) return std::nullopt;
+    row.fact = rest;
+    return row;
+}
+
+std::set<std::string> factVariables(const Ledger& facts) {
+    std::set<std::string> variables;
+    for (const auto& row : facts.rows) {
+        if (const auto parsed = factRow(row.value); parsed && parsed->condition) {
+            variables.insert(parsed->condition->variableKey);
+        }
+    }
+    return variables;
+}
+
+Problems checkFactRows(const Ledger& facts) {
+    Problems problems;
+    std::set<std::string> established;
+    for (const auto& row : facts.rows) {
+        const auto parsed = factRow(row.value);
+        if (!parsed) {
+            problems.push_back(facts.file + ":" + std::to_string(row.line) + ": '" + row.value +
+                               "' is no fact row (\"establishes <fact>\" or \"known <fact>\", then \" if "
+                               "<condition>\" and \": <note>\" if need be)");
+        } else if (parsed->establishes) {
+            established.insert(parsed->fact);
+        }
+    }
+    for (const auto& row : facts.rows) {
+        const auto parsed = factRow(row.value);
+        if (parsed && !parsed->establishes && !established.contains(parsed->fact)) {
+            problems.push_back(facts.file + ":" + std::to_string(row.line) + ": no row establishes '" + parsed->fact +
+                               "'");
+        }
+    }
+    return problems;
+}
+
+Problems checkFactsAlongPlays(const Ledger& facts, const WalkReport& plays, const std::string& language) {
+    // The facts by number, and each passage's rows in ledger order.
+    std::map<std::string, std::size_t> factIds;
+    std::vector<std::string> factNames;
+    std::map<std::string, std::vector<FactRow>> byKey;
+    for (const auto& row : facts.rows) {
+        auto parsed = factRow(row.value);
+        if (!parsed) continue;
+        if (factIds.emplace(parsed->fact, factNames.size()).second) factNames.push_back(parsed->fact);
+        byKey[row.passage + "§§§" + std::to_string(row.story)].push_back(std::move(*parsed));
+    }
+    using Known = std::vector<bool>;
+    // Whether the row's condition holds for some (any) or for every value
+    // the display leaves its variable.
+    auto holds = [](const FactRow& row, const Display& display, bool every) {
+        if (!row.condition) return true;
+        const auto found = display.followed.find(row.condition->variableKey);
+        if (found == display.followed.end()) return !every;
+        bool some = false;
+        bool all = true;
+        for (const auto& value : found->second) {
+            TWNVariables variables;
+            if (value) variables.emplace(row.condition->variableKey, *value);
+            const bool result = row.condition->evaluate(variables);
+            some = some || result;
+            all = all && result;
+        }
+        return every ? all : some;
+    };
+    // Runs a display's passages from the facts known coming in; reports a
+    // fact taken as known too early when `problems` is given.
+    const auto& displays = plays.displays;
+    auto run = [&](std::size_t d, Known known, Problems* problems) {
+        for (const auto& key : displays[d].passages) {
+            const auto found = byKey.find(key);
+            if (found == byKey.end()) continue;
+            for (const auto& row : found->second) {
+                const std::size_t id = factIds.at(row.fact);
+                if (!row.establishes && problems && !known[id] && holds(row, displays[d], false)) {
+                    const auto split = TWNPassage::splitKey(key);
+                    problems->push_back(prefix(language, split.storyId, split.name) + "takes '" + row.fact +
+                                        "' as known, but a play comes there without a passage that established it");
+                }
+            }
+            for (const auto& row : found->second) {
+                if (row.establishes && holds(row, displays[d], true)) known[factIds.at(row.fact)] = true;
+            }
+        }
+        return known;
+    };
+    // What every play into a display has established: all facts until a
+    // way in says less, none where a play begins.
+    std::vector<Known> incoming(displays.size(), Known(factNames.size(), true));
+    for (const std::size_t first : plays.firstDisplays) incoming[first].assign(factNames.size(), false);
+    std::deque<std::size_t> queue;
+    std::vector<bool> queued(displays.size(), true);
+    for (std::size_t d = 0; d < displays.size(); ++d) queue.push_back(d);
+    while (!queue.empty()) {
+        const std::size_t d = queue.front();
+        queue.pop_front();
+        queued[d] = false;
+        const Known out = run(d, incoming[d], nullptr);
+        for (const std::size_t next : displays[d].next) {
+            bool changed = false;
+            for (std::size_t f = 0; f < out.size(); ++f) {
+                if (incoming[next][f] && !out[f]) {
+                    incoming[next][f] = false;
+                    changed = true;
+                }
+            }
+            if (changed && !queued[next]) {
+                queued[next] = true;
+                queue.push_back(next);
+            }
+        }
+    }
+    Problems problems;
+    std::set<std::string> reported;
+    for (std::size_t d = 0; d < displays.size(); ++d) {
+        Problems found;
+        run(d, incoming[d], &found);
         for (auto& problem : found) {
             if (reported.insert(problem).second) problems.push_back(std::move(problem));
         }

@@ -160,6 +160,96 @@ TEST(ContinuityLedger, TheBatteryRisesOnlyAfterACharge) {
               std::string::npos);
 }
 
+// Story 1: "Start" offers "Ask", where Mia names the Archive (and $asked is
+// set), and "Skip"; both read on into "Plan", which speaks of the Archive
+// only where $asked holds, and wait on to "Archive", which takes it as known
+// on both.
+const char* const factStory = R"(
+<tw-passagedata pid="1" name="Start" tags="">Where to?
+[[Ask->Ask]]
+[[Skip->Skip]]</tw-passagedata>
+<tw-passagedata pid="2" name="Ask" tags="">Mia says every message ends up in the Archive.
+(set: $asked to true)
+[[readmore->Plan]]</tw-passagedata>
+<tw-passagedata pid="3" name="Skip" tags="">Never mind.
+[[readmore->Plan]]</tw-passagedata>
+<tw-passagedata pid="4" name="Plan" tags="">(if: $asked is true)[So: the Archive.]
+[[wait:1->Archive]]</tw-passagedata>
+<tw-passagedata pid="5" name="Archive" tags="">The Archive, at last.</tw-passagedata>
+)";
+
+Problems factProblems(const std::string& rows) {
+    static const ExportedStories exported = [] {
+        auto read = readExport(std::string("<tw-storydata><tw-passagedata pid=\"1\" name=\"System\" tags=\"\">x"
+                                           "</tw-passagedata></tw-storydata>\n<tw-storydata>") +
+                                   factStory + "</tw-storydata>\n",
+                               "EN");
+        EXPECT_TRUE(read.problems.empty()) << joined(read.problems);
+        return read;
+    }();
+    const auto facts = readLedger("story\tpassage\tvalue\n" + rows, "facts.tsv");
+    EXPECT_TRUE(facts.problems.empty()) << joined(facts.problems);
+    EXPECT_TRUE(checkLedgerPassages(facts, exported, false).empty());
+    const StoryWalker walker(exported, factVariables(facts));
+    WalkSetup setup;
+    setup.roots = {"Start§§§1"};
+    setup.endings = {"Archive§§§1"};
+    setup.recordPlays = true;
+    const auto plays = walker.walk(setup);
+    EXPECT_TRUE(plays.problems.empty()) << joined(plays.problems);
+    return checkFactsAlongPlays(facts, plays, "EN");
+}
+
+TEST(ContinuityLedger, ReadsFactRows) {
+    const auto plain = factRow("establishes error-503: the app names it");
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->establishes);
+    EXPECT_EQ(plain->fact, "error-503");
+    EXPECT_FALSE(plain->condition);
+    const auto conditional = factRow("known with-anthony if $zezer is true: asleep upstairs");
+    ASSERT_TRUE(conditional);
+    EXPECT_FALSE(conditional->establishes);
+    EXPECT_EQ(conditional->fact, "with-anthony");
+    ASSERT_TRUE(conditional->condition);
+    EXPECT_EQ(conditional->condition->variableKey, "$zezer");
+    for (const char* wrong : {"", "known", "known ", "knows archive", "establishes two words", "known archive if",
+                              "known archive if nothing to compare", ": archive"}) {
+        EXPECT_FALSE(factRow(wrong)) << wrong;
+    }
+    EXPECT_TRUE(factRow("known archive: note"));
+
+    const auto facts =
+        readLedger("story\tpassage\tvalue\n1\tA\tknown pay-bars\n1\tB\testablishes archive\n1\tB\tknows archive\n", "f.tsv");
+    const auto problems = checkFactRows(facts);
+    ASSERT_EQ(problems.size(), 2u) << joined(problems);
+    EXPECT_EQ(problems[0], "f.tsv:4: 'knows archive' is no fact row (\"establishes <fact>\" or \"known <fact>\", then "
+                           "\" if <condition>\" and \": <note>\" if need be)");
+    EXPECT_EQ(problems[1], "f.tsv:2: no row establishes 'pay-bars'");
+    EXPECT_EQ(factVariables(readLedger("story\tpassage\tvalue\n1\tA\tknown x if $b is 2\n1\tA\tknown y\n", "f")),
+              std::set<std::string>{"$b"});
+}
+
+TEST(ContinuityLedger, AFactIsTakenAsKnownOnlyAfterEveryPlayEstablishedIt) {
+    // "Archive" takes the Archive as known, but "Skip" comes there without it.
+    const auto skipped = factProblems("1\tAsk\testablishes archive\n1\tArchive\tknown archive\n");
+    ASSERT_EQ(skipped.size(), 1u) << joined(skipped);
+    EXPECT_EQ(skipped[0],
+              "EN story 1 'Archive': takes 'archive' as known, but a play comes there without a passage that "
+              "established it");
+    // The same passage, read on from either answer, is wrong where it speaks
+    // of it on both ways and right where it does only after "Ask".
+    EXPECT_EQ(factProblems("1\tAsk\testablishes archive\n1\tPlan\tknown archive\n").size(), 1u);
+    EXPECT_EQ(factProblems("1\tAsk\testablishes archive\n1\tPlan\tknown archive if $asked is true\n"), Problems{});
+    EXPECT_EQ(factProblems("1\tAsk\testablishes archive\n1\tPlan\tknown archive if $asked is not true\n").size(), 1u);
+    // Established where $asked holds, which it does on "Ask" only; a passage
+    // that establishes the fact itself on every play mends the fault.
+    EXPECT_EQ(factProblems("1\tPlan\testablishes archive if $asked is true\n1\tArchive\tknown archive\n").size(), 1u);
+    EXPECT_EQ(factProblems("1\tAsk\testablishes archive\n1\tSkip\testablishes archive\n1\tArchive\tknown archive\n"),
+              Problems{});
+    // Taken as known before the passage that establishes it.
+    EXPECT_EQ(factProblems("1\tStart\tknown archive\n1\tStart\testablishes archive\n").size(), 1u);
+}
+
 // The authored content.
 
 struct Content : AuthoredContent {
@@ -197,7 +287,7 @@ TEST(ContinuityLedgerContent, EveryTableNamesPassagesOfBothExports) {
         EXPECT_TRUE(table.problems.empty()) << joined(table.problems);
         EXPECT_FALSE(table.rows.empty()) << table.file;
         for (const auto& [language, exported] : content().exports) {
-            const auto problems = checkLedgerPassages(table, exported);
+            const auto problems = checkLedgerPassages(table, exported, table.file != "facts.tsv");
             EXPECT_TRUE(problems.empty()) << joined(problems);
         }
     }
@@ -220,6 +310,21 @@ TEST(ContinuityLedgerContent, TheBatteryNeverRisesWithoutTheChargeOnAnyPlay) {
         const auto plays = walker.walk(setup);
         ASSERT_FALSE(plays.displays.empty()) << language;
         const auto problems = checkBatteryAlongPlays(battery, plays, language);
+        EXPECT_TRUE(problems.empty()) << joined(problems);
+    }
+}
+
+TEST(ContinuityLedgerContent, EveryFactIsEstablishedBeforeAnyPlayTakesItAsKnown) {
+    const auto& facts = ledger("facts.tsv");
+    EXPECT_TRUE(checkFactRows(facts).empty()) << joined(checkFactRows(facts));
+    for (const auto& [language, exported] : content().exports) {
+        const StoryWalker walker(exported, factVariables(facts));
+        auto setup = wholeGameSetup(content().outlines);
+        setup.recordPlays = true;
+        const auto plays = walker.walk(setup);
+        ASSERT_FALSE(plays.displays.empty()) << language;
+        EXPECT_TRUE(plays.problems.empty()) << joined(plays.problems);
+        const auto problems = checkFactsAlongPlays(facts, plays, language);
         EXPECT_TRUE(problems.empty()) << joined(problems);
     }
 }

@@ -110,6 +110,7 @@ struct StoryWalker::Data {
     std::vector<bool> changing;                  // by variable
     std::vector<bool> filledByProgram;           // by variable
     std::vector<int> traitValues;                // variables of the trait values
+    std::vector<int> followed;                   // variables the displays tell
     const ExportedStories* exported = nullptr;
 
     int variable(const std::string& name) {
@@ -139,6 +140,7 @@ struct StoryWalker::Data {
 
     void findSteering() {
         steering.assign(variableNames.size(), false);
+        for (const int v : followed) steering[v] = true;
         for (auto& entry : passages) {
             std::vector<std::size_t> open;
             for (std::size_t i = 0; i < entry.steps.size(); ++i) {
@@ -162,6 +164,12 @@ struct StoryWalker::Data {
                         changed = true;
                     }
                     if (step.kind != Step::Kind::condition || step.steers) continue;
+                    if (std::find(followed.begin(), followed.end(), conditions[step.condition].variable) !=
+                        followed.end()) {
+                        step.steers = true;
+                        changed = true;
+                        continue;
+                    }
                     const auto inside = std::span(entry.steps).subspan(0, step.blockEnd);
                     const auto first = static_cast<std::size_t>(&step - entry.steps.data()) + 1;
                     for (std::size_t j = first; j < inside.size() && !step.steers; ++j) {
@@ -311,7 +319,7 @@ public:
                                            "the walk begins at \"" + root + "\", which no story holds");
                 continue;
             }
-            entryNode(p, State{});
+            rootEntries_.push_back(entryNode(p, State{}));
         }
         while (!queue_.empty()) {
             if (entries_.size() > maximumStates) {
@@ -387,18 +395,39 @@ private:
     std::vector<std::vector<Way>> gameFlow_;  // the game flow's steps out of each passage
     std::set<std::pair<int, std::string>> missingReported_;
     std::set<int> loopsReported_;
+    std::vector<int> rootEntries_;
 
     // Each outcome is a display; it goes on to the outcomes of the entries it
     // leads to.
     void recordDisplays() {
         auto& displays = report_.displays;
         displays.resize(outcomes_.size());
+        for (const int entry : rootEntries_) {
+            for (const int first : entries_[entry].outcomes) report_.firstDisplays.push_back(static_cast<std::size_t>(first));
+        }
         for (std::size_t id = 0; id < outcomes_.size(); ++id) {
             for (const int p : outcomes_[id].entered) displays[id].passages.push_back(data_.passages[p].passage->key);
             for (const int entry : outcomes_[id].next) {
                 for (const int next : entries_[entry].outcomes) displays[id].next.push_back(static_cast<std::size_t>(next));
             }
+            const State& state = entries_[outcomes_[id].entry].state;
+            for (const int variable : data_.followed) {
+                auto& values = displays[id].followed[data_.variableNames[variable]];
+                if (const auto mask = possible(state, variable)) {
+                    const auto& candidates = openCandidates_[variable];
+                    for (std::size_t i = 0; i < candidates.size() && i < 64; ++i) {
+                        if (*mask >> i & 1) values.push_back(valueOf(candidates[i]));
+                    }
+                } else {
+                    values.push_back(valueOf(currentValue(state, variable)));
+                }
+            }
         }
+    }
+
+    std::optional<TWNValue> valueOf(int id) const {
+        if (id == 0) return std::nullopt;
+        return values_[id];
     }
 
     int valueId(const std::optional<TWNValue>& value) {
@@ -926,8 +955,9 @@ private:
 
 }  // namespace
 
-StoryWalker::StoryWalker(const ExportedStories& exported) {
+StoryWalker::StoryWalker(const ExportedStories& exported, const std::set<std::string>& followed) {
     auto data = std::make_unique<Data>();
+    for (const auto& name : followed) data->followed.push_back(data->variable(name));
     data->language = exported.language;
     data->exported = &exported;
     for (const auto& trait : traits) data->traitValues.push_back(data->variable(trait.value));

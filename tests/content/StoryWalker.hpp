@@ -66,6 +66,10 @@ struct WalkSetup {
 struct Display {
     std::vector<std::string> passages;
     std::vector<std::size_t> next;
+    // The values each followed variable (see StoryWalker) may have as the
+    // display opens, before the setters of its passages; nothing stands for
+    // unset.
+    std::map<std::string, std::vector<std::optional<TWNValue>>, BKFText::CanonicalLess> followed;
 };
 
 struct WalkReport {
@@ -79,14 +83,18 @@ struct WalkReport {
     // passed it by (second).
     std::map<std::pair<std::string, std::size_t>, std::pair<bool, bool>> blocks;
     std::size_t states = 0;
-    // With WalkSetup::recordPlays: every display some play shows.
+    // With WalkSetup::recordPlays: every display some play shows, and those
+    // a play begins with.
     std::vector<Display> displays;
+    std::vector<std::size_t> firstDisplays;
 };
 
 class StoryWalker {
 public:
-    // Reads the passages of the export, which must outlive the walker.
-    explicit StoryWalker(const ExportedStories& exported);
+    // Reads the passages of the export, which must outlive the walker. The
+    // followed variables are kept in the walk states even where they only
+    // choose wording, so that the recorded displays tell their values.
+    explicit StoryWalker(const ExportedStories& exported, const std::set<std::string>& followed = {});
     ~StoryWalker();
     StoryWalker(const StoryWalker&) = delete;
     StoryWalker& operator=(const StoryWalker&) = delete;
