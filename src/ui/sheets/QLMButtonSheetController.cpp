@@ -6,6 +6,7 @@
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "utilities/BKFConvenience.hpp"
@@ -15,7 +16,6 @@
 
 namespace {
 
-using platform::Color;
 using platform::ImageView;
 using platform::Label;
 using platform::LayoutAttribute;
@@ -48,14 +48,9 @@ std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
     return view;
 }
 
-std::shared_ptr<Label> label(Rect frame, double size, Color colour, bool bold = false) {
-    auto view = View::make<Label>();
+std::shared_ptr<Label> label(Rect frame, const look::TextRole& role) {
+    auto view = kit::label(role, platform::TextAlignment::Center, 0);
     view->setFrame(frame);
-    view->setFontSize(size);
-    view->setBold(bold);
-    view->setTextColor(colour);
-    view->setTextAlignment(platform::TextAlignment::Center);
-    view->setNumberOfLines(0);
     view->setUserInteractionEnabled(false);
     return view;
 }
@@ -128,7 +123,7 @@ void QLMButtonSheetController::loadView() {
     progressBar->setProgressTintColor(look::brandRed);
     progressBar->setClipsToBounds(true);
     uploadView->addSubview(progressBar);
-    statusLabel = label({24, 556, screenWidth - 48, 72}, look::captionSize, look::caption, true);
+    statusLabel = label({24, 556, screenWidth - 48, 72}, look::text::sectionHeading);
     uploadView->addSubview(statusLabel);
     root->addSubview(uploadView);
 
@@ -136,8 +131,8 @@ void QLMButtonSheetController::loadView() {
     successView = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     successView->setAlpha(0);
     successView->addSubview(imageView("mascot", {(screenWidth - 150) / 2, 150, 150, 150}));
-    congratulationHeadlineLabel = label({24, 330, screenWidth - 48, 64}, 28, Color::whiteColor(), true);
-    congratulationLabel = label({32, 398, screenWidth - 64, 96}, 17, look::caption);
+    congratulationHeadlineLabel = label({24, 330, screenWidth - 48, 64}, look::text::welcomeTitle);
+    congratulationLabel = label({32, 398, screenWidth - 64, 96}, look::text::lead);
     successView->addSubview(congratulationHeadlineLabel);
     successView->addSubview(congratulationLabel);
     root->addSubview(successView);
@@ -145,9 +140,8 @@ void QLMButtonSheetController::loadView() {
     // The button panel: it sits at the bottom while the button waits and
     // slides out below the screen when the button is pushed (its bottom
     // constraint gives way to the one that parks it off screen).
-    auto panel = View::make<View>(Rect{0, screenHeight - panelHeight - panelBottomMargin, screenWidth, panelHeight});
-    panel->setBackgroundColor(look::panel);
-    panel->setCornerRadius(28);
+    auto panel = kit::panel(look::surface::raised);
+    panel->setFrame({0, screenHeight - panelHeight - panelBottomMargin, screenWidth, panelHeight});
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);
     const double buttonLeft = (screenWidth - buttonSize) / 2;
@@ -159,7 +153,7 @@ void QLMButtonSheetController::loadView() {
     buttonCord = imageView("bigRedButtonCord", {(screenWidth - 24) / 2, buttonTop + buttonSize + 28, 24, 60});
     button = imageView("bigRedButton", {buttonLeft, buttonTop, buttonSize, buttonSize});
     shine = imageView("bigRedButtonShine", {buttonLeft, buttonTop, buttonSize, buttonSize});
-    buttonLabel = label({24, 52, screenWidth - 48, 32}, 17, Color::whiteColor(), true);
+    buttonLabel = label({24, 52, screenWidth - 48, 32}, look::text::buttonCaption);
     bigRedButton = View::make<platform::Button>();
     bigRedButton->setFrame({buttonLeft, buttonTop, buttonSize, buttonSize});
     bigRedButton->setAdjustsImageWhenHighlighted(false);

@@ -8,6 +8,7 @@
 #include "audio/SoundManager.hpp"
 #include "game/UserActionDataSource.hpp"
 #include "platform/ui/Accessibility.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetCommands.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
@@ -77,11 +78,7 @@ void QLMCancelTripSheetController::loadView() {
     const auto field = [&](std::shared_ptr<platform::ImageView>& bg, std::shared_ptr<platform::Label>& label,
                            std::shared_ptr<platform::Button>& tap, int tag) {
         bg = image("codeFieldGreen");
-        label = platform::View::make<platform::Label>();
-        label->setFontSize(30);
-        label->setBold(true);
-        label->setTextAlignment(platform::TextAlignment::Center);
-        label->setTextColor(look::messageBackground);
+        label = kit::label(look::text::codeLetter, platform::TextAlignment::Center);
         label->setUserInteractionEnabled(false);
         root->addSubview(label);
         tap = platform::View::make<platform::Button>();

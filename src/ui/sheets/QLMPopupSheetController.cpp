@@ -5,6 +5,7 @@
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/QLMRemotePlayer.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
@@ -12,7 +13,6 @@
 
 namespace {
 
-using platform::Color;
 using platform::Rect;
 using platform::View;
 
@@ -47,18 +47,10 @@ void QLMPopupSheetController::loadView() {
     card_ = View::make<View>();
     messageBg = View::make<platform::ImageView>();
     messageBg->setContentMode(platform::ContentMode::ScaleToFill);
-    headline = View::make<platform::Label>();
-    headline->setFontSize(20);
-    headline->setBold(true);
-    headline->setNumberOfLines(0);
-    headline->setTextAlignment(platform::TextAlignment::Center);
-    headline->setTextColor(Color::whiteColor());
-    label = View::make<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(Color::whiteColor());
-    button0 = QLMButtonView::fromLayout();
-    button1 = QLMButtonView::fromLayout();
+    headline = kit::label(look::text::popupHeadline, platform::TextAlignment::Center, 0);
+    label = kit::label(look::text::popupBody, platform::TextAlignment::Center, 0);
+    button0 = kit::button(QLMButtonType::BlackSmall);
+    button1 = kit::button(QLMButtonType::BlackSmall);
     for (const auto& view : std::vector<std::shared_ptr<View>>{messageBg, headline, label, button0, button1})
         card_->addSubview(view);
     root->addSubview(card_);
@@ -70,8 +62,8 @@ void QLMPopupSheetController::setupSheet() {
     buttons = {button0, button1};
     sheetbuttons::wire(*this, buttons, &QLMPopupSheetController::buttonPressed, &QLMPopupSheetController::buttonDown,
                        &QLMPopupSheetController::buttonUp);
-    for (const auto& button : buttons) button->setType(QLMButtonType::BlackSmall);
-    label->setFontSize(view()->bounds().height() < smallScreenHeight ? look::smallPrintSize : look::captionSize);
+    kit::applyRole(*label, view()->bounds().height() < smallScreenHeight ? look::text::popupSmallPrint
+                                                                         : look::text::popupBody);
 }
 
 void QLMPopupSheetController::setPopupData(std::optional<PopupData> data) {
