@@ -51,6 +51,18 @@ std::shared_ptr<platform::StackView> pageColumn(double spacing) {
     return stack;
 }
 
+void BackedColumn::setBackdrop(std::shared_ptr<platform::View> backdrop) {
+    if (backdrop_) backdrop_->removeFromSuperview();
+    backdrop_ = std::move(backdrop);
+    if (backdrop_) insertSubview(backdrop_, 0);
+    setNeedsLayout();
+}
+
+void BackedColumn::layoutSubviews() {
+    StackView::layoutSubviews();
+    if (backdrop_) backdrop_->setFrame({{0, 0}, bounds().size});
+}
+
 std::shared_ptr<platform::View> gap(platform::Size size) { return platform::View::make<Block>(size); }
 
 std::shared_ptr<platform::View> holding(const std::shared_ptr<platform::View>& view, platform::Size size) {

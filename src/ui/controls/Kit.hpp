@@ -69,6 +69,17 @@ private:
 /// The column of a page: a vertical stack whose views fill its width.
 std::shared_ptr<platform::StackView> pageColumn(double spacing);
 
+/// A column on a backdrop (a popup's card on its picture): the backdrop
+/// fills the column's bounds behind the arranged views.
+class BackedColumn : public platform::StackView {
+public:
+    void setBackdrop(std::shared_ptr<platform::View> backdrop);
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<platform::View> backdrop_;
+};
+
 /// A gap of that size.
 std::shared_ptr<platform::View> gap(platform::Size size);
 

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "audio/SoundManager.hpp"
 #include "game/UserActionDataSource.hpp"
 #include "platform/ui/Accessibility.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
 #include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetCommands.hpp"
@@ -44,7 +46,7 @@ void QLMCancelTripSheetController::loadView() {
     root->setFrame({{0, 0}, look::phoneSize});
     std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
     root->onLayout = [weak](platform::View& view) {
-        if (auto self = weak.lock()) self->layoutElements(view.bounds().size);
+        if (auto self = weak.lock()) self->layoutWheel(view.bounds().size);
     };
     root->onTouch = [weak](const platform::Touch& touch) {
         auto self = weak.lock();
@@ -95,40 +97,54 @@ void QLMCancelTripSheetController::loadView() {
         *view = QLMButtonView::fromLayout();
         root->addSubview(*view);
     }
+    placeElements(root);
     setView(root);
 }
 
-void QLMCancelTripSheetController::layoutElements(platform::Size size) {
-    const double middle = size.width / 2;
+void QLMCancelTripSheetController::placeElements(const std::shared_ptr<platform::View>& root) {
+    using A = platform::LayoutAttribute;
+    using platform::LayoutConstraint;
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints;
+    // The view's edge or centre `fromMiddle` from the sheet's middle, its top
+    // or centre `fromTop` below the sheet's top, at a fixed size.
+    const auto place = [&](const std::shared_ptr<platform::View>& view, A horizontal, double fromMiddle, A vertical,
+                           double fromTop, platform::Size size) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        constraints.push_back(LayoutConstraint::equal(view, horizontal, root, A::CenterX, fromMiddle));
+        constraints.push_back(LayoutConstraint::equal(view, vertical, root, A::Top, fromTop));
+        constraints.push_back(LayoutConstraint::fixed(view, A::Width, size.width));
+        constraints.push_back(LayoutConstraint::fixed(view, A::Height, size.height));
+    };
+    // The code positions in a row; the letter and the tap target cover each.
     const double fieldsWidth = 5 * kFieldWidth + 4 * kFieldGap;
-    const std::array<std::shared_ptr<platform::ImageView>, 5> backgrounds{letter0Bg, letter1Bg, letter2Bg, letter3Bg,
-                                                                         letter4Bg};
-    const std::array<std::shared_ptr<platform::Label>, 5> labels{letter0Label, letter1Label, letter2Label,
-                                                                letter3Label, letter4Label};
-    const std::array<std::shared_ptr<platform::Button>, 5> taps{buttonLetter0, buttonLetter1, buttonLetter2,
-                                                               buttonLetter3, buttonLetter4};
-    for (std::size_t i = 0; i < 5; ++i) {
-        const platform::Rect frame{{middle - fieldsWidth / 2 + static_cast<double>(i) * (kFieldWidth + kFieldGap),
-                                    kFieldsTop},
-                                   {kFieldWidth, kFieldHeight}};
-        backgrounds[i]->setFrame(frame);
-        labels[i]->setFrame(frame);
-        taps[i]->setFrame(frame);
+    const std::array<std::array<std::shared_ptr<platform::View>, 3>, 5> fields{{
+        {letter0Bg, letter0Label, buttonLetter0},
+        {letter1Bg, letter1Label, buttonLetter1},
+        {letter2Bg, letter2Label, buttonLetter2},
+        {letter3Bg, letter3Label, buttonLetter3},
+        {letter4Bg, letter4Label, buttonLetter4},
+    }};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const double left = -fieldsWidth / 2 + static_cast<double>(i) * (kFieldWidth + kFieldGap);
+        for (const auto& view : fields[i]) place(view, A::Left, left, A::Top, kFieldsTop, {kFieldWidth, kFieldHeight});
     }
-    // Frames are set untransformed: a view's transform turns it about its
-    // centre, which stays the wheel's centre.
-    const platform::Rect wheel{{middle - kWheelSize / 2, kWheelCentreY - kWheelSize / 2}, {kWheelSize, kWheelSize}};
+    place(decoLeft, A::Right, -kWheelSize / 2 - kDecoInset, A::CenterY, kWheelCentreY, {kDecoWidth, kDecoHeight});
+    place(decoRight, A::Left, kWheelSize / 2 + kDecoInset, A::CenterY, kWheelCentreY, {kDecoWidth, kDecoHeight});
+    place(buttonLeft, A::Left, -kWheelSize / 2 - 8, A::Top, kArrowsTop, {kArrowWidth, kArrowHeight});
+    place(buttonRight, A::Right, kWheelSize / 2 + 8, A::Top, kArrowsTop, {kArrowWidth, kArrowHeight});
+    place(button, A::CenterX, 0, A::Top, kSubmitTop, {kSubmitWidth, kSubmitHeight});
+    LayoutConstraint::activate(constraints);
+}
+
+void QLMCancelTripSheetController::layoutWheel(platform::Size size) {
+    // The discs turn by their transforms about their centres, so they are
+    // placed by centre and untransformed bounds rather than by frames (which
+    // a constraint layout sets): the centre stays the wheel's centre.
+    const platform::Point centre{size.width / 2, kWheelCentreY};
     for (const auto& disc : {disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d}) {
-        disc->setCenter({wheel.origin.x + kWheelSize / 2, kWheelCentreY});
-        disc->setBounds({{0, 0}, wheel.size});
+        disc->setCenter(centre);
+        disc->setBounds({{0, 0}, {kWheelSize, kWheelSize}});
     }
-    decoLeft->setFrame({{middle - kWheelSize / 2 - kDecoInset - kDecoWidth, kWheelCentreY - kDecoHeight / 2},
-                        {kDecoWidth, kDecoHeight}});
-    decoRight->setFrame({{middle + kWheelSize / 2 + kDecoInset, kWheelCentreY - kDecoHeight / 2},
-                         {kDecoWidth, kDecoHeight}});
-    buttonLeft->setFrame({{middle - kWheelSize / 2 - 8, kArrowsTop}, {kArrowWidth, kArrowHeight}});
-    buttonRight->setFrame({{middle + kWheelSize / 2 + 8 - kArrowWidth, kArrowsTop}, {kArrowWidth, kArrowHeight}});
-    button->setFrame({{middle - kSubmitWidth / 2, kSubmitTop}, {kSubmitWidth, kSubmitHeight}});
 }
 
 void QLMCancelTripSheetController::setCurrentLetterIndex(int index) {
