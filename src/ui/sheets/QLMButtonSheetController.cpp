@@ -8,6 +8,7 @@
 #include "platform/ui/Window.hpp"
 #include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
+#include "ui/controls/QLMViewLayout.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
@@ -38,13 +39,21 @@ constexpr double screenHeight = look::phoneSize.height;
 constexpr double panelHeight = 400;
 constexpr double panelBottomMargin = 24;
 constexpr double buttonSize = 180;
+constexpr double buttonTop = 96;
+/// How far the housing reaches beyond the button.
+constexpr double housingMargin = 30;
 
-std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
+std::shared_ptr<ImageView> imageView(const char* name) {
     auto view = View::make<ImageView>();
     view->setImageNamed(name);
     view->setContentMode(platform::ContentMode::ScaleAspectFit);
-    view->setFrame(frame);
     view->setUserInteractionEnabled(false);
+    return view;
+}
+
+std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
+    auto view = imageView(name);
+    view->setFrame(frame);
     return view;
 }
 
@@ -144,23 +153,58 @@ void QLMButtonSheetController::loadView() {
     panel->setFrame({0, screenHeight - panelHeight - panelBottomMargin, screenWidth, panelHeight});
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);
-    const double buttonLeft = (screenWidth - buttonSize) / 2;
-    constexpr double buttonTop = 96;
-    button0 = imageView("bigRedButtonHousing", {buttonLeft - 30, buttonTop - 30, buttonSize + 60, buttonSize + 60});
-    button1 = imageView("buttonDecoLeft", {24, buttonTop + 60, 40, 60});
-    button2 = imageView("buttonDecoRight", {screenWidth - 64, buttonTop + 60, 40, 60});
-    button3 = imageView("titleLine", {40, 40, screenWidth - 80, 8});
-    buttonCord = imageView("bigRedButtonCord", {(screenWidth - 24) / 2, buttonTop + buttonSize + 28, 24, 60});
-    button = imageView("bigRedButton", {buttonLeft, buttonTop, buttonSize, buttonSize});
-    shine = imageView("bigRedButtonShine", {buttonLeft, buttonTop, buttonSize, buttonSize});
-    buttonLabel = label({24, 52, screenWidth - 48, 32}, look::text::buttonCaption);
+    button0 = imageView("bigRedButtonHousing");
+    button1 = imageView("buttonDecoLeft");
+    button2 = imageView("buttonDecoRight");
+    button3 = imageView("titleLine");
+    buttonCord = imageView("bigRedButtonCord");
+    button = imageView("bigRedButton");
+    shine = imageView("bigRedButtonShine");
+    buttonLabel = kit::label(look::text::buttonCaption, platform::TextAlignment::Center, 0);
+    buttonLabel->setUserInteractionEnabled(false);
     bigRedButton = View::make<platform::Button>();
-    bigRedButton->setFrame({buttonLeft, buttonTop, buttonSize, buttonSize});
     bigRedButton->setAdjustsImageWhenHighlighted(false);
     bigRedButton->setFocusRingShape({buttonSize / 2, true});  // round and red
     for (const auto& view : std::vector<std::shared_ptr<View>>{button3, button1, button2, buttonCord, button0, button,
-                                                               shine, buttonLabel, bigRedButton})
+                                                               shine, buttonLabel, bigRedButton}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
         panel->addSubview(view);
+    }
+    // The title line and the caption at the top, the button in the middle
+    // with its housing, shine and touch area on it, the decorations beside
+    // it and the cord below.
+    using A = LayoutAttribute;
+    using qlm_layout::pin;
+    using qlm_layout::size;
+    pin(button3, A::Left, panel, A::Left, 40);
+    pin(button3, A::Right, panel, A::Right, -40);
+    pin(button3, A::Top, panel, A::Top, 40);
+    size(button3, A::Height, 8);
+    pin(buttonLabel, A::Left, panel, A::Left, 24);
+    pin(buttonLabel, A::Right, panel, A::Right, -24);
+    pin(buttonLabel, A::Top, panel, A::Top, 52);
+    size(buttonLabel, A::Height, 32);
+    pin(button, A::CenterX, panel, A::CenterX);
+    pin(button, A::Top, panel, A::Top, buttonTop);
+    size(button, A::Width, buttonSize);
+    size(button, A::Height, buttonSize);
+    qlm_layout::pinEdges(shine, button);
+    qlm_layout::pinEdges(bigRedButton, button);
+    pin(button0, A::CenterX, button, A::CenterX);
+    pin(button0, A::CenterY, button, A::CenterY);
+    size(button0, A::Width, buttonSize + 2 * housingMargin);
+    size(button0, A::Height, buttonSize + 2 * housingMargin);
+    pin(button1, A::Left, panel, A::Left, 24);
+    pin(button2, A::Right, panel, A::Right, -24);
+    for (const auto& decoration : {button1, button2}) {
+        pin(decoration, A::Top, button, A::Top, 60);
+        size(decoration, A::Width, 40);
+        size(decoration, A::Height, 60);
+    }
+    pin(buttonCord, A::CenterX, panel, A::CenterX);
+    pin(buttonCord, A::Top, button, A::Bottom, 28);
+    size(buttonCord, A::Width, 24);
+    size(buttonCord, A::Height, 60);
     bottomConstraint =
         LayoutConstraint::equal(panel, LayoutAttribute::Bottom, root, LayoutAttribute::Bottom, -panelBottomMargin, 888);
     LayoutConstraint::activate({

@@ -45,9 +45,6 @@ void QLMCancelTripSheetController::loadView() {
     auto root = platform::View::make<QLMSheetRootView>();
     root->setFrame({{0, 0}, look::phoneSize});
     std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
-    root->onLayout = [weak](platform::View& view) {
-        if (auto self = weak.lock()) self->layoutWheel(view.bounds().size);
-    };
     root->onTouch = [weak](const platform::Touch& touch) {
         auto self = weak.lock();
         if (!self) return;
@@ -115,6 +112,10 @@ void QLMCancelTripSheetController::placeElements(const std::shared_ptr<platform:
         constraints.push_back(LayoutConstraint::fixed(view, A::Width, size.width));
         constraints.push_back(LayoutConstraint::fixed(view, A::Height, size.height));
     };
+    // The discs of the wheel share its centre; they turn by their transforms,
+    // which leave their frames as placed.
+    for (const auto& disc : {disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d})
+        place(disc, A::CenterX, 0, A::CenterY, kWheelCentreY, {kWheelSize, kWheelSize});
     // The code positions in a row; the letter and the tap target cover each.
     const double fieldsWidth = 5 * kFieldWidth + 4 * kFieldGap;
     const std::array<std::array<std::shared_ptr<platform::View>, 3>, 5> fields{{
@@ -134,17 +135,6 @@ void QLMCancelTripSheetController::placeElements(const std::shared_ptr<platform:
     place(buttonRight, A::Right, kWheelSize / 2 + 8, A::Top, kArrowsTop, {kArrowWidth, kArrowHeight});
     place(button, A::CenterX, 0, A::Top, kSubmitTop, {kSubmitWidth, kSubmitHeight});
     LayoutConstraint::activate(constraints);
-}
-
-void QLMCancelTripSheetController::layoutWheel(platform::Size size) {
-    // The discs turn by their transforms about their centres, so they are
-    // placed by centre and untransformed bounds rather than by frames (which
-    // a constraint layout sets): the centre stays the wheel's centre.
-    const platform::Point centre{size.width / 2, kWheelCentreY};
-    for (const auto& disc : {disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d}) {
-        disc->setCenter(centre);
-        disc->setBounds({{0, 0}, {kWheelSize, kWheelSize}});
-    }
 }
 
 void QLMCancelTripSheetController::setCurrentLetterIndex(int index) {

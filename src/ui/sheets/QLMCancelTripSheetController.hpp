@@ -94,10 +94,8 @@ protected:
 
 private:
     std::shared_ptr<QLMCancelTripSheetController> sharedSelf();
-    /// Everything but the wheel, by constraints to the sheet's middle and top.
+    /// Places the views by constraints to the sheet's middle and top.
     void placeElements(const std::shared_ptr<platform::View>& root);
-    /// The wheel's discs, about the sheet's middle.
-    void layoutWheel(platform::Size size);
     void setWheelAngle(double angle);
     /// The letters of a complete code whose letters the wheel can show
     /// (blanks stand for letters not entered yet).
