@@ -57,11 +57,23 @@ std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
     return view;
 }
 
-std::shared_ptr<Label> label(Rect frame, const look::TextRole& role) {
+/// A centred label of the role, of any number of lines, that takes no touches.
+std::shared_ptr<Label> label(const look::TextRole& role) {
     auto view = kit::label(role, platform::TextAlignment::Center, 0);
-    view->setFrame(frame);
     view->setUserInteractionEnabled(false);
     return view;
+}
+
+/// Adds the view to `parent`, `inset` from its left and right edges and
+/// `top` below its top, `height` tall.
+void addAcross(const std::shared_ptr<View>& view, const std::shared_ptr<View>& parent, double inset, double top,
+               double height) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(view);
+    qlm_layout::pin(view, LayoutAttribute::Left, parent, LayoutAttribute::Left, inset);
+    qlm_layout::pin(view, LayoutAttribute::Right, parent, LayoutAttribute::Right, -inset);
+    qlm_layout::pin(view, LayoutAttribute::Top, parent, LayoutAttribute::Top, top);
+    qlm_layout::size(view, LayoutAttribute::Height, height);
 }
 
 void speakAsApp(const std::string& text, bool interrupt) {
@@ -126,24 +138,29 @@ void QLMButtonSheetController::loadView() {
         uploadView->addSubview(*hexagonOutlets[i]);
     }
     progressBar = View::make<platform::ProgressView>();
-    progressBar->setFrame({40, 530, screenWidth - 80, 10});
     progressBar->setCornerRadius(5);
     progressBar->setTrackTintColor(look::caption);
     progressBar->setProgressTintColor(look::brandRed);
     progressBar->setClipsToBounds(true);
-    uploadView->addSubview(progressBar);
-    statusLabel = label({24, 556, screenWidth - 48, 72}, look::text::sectionHeading);
-    uploadView->addSubview(statusLabel);
+    addAcross(progressBar, uploadView, 40, 530, 10);
+    statusLabel = label(look::text::sectionHeading);
+    addAcross(statusLabel, uploadView, 24, 556, 72);
     root->addSubview(uploadView);
 
     // The welcome.
     successView = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     successView->setAlpha(0);
-    successView->addSubview(imageView("mascot", {(screenWidth - 150) / 2, 150, 150, 150}));
-    congratulationHeadlineLabel = label({24, 330, screenWidth - 48, 64}, look::text::welcomeTitle);
-    congratulationLabel = label({32, 398, screenWidth - 64, 96}, look::text::lead);
-    successView->addSubview(congratulationHeadlineLabel);
-    successView->addSubview(congratulationLabel);
+    auto mascot = imageView("mascot");
+    mascot->setTranslatesAutoresizingMaskIntoConstraints(false);
+    successView->addSubview(mascot);
+    qlm_layout::pin(mascot, LayoutAttribute::CenterX, successView, LayoutAttribute::CenterX);
+    qlm_layout::pin(mascot, LayoutAttribute::Top, successView, LayoutAttribute::Top, 150);
+    qlm_layout::size(mascot, LayoutAttribute::Width, 150);
+    qlm_layout::size(mascot, LayoutAttribute::Height, 150);
+    congratulationHeadlineLabel = label(look::text::welcomeTitle);
+    addAcross(congratulationHeadlineLabel, successView, 24, 330, 64);
+    congratulationLabel = label(look::text::lead);
+    addAcross(congratulationLabel, successView, 32, 398, 96);
     root->addSubview(successView);
 
     // The button panel: it sits at the bottom while the button waits and
@@ -160,30 +177,24 @@ void QLMButtonSheetController::loadView() {
     buttonCord = imageView("bigRedButtonCord");
     button = imageView("bigRedButton");
     shine = imageView("bigRedButtonShine");
-    buttonLabel = kit::label(look::text::buttonCaption, platform::TextAlignment::Center, 0);
-    buttonLabel->setUserInteractionEnabled(false);
+    buttonLabel = label(look::text::buttonCaption);
     bigRedButton = View::make<platform::Button>();
     bigRedButton->setAdjustsImageWhenHighlighted(false);
     bigRedButton->setFocusRingShape({buttonSize / 2, true});  // round and red
-    for (const auto& view : std::vector<std::shared_ptr<View>>{button3, button1, button2, buttonCord, button0, button,
-                                                               shine, buttonLabel, bigRedButton}) {
-        view->setTranslatesAutoresizingMaskIntoConstraints(false);
-        panel->addSubview(view);
-    }
     // The title line and the caption at the top, the button in the middle
     // with its housing, shine and touch area on it, the decorations beside
     // it and the cord below.
+    addAcross(button3, panel, 40, 40, 8);
+    for (const auto& view : std::vector<std::shared_ptr<View>>{button1, button2, buttonCord, button0, button, shine}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        panel->addSubview(view);
+    }
+    addAcross(buttonLabel, panel, 24, 52, 32);
+    bigRedButton->setTranslatesAutoresizingMaskIntoConstraints(false);
+    panel->addSubview(bigRedButton);
     using A = LayoutAttribute;
     using qlm_layout::pin;
     using qlm_layout::size;
-    pin(button3, A::Left, panel, A::Left, 40);
-    pin(button3, A::Right, panel, A::Right, -40);
-    pin(button3, A::Top, panel, A::Top, 40);
-    size(button3, A::Height, 8);
-    pin(buttonLabel, A::Left, panel, A::Left, 24);
-    pin(buttonLabel, A::Right, panel, A::Right, -24);
-    pin(buttonLabel, A::Top, panel, A::Top, 52);
-    size(buttonLabel, A::Height, 32);
     pin(button, A::CenterX, panel, A::CenterX);
     pin(button, A::Top, panel, A::Top, buttonTop);
     size(button, A::Width, buttonSize);
