@@ -5,6 +5,7 @@
 
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
+#include "platform/ui/StackView.hpp"
 #include "platform/ui/Window.hpp"
 #include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
@@ -126,17 +127,24 @@ void QLMButtonSheetController::loadView() {
         *wheelOutlets[i] = imageView(wheelPlaces[i].first, wheelPlaces[i].second);
         uploadView->addSubview(*wheelOutlets[i]);
     }
+    // The hexagons in a row in the middle, each lit one over its dark one.
     std::array<std::shared_ptr<ImageView>*, 5> hexagonOutlets{&hexagon1, &hexagon2, &hexagon3, &hexagon4, &hexagon5};
-    constexpr double hexagonWidth = 48, hexagonHeight = 54, hexagonGap = 12, hexagonTop = 452;
-    const double hexagonLeft = (screenWidth - (5 * hexagonWidth + 4 * hexagonGap)) / 2;
-    for (std::size_t i = 0; i < hexagonOutlets.size(); ++i) {
-        const Rect slot{hexagonLeft + static_cast<double>(i) * (hexagonWidth + hexagonGap), hexagonTop, hexagonWidth,
-                        hexagonHeight};
-        uploadView->addSubview(imageView("hexagonDark", slot));
-        *hexagonOutlets[i] = imageView("hexagonLit", slot);
-        (*hexagonOutlets[i])->setAlpha(0);
-        uploadView->addSubview(*hexagonOutlets[i]);
+    constexpr platform::Size hexagonSize{48, 54};
+    constexpr double hexagonGap = 12, hexagonTop = 452;
+    auto hexagonRow = View::make<platform::StackView>();
+    hexagonRow->setSpacing(hexagonGap);
+    for (auto* outlet : hexagonOutlets) {
+        auto slot = View::make<kit::Block>(hexagonSize);
+        slot->addSubview(imageView("hexagonDark", {{0, 0}, hexagonSize}));
+        *outlet = imageView("hexagonLit", {{0, 0}, hexagonSize});
+        (*outlet)->setAlpha(0);
+        slot->addSubview(*outlet);
+        hexagonRow->addArrangedSubview(slot);
     }
+    hexagonRow->setTranslatesAutoresizingMaskIntoConstraints(false);
+    uploadView->addSubview(hexagonRow);
+    qlm_layout::pin(hexagonRow, LayoutAttribute::CenterX, uploadView, LayoutAttribute::CenterX);
+    qlm_layout::pin(hexagonRow, LayoutAttribute::Top, uploadView, LayoutAttribute::Top, hexagonTop);
     progressBar = View::make<platform::ProgressView>();
     progressBar->setCornerRadius(5);
     progressBar->setTrackTintColor(look::caption);
