@@ -138,13 +138,8 @@ void QLMArchiveTableViewCell::layoutSubviews() {
     // A picture row that takes over an answer's cell keeps no green.
     const bool answer = answerLook_ && imageGroup->isHidden();
     if (answer) {
-        kit::applySurface(*messageBg, look::surface::answer);
-    } else {
-        messageBg->setBackgroundColor(std::nullopt);
-        messageBg->setCornerRadius(0);
-    }
-    if (answer) {
         // The answer's bubble hugs its text, at the right edge.
+        kit::applySurface(*messageBg, look::surface::answer);
         const Size text = messageLabel->sizeThatFits({answerTextWidth(width), 1e9});
         const double textWidth = std::min(text.width, answerTextWidth(width));
         const double bubbleWidth = textWidth + 2 * answerPaddingH;
@@ -154,6 +149,8 @@ void QLMArchiveTableViewCell::layoutSubviews() {
                                 std::max(bubbleHeight - 2 * answerPaddingV, 0.0)});
         return;
     }
+    messageBg->setBackgroundColor(std::nullopt);
+    messageBg->setCornerRadius(0);
     messageBg->setFrame({sideMargin, top, width - 2 * sideMargin, bubbleHeight});
     messageLabel->setFrame({sideMargin + bubblePadding, top + bubblePadding,
                             std::max(width - 2 * (sideMargin + bubblePadding), 0.0),

@@ -65,12 +65,17 @@ std::shared_ptr<Label> label(const look::TextRole& role) {
     return view;
 }
 
+/// Adds the view to `parent`, to be placed by constraints.
+void addPlaced(const std::shared_ptr<View>& view, const std::shared_ptr<View>& parent) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(view);
+}
+
 /// Adds the view to `parent`, `inset` from its left and right edges and
 /// `top` below its top, `height` tall.
 void addAcross(const std::shared_ptr<View>& view, const std::shared_ptr<View>& parent, double inset, double top,
                double height) {
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    parent->addSubview(view);
+    addPlaced(view, parent);
     qlm_layout::pin(view, LayoutAttribute::Left, parent, LayoutAttribute::Left, inset);
     qlm_layout::pin(view, LayoutAttribute::Right, parent, LayoutAttribute::Right, -inset);
     qlm_layout::pin(view, LayoutAttribute::Top, parent, LayoutAttribute::Top, top);
@@ -98,6 +103,9 @@ std::shared_ptr<QLMButtonSheetController> QLMButtonSheetController::self() {
 // --- Layout -------------------------------------------------------------------
 
 void QLMButtonSheetController::loadView() {
+    using A = LayoutAttribute;
+    using qlm_layout::pin;
+    using qlm_layout::size;
     auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     root->setBackgroundColor(look::background);
     root->addSubview(imageView("starfield", {0, 0, screenWidth, screenHeight}));
@@ -141,10 +149,9 @@ void QLMButtonSheetController::loadView() {
         slot->addSubview(*outlet);
         hexagonRow->addArrangedSubview(slot);
     }
-    hexagonRow->setTranslatesAutoresizingMaskIntoConstraints(false);
-    uploadView->addSubview(hexagonRow);
-    qlm_layout::pin(hexagonRow, LayoutAttribute::CenterX, uploadView, LayoutAttribute::CenterX);
-    qlm_layout::pin(hexagonRow, LayoutAttribute::Top, uploadView, LayoutAttribute::Top, hexagonTop);
+    addPlaced(hexagonRow, uploadView);
+    pin(hexagonRow, A::CenterX, uploadView, A::CenterX);
+    pin(hexagonRow, A::Top, uploadView, A::Top, hexagonTop);
     progressBar = View::make<platform::ProgressView>();
     progressBar->setCornerRadius(5);
     progressBar->setTrackTintColor(look::caption);
@@ -159,12 +166,11 @@ void QLMButtonSheetController::loadView() {
     successView = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     successView->setAlpha(0);
     auto mascot = imageView("mascot");
-    mascot->setTranslatesAutoresizingMaskIntoConstraints(false);
-    successView->addSubview(mascot);
-    qlm_layout::pin(mascot, LayoutAttribute::CenterX, successView, LayoutAttribute::CenterX);
-    qlm_layout::pin(mascot, LayoutAttribute::Top, successView, LayoutAttribute::Top, 150);
-    qlm_layout::size(mascot, LayoutAttribute::Width, 150);
-    qlm_layout::size(mascot, LayoutAttribute::Height, 150);
+    addPlaced(mascot, successView);
+    pin(mascot, A::CenterX, successView, A::CenterX);
+    pin(mascot, A::Top, successView, A::Top, 150);
+    size(mascot, A::Width, 150);
+    size(mascot, A::Height, 150);
     congratulationHeadlineLabel = label(look::text::welcomeTitle);
     addAcross(congratulationHeadlineLabel, successView, 24, 330, 64);
     congratulationLabel = label(look::text::lead);
@@ -193,16 +199,10 @@ void QLMButtonSheetController::loadView() {
     // with its housing, shine and touch area on it, the decorations beside
     // it and the cord below.
     addAcross(button3, panel, 40, 40, 8);
-    for (const auto& view : std::vector<std::shared_ptr<View>>{button1, button2, buttonCord, button0, button, shine}) {
-        view->setTranslatesAutoresizingMaskIntoConstraints(false);
-        panel->addSubview(view);
-    }
+    for (const auto& view : std::vector<std::shared_ptr<View>>{button1, button2, buttonCord, button0, button, shine})
+        addPlaced(view, panel);
     addAcross(buttonLabel, panel, 24, 52, 32);
-    bigRedButton->setTranslatesAutoresizingMaskIntoConstraints(false);
-    panel->addSubview(bigRedButton);
-    using A = LayoutAttribute;
-    using qlm_layout::pin;
-    using qlm_layout::size;
+    addPlaced(bigRedButton, panel);
     pin(button, A::CenterX, panel, A::CenterX);
     pin(button, A::Top, panel, A::Top, buttonTop);
     size(button, A::Width, buttonSize);
