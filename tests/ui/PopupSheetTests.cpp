@@ -9,6 +9,7 @@
 #include "ui/SheetTestSupport.hpp"
 #include "ui/sheets/QLMPopupSheetController.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
+#include "utilities/BKFText.hpp"
 
 namespace {
 
@@ -43,6 +44,26 @@ TEST(PopupSheetVoiceOver, ButtonsAreNamedByNumberOrBySwipeDirection) {
 }  // namespace
 
 namespace {
+
+/// The first view under `root`, depth first, that the screen reader names
+/// `name`, or that shows it as its text or picture; null when there is none.
+const platform::View* find(const platform::View& root, const std::string& name) {
+    const auto* text = dynamic_cast<const platform::Label*>(&root);
+    const auto* picture = dynamic_cast<const platform::ImageView*>(&root);
+    if (root.accessibilityLabel() == name || (text && text->text() == name) ||
+        (picture && picture->imageName() == name))
+        return &root;
+    for (const auto& child : root.subviews()) {
+        if (const auto* found = find(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+/// Where the view shows on the sheet (no transforms on the popup).
+platform::Rect onSheet(const platform::View* view) {
+    if (!view) return {};
+    return {view->convertToRoot({0, 0}), view->bounds().size};
+}
 
 class PopupSheetTest : public SheetTest {
 protected:
@@ -90,9 +111,44 @@ TEST_F(PopupSheetTest, OneOrTwoButtonsWithTheirCaptionsAndLook) {
         EXPECT_EQ(sheet->messageBg->imageName(), "answerButton");
         EXPECT_EQ(sheet->headline->text(), "Chat request");
         EXPECT_EQ(sheet->label->text(), "Someone wants to talk.");
-        // The card holds the texts above the buttons, inside the screen.
-        EXPECT_LT(sheet->label->frame().maxY(), sheet->button0->frame().minY()) << c.buttons;
+        // The card holds the headline, the body and the buttons one under
+        // another, inside the screen.
+        const auto& root = *sheet->view();
+        const auto captions = popup(c.buttons).buttonTexts();
+        const auto headline = onSheet(find(root, "Chat request"));
+        const auto body = onSheet(find(root, "Someone wants to talk."));
+        const auto first = onSheet(find(root, BKFText::uppercased(captions[0])));
+        const auto last = c.secondShown ? onSheet(find(root, BKFText::uppercased(captions[1]))) : first;
+        EXPECT_GT(headline.height(), 0) << c.buttons;
+        EXPECT_LE(headline.maxY(), body.minY()) << c.buttons;
+        EXPECT_LE(body.maxY(), first.minY()) << c.buttons;
+        EXPECT_LE(first.maxY(), c.secondShown ? last.minY() : last.maxY()) << c.buttons;
+        const auto card = onSheet(find(root, "answerButton"));
+        EXPECT_LE(card.minY(), headline.minY()) << c.buttons;
+        EXPECT_GE(card.maxY(), last.maxY()) << c.buttons;
+        EXPECT_TRUE(root.bounds().contains(card.origin) && card.maxY() <= root.bounds().maxY()) << c.buttons;
         sheet->hide(false);
+    }
+}
+
+TEST_F(PopupSheetTest, AToweringCardStartsBelowTheScreensTop) {
+    auto sized = std::make_shared<QLMPopupSheetController>(platform::Size{375, 568});
+    sized->setDataSource(controller);
+    sized->loadViewIfNeeded();
+    for (const auto& [lines, top] : std::vector<std::pair<int, double>>{{1, -1}, {60, 40}}) {
+        auto data = popup("Yes§No");
+        for (int i = 1; i < lines; ++i) data.body += "\nOne more line of the body.";
+        sized->setPopupData(data);
+        sized->show(false);
+        const auto card = onSheet(find(*sized->view(), "answerButton"));
+        if (top < 0) {
+            // A short card sits in the middle.
+            EXPECT_DOUBLE_EQ(card.minY() + card.height() / 2, 568.0 / 2);
+        } else {
+            EXPECT_DOUBLE_EQ(card.minY(), top);
+            EXPECT_GT(card.maxY(), 568);
+        }
+        sized->hide(false);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Console.hpp"
 #include "platform/ui/StackView.hpp"
 #include "ui/chat/QLMChatScrollView.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "story/state/TWNStoryElements.hpp"
@@ -290,17 +291,12 @@ void QLMChatSheetController::buildLayout() {
     scroll->addSubview(column);
 
     auto row = platform::View::make<AnswerRow>();
-    row->bubble = platform::View::make<platform::View>();
-    row->bubble->setBackgroundColor(look::answerGreen);
-    row->bubble->setCornerRadius(look::bubbleRadius);
-    answer = platform::View::make<platform::Label>();
-    answer->setNumberOfLines(0);
-    answer->setFontSize(look::messageSize);
-    answer->setTextColor(look::onColour);
+    row->bubble = kit::panel(look::surface::answer);
+    answer = kit::label(look::text::answer, platform::TextAlignment::Natural, 0);
     answer->setAlpha(0);
     row->label = answer;
     noAnswer = platform::View::make<platform::ImageView>();
-    noAnswer->setBackgroundColor(platform::Color{look::caption.red, look::caption.green, look::caption.blue, 0.5});
+    noAnswer->setBackgroundColor(look::answerPlaceholder);
     noAnswer->setAlpha(0);
     row->placeholder = noAnswer;
     row->addSubview(row->bubble);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/SoundManager.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/controls/QLMViewLayout.hpp"
 
@@ -58,8 +59,7 @@ void QLMMessageView::loadLayout() {
 
     bg = add<platform::ImageView>(view);
     bg->setImageNamed("messageBg");
-    bg->setCornerRadius(look::bubbleRadius);
-    bg->setBackgroundColor(look::messageBackground);
+    kit::applySurface(*bg, look::surface::message);
 
     imageGroup = add(view);
     imageGroup->setHidden(true);
@@ -93,9 +93,8 @@ void QLMMessageView::loadLayout() {
     pin(textArea_, A::Bottom, bg, A::Bottom, 0, 500);
     textAreaFold_ = platform::LayoutConstraint::fixed(textArea_, A::Height, 0, 888);
     label = add<platform::Label>(textArea_);
-    label->setFontSize(look::messageSize);
+    kit::applyRole(*label, look::text::message);
     label->setNumberOfLines(0);
-    label->setTextColor(look::messageText);
     label->setTextAlignment(platform::TextAlignment::Left);
     label->setHidden(true);
     pin(label, A::Left, textArea_, A::Left, kTextInset);
@@ -356,7 +355,7 @@ void QLMMessageView::showImage(bool animated, const std::string& name, std::func
     imageGroup->setHidden(false);
     fitBody(true);
     image->setImage(Image::named(name));
-    image->setBackgroundColor(platform::Color::redColor());
+    image->setBackgroundColor(look::pictureBackdrop);
     image->setHidden(false);
     image->setAlpha(1);
     if (label) label->setHidden(true);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 
 namespace {
 
-using platform::Color;
 using platform::ContentMode;
 using platform::Size;
 using platform::TextAlignment;
@@ -29,12 +29,8 @@ constexpr double answerPaddingV = 10;
 void QLMArchiveTableViewCell::didCreate() {
     TableViewCell::didCreate();
     messageBg = View::make<platform::ImageView>();
-    messageLabel = View::make<platform::Label>();
-    messageLabel->setNumberOfLines(0);
-    messageLabel->setFontSize(look::messageSize);
     // Until a row says otherwise: a caption on the dark page.
-    messageLabel->setTextColor(Color::whiteColor());
-    messageLabel->setTextAlignment(TextAlignment::Center);
+    messageLabel = kit::label(look::text::archiveCaption, TextAlignment::Center, 0);
     imageGroup = View::make<platform::View>();
     imageGroup->setClipsToBounds(true);
     imageGroup->setCornerRadius(12);
@@ -55,7 +51,7 @@ void QLMArchiveTableViewCell::showAnswerLook(bool answer) {
 }
 
 void QLMArchiveTableViewCell::configureAsText(const std::string& text) {
-    setBackgroundColor(Color::clearColor());
+    setBackgroundColor(look::clear);
     showAnswerLook(false);
     line->setHidden(false);
     messageLabel->setText(text);
@@ -63,14 +59,14 @@ void QLMArchiveTableViewCell::configureAsText(const std::string& text) {
     imageImage->setImage(std::nullopt);
     messageBg->setAlpha(1.0);
     messageLabel->setTextAlignment(TextAlignment::Left);
-    messageLabel->setTextColor(Color::blackColor());
+    kit::applyRole(*messageLabel, look::text::archiveMessage);
     messageBg->setImageNamed("messageBg");
     messageBg->setContentMode(ContentMode::ScaleToFill);
     setNeedsLayout();
 }
 
 void QLMArchiveTableViewCell::configureAsSeparator(bool showsLine) {
-    setBackgroundColor(Color::clearColor());
+    setBackgroundColor(look::clear);
     showAnswerLook(false);
     line->setHidden(!showsLine);
     messageBg->setImageNamed("textSeparator");
@@ -78,13 +74,13 @@ void QLMArchiveTableViewCell::configureAsSeparator(bool showsLine) {
     messageLabel->setText("");
     imageGroup->setHidden(true);
     imageImage->setImage(std::nullopt);
-    messageLabel->setTextColor(Color::whiteColor());
+    kit::applyRole(*messageLabel, look::text::archiveCaption);
     messageLabel->setTextAlignment(TextAlignment::Center);
     setNeedsLayout();
 }
 
 void QLMArchiveTableViewCell::configureAsLinkText(const std::string& text) {
-    setBackgroundColor(Color::clearColor());
+    setBackgroundColor(look::clear);
     showAnswerLook(!text.empty());
     line->setHidden(false);
     if (text.empty()) {
@@ -97,13 +93,13 @@ void QLMArchiveTableViewCell::configureAsLinkText(const std::string& text) {
     messageLabel->setText(text);
     imageGroup->setHidden(true);
     imageImage->setImage(std::nullopt);
-    messageLabel->setTextColor(Color::whiteColor());
+    kit::applyRole(*messageLabel, look::text::archiveCaption);
     messageLabel->setTextAlignment(TextAlignment::Center);
     setNeedsLayout();
 }
 
 void QLMArchiveTableViewCell::configureAsImage(const std::string& fileName, const std::string& subtitle) {
-    setBackgroundColor(Color::clearColor());
+    setBackgroundColor(look::clear);
     line->setHidden(false);
     messageLabel->setText(subtitle);
     imageGroup->setHidden(false);
@@ -141,10 +137,9 @@ void QLMArchiveTableViewCell::layoutSubviews() {
     line->setFrame({sideMargin, height - lineHeight, width - 2 * sideMargin, lineHeight});
     // A picture row that takes over an answer's cell keeps no green.
     const bool answer = answerLook_ && imageGroup->isHidden();
-    messageBg->setBackgroundColor(answer ? std::optional<Color>(look::answerGreen) : std::nullopt);
-    messageBg->setCornerRadius(answer ? look::bubbleRadius : 0);
     if (answer) {
         // The answer's bubble hugs its text, at the right edge.
+        kit::applySurface(*messageBg, look::surface::answer);
         const Size text = messageLabel->sizeThatFits({answerTextWidth(width), 1e9});
         const double textWidth = std::min(text.width, answerTextWidth(width));
         const double bubbleWidth = textWidth + 2 * answerPaddingH;
@@ -154,6 +149,8 @@ void QLMArchiveTableViewCell::layoutSubviews() {
                                 std::max(bubbleHeight - 2 * answerPaddingV, 0.0)});
         return;
     }
+    messageBg->setBackgroundColor(std::nullopt);
+    messageBg->setCornerRadius(0);
     messageBg->setFrame({sideMargin, top, width - 2 * sideMargin, bubbleHeight});
     messageLabel->setFrame({sideMargin + bubblePadding, top + bubblePadding,
                             std::max(width - 2 * (sideMargin + bubblePadding), 0.0),

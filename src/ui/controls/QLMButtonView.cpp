@@ -33,7 +33,7 @@ void QLMButtonView::loadLayout() {
     buttonSmallConstraint = placement.smallConstraint;
     pinEdges(blackBG, button);
     pinEdges(bg, button);
-    label = addCaption(view, button, 17, CaptionPlace::Centre);
+    label = addCaption(view, button, look::text::buttonCaption, CaptionPlace::Centre);
     label->setNumberOfLines(2);
     arrow = addArrow(view, button);
 

@@ -33,7 +33,7 @@ void QLMInterfaceButtonView::loadLayout() {
     pin(button, A::Bottom, view, A::Bottom);
     pinEdges(blackBG, button);
     pinEdges(bg, button);
-    label = addCaption(view, button, 17, CaptionPlace::Centre);
+    label = addCaption(view, button, look::text::buttonCaption, CaptionPlace::Centre);
     arrow = addArrow(view, button);
 
     applyBackground(button, type_);

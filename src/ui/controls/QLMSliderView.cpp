@@ -29,7 +29,7 @@ void QLMSliderView::loadLayout() {
     leftDecoConstraint = placement.leftDecoConstraint;
     rightDecoConstraint = placement.rightDecoConstraint;
     buttonSmallConstraint = placement.smallConstraint;
-    label = addCaption(view, button, look::captionSize, CaptionPlace::Top);
+    label = addCaption(view, button, look::text::sliderCaption, CaptionPlace::Top);
 
     slider = add<platform::Slider>(view);
     pin(slider, A::Left, button, A::Left, 20);

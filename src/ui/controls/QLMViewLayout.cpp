@@ -1,5 +1,6 @@
 #include "ui/controls/QLMViewLayout.hpp"
 
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "utilities/BKFText.hpp"
 
@@ -76,13 +77,11 @@ ButtonPlacement placeBetween(const std::shared_ptr<platform::View>& button, cons
 }
 
 std::shared_ptr<platform::Label> addCaption(const std::shared_ptr<platform::View>& view,
-                                            const std::shared_ptr<platform::View>& button, double fontSize,
-                                            CaptionPlace place) {
+                                            const std::shared_ptr<platform::View>& button,
+                                            const look::TextRole& role, CaptionPlace place) {
     auto label = add<platform::Label>(view);
-    label->setFontSize(fontSize);
-    label->setBold(true);
+    kit::applyRole(*label, role);
     label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(platform::Color::whiteColor());
     label->setUserInteractionEnabled(false);
     pin(label, LayoutAttribute::Left, button, LayoutAttribute::Left, 20);
     pin(label, LayoutAttribute::Right, button, LayoutAttribute::Right, -20);
@@ -105,8 +104,7 @@ std::shared_ptr<platform::ImageView> addArrow(const std::shared_ptr<platform::Vi
 
 std::shared_ptr<platform::View> addBlackBackground(const std::shared_ptr<platform::View>& view) {
     auto black = add(view);
-    black->setBackgroundColor(look::frame);
-    black->setCornerRadius(look::buttonRadius);
+    kit::applySurface(*black, look::surface::frame);
     black->setUserInteractionEnabled(false);
     return black;
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/View.hpp"
+#include "ui/controls/Look.hpp"
 
 namespace qlm_layout {
 
@@ -60,11 +61,11 @@ struct ButtonPlacement {
 ButtonPlacement placeBetween(const std::shared_ptr<platform::View>& button, const std::shared_ptr<platform::View>& view,
                              const Decorations& decorations);
 
-/// A bold white caption inside the button, centred (or at its top).
+/// A caption of the role inside the button, centred (or at its top).
 enum class CaptionPlace { Centre, Top };
 std::shared_ptr<platform::Label> addCaption(const std::shared_ptr<platform::View>& view,
-                                            const std::shared_ptr<platform::View>& button, double fontSize,
-                                            CaptionPlace place);
+                                            const std::shared_ptr<platform::View>& button,
+                                            const look::TextRole& role, CaptionPlace place);
 /// The arrow at the right end of the button.
 std::shared_ptr<platform::ImageView> addArrow(const std::shared_ptr<platform::View>& view,
                                               const std::shared_ptr<platform::View>& button);

@@ -3,6 +3,7 @@
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "platform/RunLoop.hpp"
+#include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMButtonSheetController.hpp"
 #include "ui/sheets/TurningWheels.hpp"
 #include "utilities/BKFConvenience.hpp"
@@ -73,7 +74,7 @@ void ProgressManager::showStatusText(const std::string& text) {
     } else {
         BKFConvenience::delay(firstStatusSpeechDelay, [text] { speak(text); });
     }
-    statusLabel->setTextColor(platform::Color::whiteColor());
+    statusLabel->setTextColor(look::headline);
     statusLabel->setText(shown);
 }
 

@@ -5,8 +5,11 @@
 
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
+#include "platform/ui/StackView.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
+#include "ui/controls/QLMViewLayout.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
@@ -15,7 +18,6 @@
 
 namespace {
 
-using platform::Color;
 using platform::ImageView;
 using platform::Label;
 using platform::LayoutAttribute;
@@ -38,26 +40,46 @@ constexpr double screenHeight = look::phoneSize.height;
 constexpr double panelHeight = 400;
 constexpr double panelBottomMargin = 24;
 constexpr double buttonSize = 180;
+constexpr double buttonTop = 96;
+/// How far the housing reaches beyond the button.
+constexpr double housingMargin = 30;
 
-std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
+std::shared_ptr<ImageView> imageView(const char* name) {
     auto view = View::make<ImageView>();
     view->setImageNamed(name);
     view->setContentMode(platform::ContentMode::ScaleAspectFit);
-    view->setFrame(frame);
     view->setUserInteractionEnabled(false);
     return view;
 }
 
-std::shared_ptr<Label> label(Rect frame, double size, Color colour, bool bold = false) {
-    auto view = View::make<Label>();
+std::shared_ptr<ImageView> imageView(const char* name, Rect frame) {
+    auto view = imageView(name);
     view->setFrame(frame);
-    view->setFontSize(size);
-    view->setBold(bold);
-    view->setTextColor(colour);
-    view->setTextAlignment(platform::TextAlignment::Center);
-    view->setNumberOfLines(0);
+    return view;
+}
+
+/// A centred label of the role, of any number of lines, that takes no touches.
+std::shared_ptr<Label> label(const look::TextRole& role) {
+    auto view = kit::label(role, platform::TextAlignment::Center, 0);
     view->setUserInteractionEnabled(false);
     return view;
+}
+
+/// Adds the view to `parent`, to be placed by constraints.
+void addPlaced(const std::shared_ptr<View>& view, const std::shared_ptr<View>& parent) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(view);
+}
+
+/// Adds the view to `parent`, `inset` from its left and right edges and
+/// `top` below its top, `height` tall.
+void addAcross(const std::shared_ptr<View>& view, const std::shared_ptr<View>& parent, double inset, double top,
+               double height) {
+    addPlaced(view, parent);
+    qlm_layout::pin(view, LayoutAttribute::Left, parent, LayoutAttribute::Left, inset);
+    qlm_layout::pin(view, LayoutAttribute::Right, parent, LayoutAttribute::Right, -inset);
+    qlm_layout::pin(view, LayoutAttribute::Top, parent, LayoutAttribute::Top, top);
+    qlm_layout::size(view, LayoutAttribute::Height, height);
 }
 
 void speakAsApp(const std::string& text, bool interrupt) {
@@ -81,6 +103,9 @@ std::shared_ptr<QLMButtonSheetController> QLMButtonSheetController::self() {
 // --- Layout -------------------------------------------------------------------
 
 void QLMButtonSheetController::loadView() {
+    using A = LayoutAttribute;
+    using qlm_layout::pin;
+    using qlm_layout::size;
     auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     root->setBackgroundColor(look::background);
     root->addSubview(imageView("starfield", {0, 0, screenWidth, screenHeight}));
@@ -110,63 +135,95 @@ void QLMButtonSheetController::loadView() {
         *wheelOutlets[i] = imageView(wheelPlaces[i].first, wheelPlaces[i].second);
         uploadView->addSubview(*wheelOutlets[i]);
     }
+    // The hexagons in a row in the middle, each lit one over its dark one.
     std::array<std::shared_ptr<ImageView>*, 5> hexagonOutlets{&hexagon1, &hexagon2, &hexagon3, &hexagon4, &hexagon5};
-    constexpr double hexagonWidth = 48, hexagonHeight = 54, hexagonGap = 12, hexagonTop = 452;
-    const double hexagonLeft = (screenWidth - (5 * hexagonWidth + 4 * hexagonGap)) / 2;
-    for (std::size_t i = 0; i < hexagonOutlets.size(); ++i) {
-        const Rect slot{hexagonLeft + static_cast<double>(i) * (hexagonWidth + hexagonGap), hexagonTop, hexagonWidth,
-                        hexagonHeight};
-        uploadView->addSubview(imageView("hexagonDark", slot));
-        *hexagonOutlets[i] = imageView("hexagonLit", slot);
-        (*hexagonOutlets[i])->setAlpha(0);
-        uploadView->addSubview(*hexagonOutlets[i]);
+    constexpr platform::Size hexagonSize{48, 54};
+    constexpr double hexagonGap = 12, hexagonTop = 452;
+    auto hexagonRow = View::make<platform::StackView>();
+    hexagonRow->setSpacing(hexagonGap);
+    for (auto* outlet : hexagonOutlets) {
+        auto slot = View::make<kit::Block>(hexagonSize);
+        slot->addSubview(imageView("hexagonDark", {{0, 0}, hexagonSize}));
+        *outlet = imageView("hexagonLit", {{0, 0}, hexagonSize});
+        (*outlet)->setAlpha(0);
+        slot->addSubview(*outlet);
+        hexagonRow->addArrangedSubview(slot);
     }
+    addPlaced(hexagonRow, uploadView);
+    pin(hexagonRow, A::CenterX, uploadView, A::CenterX);
+    pin(hexagonRow, A::Top, uploadView, A::Top, hexagonTop);
     progressBar = View::make<platform::ProgressView>();
-    progressBar->setFrame({40, 530, screenWidth - 80, 10});
     progressBar->setCornerRadius(5);
     progressBar->setTrackTintColor(look::caption);
     progressBar->setProgressTintColor(look::brandRed);
     progressBar->setClipsToBounds(true);
-    uploadView->addSubview(progressBar);
-    statusLabel = label({24, 556, screenWidth - 48, 72}, look::captionSize, look::caption, true);
-    uploadView->addSubview(statusLabel);
+    addAcross(progressBar, uploadView, 40, 530, 10);
+    statusLabel = label(look::text::sectionHeading);
+    addAcross(statusLabel, uploadView, 24, 556, 72);
     root->addSubview(uploadView);
 
     // The welcome.
     successView = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     successView->setAlpha(0);
-    successView->addSubview(imageView("mascot", {(screenWidth - 150) / 2, 150, 150, 150}));
-    congratulationHeadlineLabel = label({24, 330, screenWidth - 48, 64}, 28, Color::whiteColor(), true);
-    congratulationLabel = label({32, 398, screenWidth - 64, 96}, 17, look::caption);
-    successView->addSubview(congratulationHeadlineLabel);
-    successView->addSubview(congratulationLabel);
+    auto mascot = imageView("mascot");
+    addPlaced(mascot, successView);
+    pin(mascot, A::CenterX, successView, A::CenterX);
+    pin(mascot, A::Top, successView, A::Top, 150);
+    size(mascot, A::Width, 150);
+    size(mascot, A::Height, 150);
+    congratulationHeadlineLabel = label(look::text::welcomeTitle);
+    addAcross(congratulationHeadlineLabel, successView, 24, 330, 64);
+    congratulationLabel = label(look::text::lead);
+    addAcross(congratulationLabel, successView, 32, 398, 96);
     root->addSubview(successView);
 
     // The button panel: it sits at the bottom while the button waits and
     // slides out below the screen when the button is pushed (its bottom
     // constraint gives way to the one that parks it off screen).
-    auto panel = View::make<View>(Rect{0, screenHeight - panelHeight - panelBottomMargin, screenWidth, panelHeight});
-    panel->setBackgroundColor(look::panel);
-    panel->setCornerRadius(28);
+    auto panel = kit::panel(look::surface::raised);
+    panel->setFrame({0, screenHeight - panelHeight - panelBottomMargin, screenWidth, panelHeight});
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(panel);
-    const double buttonLeft = (screenWidth - buttonSize) / 2;
-    constexpr double buttonTop = 96;
-    button0 = imageView("bigRedButtonHousing", {buttonLeft - 30, buttonTop - 30, buttonSize + 60, buttonSize + 60});
-    button1 = imageView("buttonDecoLeft", {24, buttonTop + 60, 40, 60});
-    button2 = imageView("buttonDecoRight", {screenWidth - 64, buttonTop + 60, 40, 60});
-    button3 = imageView("titleLine", {40, 40, screenWidth - 80, 8});
-    buttonCord = imageView("bigRedButtonCord", {(screenWidth - 24) / 2, buttonTop + buttonSize + 28, 24, 60});
-    button = imageView("bigRedButton", {buttonLeft, buttonTop, buttonSize, buttonSize});
-    shine = imageView("bigRedButtonShine", {buttonLeft, buttonTop, buttonSize, buttonSize});
-    buttonLabel = label({24, 52, screenWidth - 48, 32}, 17, Color::whiteColor(), true);
+    button0 = imageView("bigRedButtonHousing");
+    button1 = imageView("buttonDecoLeft");
+    button2 = imageView("buttonDecoRight");
+    button3 = imageView("titleLine");
+    buttonCord = imageView("bigRedButtonCord");
+    button = imageView("bigRedButton");
+    shine = imageView("bigRedButtonShine");
+    buttonLabel = label(look::text::buttonCaption);
     bigRedButton = View::make<platform::Button>();
-    bigRedButton->setFrame({buttonLeft, buttonTop, buttonSize, buttonSize});
     bigRedButton->setAdjustsImageWhenHighlighted(false);
     bigRedButton->setFocusRingShape({buttonSize / 2, true});  // round and red
-    for (const auto& view : std::vector<std::shared_ptr<View>>{button3, button1, button2, buttonCord, button0, button,
-                                                               shine, buttonLabel, bigRedButton})
-        panel->addSubview(view);
+    // The title line and the caption at the top, the button in the middle
+    // with its housing, shine and touch area on it, the decorations beside
+    // it and the cord below.
+    addAcross(button3, panel, 40, 40, 8);
+    for (const auto& view : std::vector<std::shared_ptr<View>>{button1, button2, buttonCord, button0, button, shine})
+        addPlaced(view, panel);
+    addAcross(buttonLabel, panel, 24, 52, 32);
+    addPlaced(bigRedButton, panel);
+    pin(button, A::CenterX, panel, A::CenterX);
+    pin(button, A::Top, panel, A::Top, buttonTop);
+    size(button, A::Width, buttonSize);
+    size(button, A::Height, buttonSize);
+    qlm_layout::pinEdges(shine, button);
+    qlm_layout::pinEdges(bigRedButton, button);
+    pin(button0, A::CenterX, button, A::CenterX);
+    pin(button0, A::CenterY, button, A::CenterY);
+    size(button0, A::Width, buttonSize + 2 * housingMargin);
+    size(button0, A::Height, buttonSize + 2 * housingMargin);
+    pin(button1, A::Left, panel, A::Left, 24);
+    pin(button2, A::Right, panel, A::Right, -24);
+    for (const auto& decoration : {button1, button2}) {
+        pin(decoration, A::Top, button, A::Top, 60);
+        size(decoration, A::Width, 40);
+        size(decoration, A::Height, 60);
+    }
+    pin(buttonCord, A::CenterX, panel, A::CenterX);
+    pin(buttonCord, A::Top, button, A::Bottom, 28);
+    size(buttonCord, A::Width, 24);
+    size(buttonCord, A::Height, 60);
     bottomConstraint =
         LayoutConstraint::equal(panel, LayoutAttribute::Bottom, root, LayoutAttribute::Bottom, -panelBottomMargin, 888);
     LayoutConstraint::activate({

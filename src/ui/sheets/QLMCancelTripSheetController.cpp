@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "audio/SoundManager.hpp"
 #include "game/UserActionDataSource.hpp"
 #include "platform/ui/Accessibility.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetCommands.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
@@ -42,9 +45,6 @@ void QLMCancelTripSheetController::loadView() {
     auto root = platform::View::make<QLMSheetRootView>();
     root->setFrame({{0, 0}, look::phoneSize});
     std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
-    root->onLayout = [weak](platform::View& view) {
-        if (auto self = weak.lock()) self->layoutElements(view.bounds().size);
-    };
     root->onTouch = [weak](const platform::Touch& touch) {
         auto self = weak.lock();
         if (!self) return;
@@ -77,11 +77,7 @@ void QLMCancelTripSheetController::loadView() {
     const auto field = [&](std::shared_ptr<platform::ImageView>& bg, std::shared_ptr<platform::Label>& label,
                            std::shared_ptr<platform::Button>& tap, int tag) {
         bg = image("codeFieldGreen");
-        label = platform::View::make<platform::Label>();
-        label->setFontSize(30);
-        label->setBold(true);
-        label->setTextAlignment(platform::TextAlignment::Center);
-        label->setTextColor(look::messageBackground);
+        label = kit::label(look::text::codeLetter, platform::TextAlignment::Center);
         label->setUserInteractionEnabled(false);
         root->addSubview(label);
         tap = platform::View::make<platform::Button>();
@@ -98,40 +94,47 @@ void QLMCancelTripSheetController::loadView() {
         *view = QLMButtonView::fromLayout();
         root->addSubview(*view);
     }
+    placeElements(root);
     setView(root);
 }
 
-void QLMCancelTripSheetController::layoutElements(platform::Size size) {
-    const double middle = size.width / 2;
+void QLMCancelTripSheetController::placeElements(const std::shared_ptr<platform::View>& root) {
+    using A = platform::LayoutAttribute;
+    using platform::LayoutConstraint;
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints;
+    // The view's edge or centre `fromMiddle` from the sheet's middle, its top
+    // or centre `fromTop` below the sheet's top, at a fixed size.
+    const auto place = [&](const std::shared_ptr<platform::View>& view, A horizontal, double fromMiddle, A vertical,
+                           double fromTop, platform::Size size) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        constraints.push_back(LayoutConstraint::equal(view, horizontal, root, A::CenterX, fromMiddle));
+        constraints.push_back(LayoutConstraint::equal(view, vertical, root, A::Top, fromTop));
+        constraints.push_back(LayoutConstraint::fixed(view, A::Width, size.width));
+        constraints.push_back(LayoutConstraint::fixed(view, A::Height, size.height));
+    };
+    // The discs of the wheel share its centre; they turn by their transforms,
+    // which leave their frames as placed.
+    for (const auto& disc : {disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d})
+        place(disc, A::CenterX, 0, A::CenterY, kWheelCentreY, {kWheelSize, kWheelSize});
+    // The code positions in a row; the letter and the tap target cover each.
     const double fieldsWidth = 5 * kFieldWidth + 4 * kFieldGap;
-    const std::array<std::shared_ptr<platform::ImageView>, 5> backgrounds{letter0Bg, letter1Bg, letter2Bg, letter3Bg,
-                                                                         letter4Bg};
-    const std::array<std::shared_ptr<platform::Label>, 5> labels{letter0Label, letter1Label, letter2Label,
-                                                                letter3Label, letter4Label};
-    const std::array<std::shared_ptr<platform::Button>, 5> taps{buttonLetter0, buttonLetter1, buttonLetter2,
-                                                               buttonLetter3, buttonLetter4};
-    for (std::size_t i = 0; i < 5; ++i) {
-        const platform::Rect frame{{middle - fieldsWidth / 2 + static_cast<double>(i) * (kFieldWidth + kFieldGap),
-                                    kFieldsTop},
-                                   {kFieldWidth, kFieldHeight}};
-        backgrounds[i]->setFrame(frame);
-        labels[i]->setFrame(frame);
-        taps[i]->setFrame(frame);
+    const std::array<std::array<std::shared_ptr<platform::View>, 3>, 5> fields{{
+        {letter0Bg, letter0Label, buttonLetter0},
+        {letter1Bg, letter1Label, buttonLetter1},
+        {letter2Bg, letter2Label, buttonLetter2},
+        {letter3Bg, letter3Label, buttonLetter3},
+        {letter4Bg, letter4Label, buttonLetter4},
+    }};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const double left = -fieldsWidth / 2 + static_cast<double>(i) * (kFieldWidth + kFieldGap);
+        for (const auto& view : fields[i]) place(view, A::Left, left, A::Top, kFieldsTop, {kFieldWidth, kFieldHeight});
     }
-    // Frames are set untransformed: a view's transform turns it about its
-    // centre, which stays the wheel's centre.
-    const platform::Rect wheel{{middle - kWheelSize / 2, kWheelCentreY - kWheelSize / 2}, {kWheelSize, kWheelSize}};
-    for (const auto& disc : {disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d}) {
-        disc->setCenter({wheel.origin.x + kWheelSize / 2, kWheelCentreY});
-        disc->setBounds({{0, 0}, wheel.size});
-    }
-    decoLeft->setFrame({{middle - kWheelSize / 2 - kDecoInset - kDecoWidth, kWheelCentreY - kDecoHeight / 2},
-                        {kDecoWidth, kDecoHeight}});
-    decoRight->setFrame({{middle + kWheelSize / 2 + kDecoInset, kWheelCentreY - kDecoHeight / 2},
-                         {kDecoWidth, kDecoHeight}});
-    buttonLeft->setFrame({{middle - kWheelSize / 2 - 8, kArrowsTop}, {kArrowWidth, kArrowHeight}});
-    buttonRight->setFrame({{middle + kWheelSize / 2 + 8 - kArrowWidth, kArrowsTop}, {kArrowWidth, kArrowHeight}});
-    button->setFrame({{middle - kSubmitWidth / 2, kSubmitTop}, {kSubmitWidth, kSubmitHeight}});
+    place(decoLeft, A::Right, -kWheelSize / 2 - kDecoInset, A::CenterY, kWheelCentreY, {kDecoWidth, kDecoHeight});
+    place(decoRight, A::Left, kWheelSize / 2 + kDecoInset, A::CenterY, kWheelCentreY, {kDecoWidth, kDecoHeight});
+    place(buttonLeft, A::Left, -kWheelSize / 2 - 8, A::Top, kArrowsTop, {kArrowWidth, kArrowHeight});
+    place(buttonRight, A::Right, kWheelSize / 2 + 8, A::Top, kArrowsTop, {kArrowWidth, kArrowHeight});
+    place(button, A::CenterX, 0, A::Top, kSubmitTop, {kSubmitWidth, kSubmitHeight});
+    LayoutConstraint::activate(constraints);
 }
 
 void QLMCancelTripSheetController::setCurrentLetterIndex(int index) {

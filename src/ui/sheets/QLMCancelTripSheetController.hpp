@@ -94,7 +94,8 @@ protected:
 
 private:
     std::shared_ptr<QLMCancelTripSheetController> sharedSelf();
-    void layoutElements(platform::Size size);
+    /// Places the views by constraints to the sheet's middle and top.
+    void placeElements(const std::shared_ptr<platform::View>& root);
     void setWheelAngle(double angle);
     /// The letters of a complete code whose letters the wheel can show
     /// (blanks stand for letters not entered yet).

@@ -2,16 +2,15 @@
 
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/SheetButtons.hpp"
-#include "ui/sheets/StackedPage.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
 
 namespace {
 
-using platform::Color;
 using platform::Rect;
 using platform::Size;
 using platform::View;
@@ -22,10 +21,8 @@ constexpr double margin = 32;
 constexpr double pageWidth = screenWidth - 2 * margin;
 constexpr double buttonHeight = 52;
 
-using stackedpage::Block;
-
-std::shared_ptr<platform::Label> line(double size, bool bold, Color colour) {
-    return stackedpage::label(size, bold, colour, platform::TextAlignment::Center, pageWidth);
+std::shared_ptr<platform::Label> line(const look::TextRole& role) {
+    return kit::pageLabel(role, platform::TextAlignment::Center, pageWidth);
 }
 
 }  // namespace
@@ -40,26 +37,22 @@ void QLMCreditsSheetController::loadView() {
     root->setBackgroundColor(look::background);
     auto scroll = View::make<platform::ScrollView>(Rect{0, 0, screenWidth, screenHeight});
     root->addSubview(scroll);
-    stackView = stackedpage::column(6);
+    stackView = kit::pageColumn(6);
 
-    const Color heading = look::brass;
-    const Color names = look::caption;
-    const auto gap = [this](double height) {
-        stackView->addArrangedSubview(View::make<Block>(Size{pageWidth, height}));
-    };
+    const auto gap = [this](double height) { stackView->addArrangedSubview(kit::gap({pageWidth, height})); };
     const auto credit = [&](std::shared_ptr<platform::Label>& outlet, const char* who) {
-        outlet = line(13, true, heading);
+        outlet = line(look::text::creditRole);
         stackView->addArrangedSubview(outlet);
         if (*who) {
-            auto text = line(17, false, names);
+            auto text = line(look::text::lead);
             text->setText(who);
             stackView->addArrangedSubview(text);
         }
         gap(14);
     };
     const auto button = [&](std::shared_ptr<QLMInterfaceButtonView>& outlet) {
-        outlet = QLMInterfaceButtonView::fromLayout();
-        stackView->addArrangedSubview(stackedpage::holding(outlet, {pageWidth, buttonHeight}));
+        outlet = kit::interfaceButton(QLMButtonType::GreenWithoutArrow);
+        stackView->addArrangedSubview(kit::holding(outlet, {pageWidth, buttonHeight}));
         gap(6);
     };
 
@@ -67,7 +60,7 @@ void QLMCreditsSheetController::loadView() {
     auto mascot = View::make<platform::ImageView>();
     mascot->setImageNamed("mascot");
     mascot->setContentMode(platform::ContentMode::ScaleAspectFit);
-    auto mascotHolder = View::make<Block>(Size{pageWidth, 96});
+    auto mascotHolder = View::make<kit::Block>(Size{pageWidth, 96});
     mascot->setFrame({(pageWidth - 96) / 2, 0, 96, 96});
     mascotHolder->addSubview(mascot);
     stackView->addArrangedSubview(mascotHolder);
@@ -102,7 +95,6 @@ void QLMCreditsSheetController::setupSheet() {
     buttons = {menuButtonSupport, menuButtonOrmund, menuButtonTessaly, menuButtonBrackenfold};
     sheetbuttons::wire(*this, buttons, &QLMCreditsSheetController::buttonPressed,
                        &QLMCreditsSheetController::buttonDown, &QLMCreditsSheetController::buttonUp);
-    for (const auto& button : buttons) button->setType(QLMButtonType::GreenWithoutArrow);
 }
 
 void QLMCreditsSheetController::show(bool animated) {

@@ -7,11 +7,11 @@
 #include "game/QLMGameFlowController.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
-#include "ui/sheets/StackedPage.hpp"
 #include "ui/sheets/TurningWheels.hpp"
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
@@ -21,7 +21,6 @@
 
 namespace {
 
-using platform::Color;
 using platform::Rect;
 using platform::Size;
 using platform::View;
@@ -38,19 +37,17 @@ constexpr double eyeSeconds = 6.0;
 constexpr int epilogueSection = 1;
 constexpr int resultSection = 2;
 
-using look::brass;
-using look::caption;
+using kit::pageColumn;
 
-using stackedpage::Block;
-using stackedpage::column;
-
-std::shared_ptr<platform::Label> text(double size, bool bold, Color colour,
+std::shared_ptr<platform::Label> text(const look::TextRole& role,
                                       platform::TextAlignment alignment = platform::TextAlignment::Left) {
-    return stackedpage::label(size, bold, colour, alignment, pageWidth);
+    return kit::pageLabel(role, alignment, pageWidth);
 }
 
+std::shared_ptr<View> gap(double height) { return kit::gap({pageWidth, height}); }
+
 std::shared_ptr<View> holding(const std::shared_ptr<QLMInterfaceButtonView>& button) {
-    return stackedpage::holding(button, {pageWidth, buttonHeight});
+    return kit::holding(button, {pageWidth, buttonHeight});
 }
 
 }  // namespace
@@ -62,37 +59,37 @@ void QLMEndSheetController::loadView() {
     root->setBackgroundColor(look::background);
     scrollView = View::make<platform::ScrollView>(Rect{0, 0, screenWidth, screenHeight});
     root->addSubview(scrollView);
-    stackView = column(0);
+    stackView = pageColumn(0);
     scrollView->addSubview(stackView);
 
     // The epilogue.
-    auto epilogue = column(14);
+    auto epilogue = pageColumn(14);
     epilogue->setTag(epilogueSection);
-    epilogueEpilogue = text(26, true, Color::whiteColor(), platform::TextAlignment::Center);
-    epilogue->addArrangedSubview(View::make<Block>(Size{pageWidth, 48}));
+    epilogueEpilogue = text(look::text::epilogueTitle, platform::TextAlignment::Center);
+    epilogue->addArrangedSubview(gap(48));
     epilogue->addArrangedSubview(epilogueEpilogue);
     std::array<std::shared_ptr<platform::Label>*, 6> bodies{&epilogueBody0, &epilogueBody1, &epilogueBody2,
                                                             &epilogueBody3, &epilogueBody4, &epilogueBody5};
     std::array<std::shared_ptr<platform::Label>*, 5> headlines{
         &epilogueHeadline0, &epilogueHeadline1, &epilogueHeadline2, &epilogueHeadline3, &epilogueHeadline4};
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        *bodies[i] = text(15, false, caption);
+        *bodies[i] = text(look::text::body);
         epilogue->addArrangedSubview(*bodies[i]);
         if (i < headlines.size()) {
-            *headlines[i] = text(17, true, brass);
+            *headlines[i] = text(look::text::heading);
             epilogue->addArrangedSubview(*headlines[i]);
         }
     }
-    button2 = QLMInterfaceButtonView::fromLayout();
+    button2 = kit::interfaceButton(QLMButtonType::GreenWithArrow);
     epilogue->addArrangedSubview(holding(button2));
-    epilogue->addArrangedSubview(View::make<Block>(Size{pageWidth, 40}));
+    epilogue->addArrangedSubview(gap(40));
     stackView->addArrangedSubview(epilogue);
 
     // The result.
-    auto result = column(14);
+    auto result = pageColumn(14);
     result->setTag(resultSection);
-    result->addArrangedSubview(View::make<Block>(Size{pageWidth, 36}));
-    auto works = View::make<Block>(Size{pageWidth, 300});
+    result->addArrangedSubview(gap(36));
+    auto works = View::make<kit::Block>(Size{pageWidth, 300});
     const std::array<std::pair<const char*, Rect>, 13> wheelPlaces{{
         {"wheelLarge", {-6, 20, 110, 110}},
         {"wheelSmall", {92, 6, 50, 50}},
@@ -129,23 +126,23 @@ void QLMEndSheetController::loadView() {
     eye->addGestureRecognizer(eyeTap);
     works->addSubview(eye);
     result->addArrangedSubview(works);
-    headline = text(24, true, Color::whiteColor(), platform::TextAlignment::Center);
-    body = text(15, false, caption);
-    subheadline = text(17, true, brass);
-    tippsHeadlineLabel = text(15, true, Color::whiteColor());
-    tippsBodyLabel = text(15, false, caption);
-    recommendationLabel = text(15, true, brass);
+    headline = text(look::text::title, platform::TextAlignment::Center);
+    body = text(look::text::body);
+    subheadline = text(look::text::heading);
+    tippsHeadlineLabel = text(look::text::emphasis);
+    tippsBodyLabel = text(look::text::body);
+    recommendationLabel = text(look::text::subheading);
     for (const auto& label : {headline, body, subheadline, tippsHeadlineLabel, tippsBodyLabel, recommendationLabel})
         result->addArrangedSubview(label);
     twitterImage = View::make<platform::ImageView>();
     twitterImage->setImageNamed("QLM_twitter_EN");
     twitterImage->setContentMode(platform::ContentMode::ScaleAspectFit);
     result->addArrangedSubview(twitterImage);
-    button0 = QLMInterfaceButtonView::fromLayout();
-    button1 = QLMInterfaceButtonView::fromLayout();
+    button0 = kit::interfaceButton(QLMButtonType::GreenWithArrow);
+    button1 = kit::interfaceButton(QLMButtonType::GreenWithArrow);
     result->addArrangedSubview(holding(button0));
     result->addArrangedSubview(holding(button1));
-    result->addArrangedSubview(View::make<Block>(Size{pageWidth, 40}));
+    result->addArrangedSubview(gap(40));
     stackView->addArrangedSubview(result);
     setView(root);
 }
@@ -162,10 +159,7 @@ void QLMEndSheetController::setupSheet() {
     buttons = {button0, button1, button2};
     sheetbuttons::wire(*this, buttons, &QLMEndSheetController::buttonPressed, &QLMEndSheetController::buttonDown,
                        &QLMEndSheetController::buttonUp);
-    for (const auto& button : buttons) {
-        button->setType(QLMButtonType::GreenWithArrow);
-        button->setDecorationVisible(false);
-    }
+    for (const auto& button : buttons) button->setDecorationVisible(false);
     wheels = {wheel1, wheel2, wheel3,  wheel4,  wheel5,   wheel6, wheel7,
               wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
     epilogueBodies = {epilogueBody0, epilogueBody1, epilogueBody2, epilogueBody3, epilogueBody4, epilogueBody5};

@@ -6,6 +6,7 @@
 #include "game/LocalizationManager.hpp"
 #include "game/UserActionDataSource.hpp"
 #include "platform/ui/Accessibility.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMMenuEntries.hpp"
 #include "ui/sheets/QLMSheetCommands.hpp"
@@ -383,13 +384,8 @@ namespace {
 constexpr double kMargin = 24, kTop = 76, kBottom = 40, kRowGap = 10, kSectionGap = 24;
 constexpr double kTitleHeight = 40, kHeadingHeight = 24, kButtonHeight = 52, kSliderHeight = 64;
 
-std::shared_ptr<platform::Label> makeLabel(double size, bool bold, platform::Color color,
-                                           platform::TextAlignment alignment) {
-    auto label = platform::View::make<platform::Label>();
-    label->setFontSize(size);
-    label->setBold(bold);
-    label->setTextColor(color);
-    label->setTextAlignment(alignment);
+std::shared_ptr<platform::Label> makeLabel(const look::TextRole& role, platform::TextAlignment alignment) {
+    auto label = kit::label(role, alignment);
     label->setUserInteractionEnabled(false);
     return label;
 }
@@ -422,14 +418,14 @@ void QLMMenuSheetController::loadView() {
         return view;
     };
     const auto heading = [&](const char* layoutText) {
-        auto label = add(makeLabel(look::captionSize, true, look::caption, platform::TextAlignment::Left));
+        auto label = add(makeLabel(look::text::sectionHeading, platform::TextAlignment::Left));
         label->setText(layoutText);
         return label;
     };
     const auto buttonView = [&] { return add(QLMInterfaceButtonView::fromLayout()); };
     const auto sliderView = [&] { return add(QLMSliderView::fromLayout()); };
 
-    titleLabel = add(makeLabel(24, true, platform::Color::whiteColor(), platform::TextAlignment::Center));
+    titleLabel = add(makeLabel(look::text::title, platform::TextAlignment::Center));
     navigationSectionLabel = heading("");
     for (auto* view : {&menuButtonNav0, &menuButtonNav1, &menuButtonNav2, &menuButtonNav3, &menuButtonNav4})
         *view = buttonView();
@@ -445,7 +441,7 @@ void QLMMenuSheetController::loadView() {
         *view = buttonView();
     debugSectionSpacer = add(platform::View::make<platform::View>());
     debugSectionView = add(platform::View::make<platform::View>());
-    debugSectionLabel = makeLabel(look::captionSize, true, look::caption, platform::TextAlignment::Left);
+    debugSectionLabel = makeLabel(look::text::sectionHeading, platform::TextAlignment::Left);
     debugSectionView->addSubview(debugSectionLabel);
     for (auto* view : {&menuButtonDebug0, &menuButtonDebug1, &menuButtonDebug2, &menuButtonDebug3, &menuButtonDebug4}) {
         *view = QLMInterfaceButtonView::fromLayout();

@@ -1,10 +1,12 @@
 #include "ui/sheets/QLMPopupSheetController.hpp"
 
-#include <algorithm>
+#include <vector>
 
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
 #include "game/QLMRemotePlayer.hpp"
+#include "platform/ui/LayoutConstraint.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
@@ -12,7 +14,8 @@
 
 namespace {
 
-using platform::Color;
+using platform::LayoutAttribute;
+using platform::LayoutConstraint;
 using platform::Rect;
 using platform::View;
 
@@ -20,6 +23,9 @@ constexpr double cardMargin = 24;
 constexpr double cardPadding = 24;
 constexpr double buttonHeight = 56;
 constexpr double gap = 14;
+constexpr double buttonGap = 8;
+/// The card's top stays this far below the screen's top, however tall it is.
+constexpr double minimumTop = 40;
 /// Below this height the popup's body uses the smaller type.
 constexpr double smallScreenHeight = 570;
 
@@ -44,24 +50,46 @@ bool hasBottomSafeAreaInset(const platform::Window* firstWindow) {
 void QLMPopupSheetController::loadView() {
     auto root = View::make<View>(Rect{{0, 0}, screenSize_});
     root->setBackgroundColor(look::popupBackdrop);
-    card_ = View::make<View>();
+    const double width = screenSize_.width - 2 * cardMargin;
+    const double inner = width - 2 * cardPadding;
+
+    // The card: the texts in a column inside the padding, the buttons across
+    // the card below them, all on the picture of the popup's look; it is as
+    // tall as they are and sits in the middle of the screen.
+    auto card = View::make<kit::BackedColumn>();
+    card->setAxis(platform::LayoutAxis::Vertical);
+    card->setAlignment(platform::StackAlignment::Center);
     messageBg = View::make<platform::ImageView>();
     messageBg->setContentMode(platform::ContentMode::ScaleToFill);
-    headline = View::make<platform::Label>();
-    headline->setFontSize(20);
-    headline->setBold(true);
-    headline->setNumberOfLines(0);
-    headline->setTextAlignment(platform::TextAlignment::Center);
-    headline->setTextColor(Color::whiteColor());
-    label = View::make<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(Color::whiteColor());
-    button0 = QLMButtonView::fromLayout();
-    button1 = QLMButtonView::fromLayout();
-    for (const auto& view : std::vector<std::shared_ptr<View>>{messageBg, headline, label, button0, button1})
-        card_->addSubview(view);
-    root->addSubview(card_);
+    card->setBackdrop(messageBg);
+    headline = kit::pageLabel(look::text::popupHeadline, platform::TextAlignment::Center, inner);
+    label = kit::pageLabel(look::text::popupBody, platform::TextAlignment::Center, inner);
+    auto texts = kit::pageColumn(gap);
+    texts->addArrangedSubview(headline);
+    texts->addArrangedSubview(label);
+    texts->addConstraint(LayoutConstraint::fixed(texts, LayoutAttribute::Width, inner));
+    button0 = kit::button(QLMButtonType::BlackSmall);
+    button1 = kit::button(QLMButtonType::BlackSmall);
+    for (const auto& button : {button0, button1}) {
+        button->addConstraint(LayoutConstraint::fixed(button, LayoutAttribute::Width, width));
+        button->addConstraint(LayoutConstraint::fixed(button, LayoutAttribute::Height, buttonHeight));
+    }
+    // The gap above the second button goes with it.
+    secondButtonGap_ = kit::gap({width, buttonGap});
+    for (const auto& view : std::vector<std::shared_ptr<View>>{kit::gap({width, cardPadding}), texts,
+                                                               kit::gap({width, gap}), button0, secondButtonGap_,
+                                                               button1, kit::gap({width, cardPadding})})
+        card->addArrangedSubview(view);
+    card->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(card);
+    LayoutConstraint::activate({
+        LayoutConstraint::equal(card, LayoutAttribute::Left, root, LayoutAttribute::Left, cardMargin),
+        LayoutConstraint::fixed(card, LayoutAttribute::Width, width),
+        LayoutConstraint::equal(card, LayoutAttribute::CenterY, root, LayoutAttribute::CenterY),
+        LayoutConstraint::make(card, LayoutAttribute::Top, platform::LayoutRelation::GreaterThanOrEqual, root,
+                               LayoutAttribute::Top, 1, minimumTop),
+    });
+    card_ = card;
     setView(root);
     layoutCard();
 }
@@ -70,8 +98,8 @@ void QLMPopupSheetController::setupSheet() {
     buttons = {button0, button1};
     sheetbuttons::wire(*this, buttons, &QLMPopupSheetController::buttonPressed, &QLMPopupSheetController::buttonDown,
                        &QLMPopupSheetController::buttonUp);
-    for (const auto& button : buttons) button->setType(QLMButtonType::BlackSmall);
-    label->setFontSize(view()->bounds().height() < smallScreenHeight ? look::smallPrintSize : look::captionSize);
+    kit::applyRole(*label, view()->bounds().height() < smallScreenHeight ? look::text::popupSmallPrint
+                                                                         : look::text::popupBody);
 }
 
 void QLMPopupSheetController::setPopupData(std::optional<PopupData> data) {
@@ -113,24 +141,11 @@ void QLMPopupSheetController::show(bool animated) {
 }
 
 void QLMPopupSheetController::layoutCard() {
-    const double width = screenSize_.width - 2 * cardMargin;
-    const double inner = width - 2 * cardPadding;
-    double y = cardPadding;
-    const double headlineHeight = headline->sizeThatFits({inner, 1e6}).height;
-    headline->setFrame({cardPadding, y, inner, headlineHeight});
-    y += headlineHeight + gap;
-    const double bodyHeight = label->sizeThatFits({inner, 1e6}).height;
-    label->setFrame({cardPadding, y, inner, bodyHeight});
-    y += bodyHeight + gap;
-    for (const auto& button : {button0, button1}) {
-        if (button->isHidden()) continue;
-        button->setFrame({0, y, width, buttonHeight});
-        y += buttonHeight + 8;
-    }
-    const double height = y + cardPadding - 8;
-    const double top = std::max((screenSize_.height - height) / 2, 40.0);
-    card_->setFrame({cardMargin, top, width, height});
-    messageBg->setFrame({0, 0, width, height});
+    secondButtonGap_->setHidden(button1->isHidden());
+    // The card's size follows its texts: place it again, and its column.
+    view()->setNeedsLayout();
+    card_->setNeedsLayout();
+    view()->layoutIfNeeded();
 }
 
 void QLMPopupSheetController::dismissPopup(std::int64_t index) {

@@ -86,4 +86,5 @@ private:
     std::optional<PopupData> popupData_;
     platform::Size screenSize_;
     std::shared_ptr<platform::View> card_;
+    std::shared_ptr<platform::View> secondButtonGap_;
 };

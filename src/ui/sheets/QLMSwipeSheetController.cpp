@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/ui/Window.hpp"
+#include "ui/controls/Kit.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
@@ -21,13 +22,8 @@ constexpr double captionWidth = 112;
 constexpr double captionHeight = 40;
 
 std::shared_ptr<platform::Label> caption(platform::Rect frame) {
-    auto label = View::make<platform::Label>();
+    auto label = kit::label(look::text::footnote, platform::TextAlignment::Center, 2);
     label->setFrame(frame);
-    label->setFontSize(11);
-    label->setBold(true);
-    label->setNumberOfLines(2);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(look::caption);
     return label;
 }
 
