@@ -17,7 +17,9 @@ target_link_libraries(qlm_render PRIVATE qlm_render_scenes)
 qlm_target_options(qlm_render)
 add_dependencies(qlm_render qlm_images)
 
-# Drawing a chat scene leaves no folder behind in the temporary folder.
+# Drawing a chat scene draws it and leaves no folder behind in the temporary
+# folder (a tool that fails to start leaves nothing either, so the picture
+# must be there).
 add_test(NAME RenderTool.ChatScenesLeaveNoTemporaryFolder
-         COMMAND sh -c "tmp=$(mktemp -d) && TMPDIR=$tmp \"$1\" chat/passage --out $tmp/scene.png; rm -f $tmp/scene.png; left=$(ls -A $tmp); rm -rf $tmp; [ -z \"$left\" ]"
+         COMMAND sh -c "tmp=$(mktemp -d) && TMPDIR=$tmp \"$1\" chat/passage --out $tmp/scene.png && [ -s $tmp/scene.png ]; drawn=$?; rm -f $tmp/scene.png; left=$(ls -A $tmp); rm -rf $tmp; [ $drawn -eq 0 ] && [ -z \"$left\" ]"
                  sh $<TARGET_FILE:qlm_render>)
