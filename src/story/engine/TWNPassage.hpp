@@ -48,10 +48,6 @@ public:
 
         LogicElement() : case_(Empty{}) {}
         explicit LogicElement(Case c) : case_(std::move(c)) {}
-        /// Built where it lies, e.g. in a vector's emplace_back.
-        template <class Kind, class... Arguments>
-        explicit LogicElement(std::in_place_type_t<Kind> kind, Arguments&&... arguments)
-            : case_(kind, Kind{std::forward<Arguments>(arguments)...}) {}
 
         static LogicElement text(std::string t) { return LogicElement(Text{std::move(t)}); }
         static LogicElement variable(std::string n) { return LogicElement(Variable{std::move(n)}); }
@@ -151,28 +147,11 @@ public:
     static SplitKey splitKey(const std::string& key);
     static SplitKeyView splitKeyView(std::string_view key);
 
-    /// What a passage element of a story export holds for its passage: its
-    /// "name", "tags" and "pid" attributes (nothing where the element has
-    /// none) and the markup as its text, with the export's character
-    /// references decoded.
-    struct ArchiveFields {
-        std::optional<std::string_view> name;
-        std::optional<std::string_view> tags;
-        std::optional<std::string_view> pid;
-        std::string_view text;
-        bool operator==(const ArchiveFields&) const = default;
-    };
-
-    /// Reads one passage element of a story export. Throws
-    /// ParseError::passageKeyIsMissing.
+    /// Reads one passage element of a story export ("name", "tags", "pid"
+    /// and the markup as its text). Throws ParseError::passageKeyIsMissing.
     static TWNPassage parse(const pugi::xml_node& xmlElement, std::int64_t storyId);
     /// As `parse`, giving nothing instead of throwing.
     static std::optional<TWNPassage> fromXmlElement(const pugi::xml_node& xmlElement, std::int64_t storyId);
-    /// The fields of a passage element as the XML parser left it; a text
-    /// in several pieces is joined in `joined`, which must outlive them.
-    static ArchiveFields xmlFields(const pugi::xml_node& xmlElement, std::string& joined);
-    /// The passage of a passage element's fields; nothing without a name.
-    static std::optional<TWNPassage> fromArchiveFields(const ArchiveFields& fields, std::int64_t storyId);
 
     /// The whole markup parser: passage text to logic elements.
     static std::vector<LogicElement> parseText(const std::string& text, std::int64_t storyId);

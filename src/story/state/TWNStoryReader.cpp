@@ -2,6 +2,8 @@
 // top-level "tw-storydata" elements, each holding its "tw-passagedata"
 // elements. The position of a story element among them is its story number.
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -104,25 +106,42 @@ TWNStory TWNStory::fromSource(const std::string& source, const std::string& lang
     story.outputElementsByLanguage = {{"DE", {}}, {"EN", {}}};
     story.dict = resetCharacterTraits({});
 
-    const TwineArchive archive = TwineArchive::read(source);
-    for (const TwineArchive::Passage& element : archive.passages()) {
-        auto passage = TWNPassage::fromArchiveFields(element.fields, element.storyNumber);
-        if (!passage) continue;
-        std::string keyInTable = tableKey(passage->key);
-        // With no passage read yet, findPassage looks in the built-in stories.
-        std::optional<std::string> builtIn;
-        Placement placement{story.passages.end(), nullptr};
-        if (story.passages.empty()) {
-            if (auto passageBuiltIn = findPassage(passage->key, story.passages, language))
-                builtIn = std::move(passageBuiltIn->key);
-        } else {
-            placement = placementOf(story.passages, passage->key, keyInTable);
+    // Wrapping the source gives a sequence of story elements one root. The
+    // parser builds what it can of a document that is not well-formed; it
+    // loads no external entities.
+    std::string wrapped;
+    wrapped.reserve(source.size() + 128);
+    wrapped = "<things>";
+    appendTwineArchiveAsXml(source, wrapped);
+    wrapped += "</things>";
+    pugi::xml_document document;
+    // Parsed where it lies: the document's texts point into `wrapped`.
+    document.load_buffer_inplace(wrapped.data(), wrapped.size(), pugi::parse_default, pugi::encoding_utf8);
+
+    for (const pugi::xml_node things : document.children("things")) {
+        std::int64_t storyNumber = 0;
+        for (const pugi::xml_node storyElement : things.children("tw-storydata")) {
+            for (const pugi::xml_node passageElement : storyElement.children("tw-passagedata")) {
+                auto passage = TWNPassage::fromXmlElement(passageElement, storyNumber);
+                if (!passage) continue;
+                std::string keyInTable = tableKey(passage->key);
+                // With no passage read yet, findPassage looks in the built-in stories.
+                std::optional<std::string> builtIn;
+                Placement placement{story.passages.end(), nullptr};
+                if (story.passages.empty()) {
+                    if (auto passageBuiltIn = findPassage(passage->key, story.passages, language))
+                        builtIn = std::move(passageBuiltIn->key);
+                } else {
+                    placement = placementOf(story.passages, passage->key, keyInTable);
+                }
+                if (builtIn || placement.found)
+                    platform::console("******* WARNING: passage " + passage->key + " already defined in other story:" +
+                                      (builtIn ? *builtIn : placement.found->key));
+                if (passage->key.starts_with("Start")) story.firstPassageKey = passage->key;
+                story.passages.insert_or_assign(placement.place, std::move(keyInTable), std::move(*passage));
+            }
+            ++storyNumber;
         }
-        if (builtIn || placement.found)
-            platform::console("******* WARNING: passage " + passage->key + " already defined in other story:" +
-                              (builtIn ? *builtIn : placement.found->key));
-        if (passage->key.starts_with("Start")) story.firstPassageKey = passage->key;
-        story.passages.insert_or_assign(placement.place, std::move(keyInTable), std::move(*passage));
     }
     return story;
 }
