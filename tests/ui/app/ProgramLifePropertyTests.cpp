@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -445,7 +446,7 @@ std::string check(const std::vector<Step>& steps) {
 TEST(ProgramLifeProperty, RandomDesktopSequencesLeaveTheScreenOnTheStoredStateAndTheGameGoingOn) {
     const auto only = environmentNumber("QLM_LIFE_SEED");
     const auto first = static_cast<std::uint32_t>(only ? *only : environmentNumber("QLM_LIFE_FIRST_SEED").value_or(1));
-    const auto count = only ? 1 : environmentNumber("QLM_LIFE_SEQUENCES").value_or(200);
+    const auto count = only ? 1 : environmentNumber("QLM_LIFE_SEQUENCES").value_or(300);
     int failures = 0;
     for (long i = 0; i < count && failures < 3; ++i) {
         const auto seed = first + static_cast<std::uint32_t>(i);
