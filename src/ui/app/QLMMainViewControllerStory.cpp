@@ -7,10 +7,10 @@
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/LocalizationManager.hpp"
 #include "game/QLMRemotePlayer.hpp"
+#include "platform/Console.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 #include "ui/app/QLMMainViewControllerCommon.hpp"
-#include "platform/Console.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
@@ -115,7 +115,8 @@ void QLMMainViewController::openLinkedPassage() {
     // Before the chat has started there is no chat to jump in: the start
     // sequence leads there first, and the jump waits for it.
     if (jump && !gameFlow().chatStarted()) {
-        if (!linkKeptSaid_) platform::console("quillmere: the link to \"" + *name + "\" opens once the chat has started");
+        if (!linkKeptSaid_)
+            platform::console("quillmere: the link to \"" + *name + "\" opens once the chat has started");
         linkKeptSaid_ = true;
         return;
     }

@@ -263,7 +263,9 @@ void QLMButtonSheetController::resendScreenAction() {
 void QLMButtonSheetController::catchUp() {
     // The push and the upload are one stretch: the progress runs on in the
     // sheet, whichever of the two the store names.
-    const auto stretch = [](Screen screen) { return screen == Screen::buttonScreenPush ? Screen::uploadScreen : screen; };
+    const auto stretch = [](Screen screen) {
+        return screen == Screen::buttonScreenPush ? Screen::uploadScreen : screen;
+    };
     const Screen stored = fromStoredValue(GeneralPersistence::shared().bigRedButtonScreenState());
     const bool requestUp = GeneralPersistenceArchive::shared().displayedPopup.has_value();
     if (stretch(stored) == stretch(currentScreen) && (stored != Screen::uploadScreenPopup || requestUp)) return;
