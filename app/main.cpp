@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "audio/SoundManager.hpp"
@@ -237,5 +238,10 @@ int main(int argc, char** argv) {
     desktopWindow->run(platform::RunLoop::main(), scene);
     // No hand-over reaches a program on its way out; the lock goes with the process.
     if (instance) instance->stopListening();
+    // The saves on the serial queue (the story's, the archive's) end before
+    // the program does, not while its statics go away.
+    std::promise<void> saved;
+    platform::serialQueue().async([&saved] { saved.set_value(); });
+    saved.get_future().wait();
     return settings.flush() ? 0 : 1;
 }

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "../PlayingBenchmarkMain.hpp"
 #include "../RenderToolFirstFrame.hpp"
 #include "Scenes.hpp"
 #include "game/QLMGameFlowController.hpp"
@@ -297,4 +298,4 @@ BENCHMARK(BM_AnswerToNextFrameWork)->Unit(benchmark::kMillisecond)->Iterations(5
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QLM_PLAYING_BENCHMARK_MAIN();

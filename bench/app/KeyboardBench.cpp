@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "../PlayingBenchmarkMain.hpp"
 #include "Scenes.hpp"
 #include "platform/Clock.hpp"
 #include "platform/RunLoop.hpp"
@@ -118,4 +119,4 @@ BENCHMARK(BM_EspeakFirstSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QLM_PLAYING_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 
+#include "../PlayingBenchmarkMain.hpp"
 #include "Scenes.hpp"
 #include "game/NotificationManager.hpp"
 #include "game/QLMGameFlowController.hpp"
@@ -133,4 +134,4 @@ BENCHMARK(BM_LaterStartHandsOver)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QLM_PLAYING_BENCHMARK_MAIN();

@@ -9,6 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAILED: $*" >&2; exit 1; }
 [ -x "$prefix/bin/quillmere" ] || fail "the program is not installed"
+if readelf -S "$prefix/bin/quillmere" | grep -q '\.debug_'; then fail "the program is installed with its debug information"; fi
 [ -f "$prefix/share/quillmere/resources/images/unicorn.png" ] || fail "the images are not installed"
 entry="$prefix/share/applications/quillmere.desktop"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"

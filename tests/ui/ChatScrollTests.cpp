@@ -3,6 +3,7 @@
 // it with the finger, the wheel or the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ui/ChatSheetTestSupport.hpp"
@@ -72,6 +73,30 @@ TEST_F(ChatScrollTest, ThePlayersPlaceHoldsUntilTheChatScrollsToItsEnd) {
     window->scrollKey(platform::Window::ScrollKey::End, std::nullopt);
     frames(0.5);
     EXPECT_EQ(offset(), end());
+}
+
+// After a display step the chat glides to its end: 0.32 s later an animated
+// scroll to the content's height less the view's, not a jump.
+TEST_F(ChatScrollTest, AfterAStepTheChatGlidesToItsEnd) {
+    showLongPassage();
+    const auto& scroll = *sheet->scrollView;
+    window->scrollKey(platform::Window::ScrollKey::Home, platform::Point{180, 400});
+    frames(0.5);
+    ASSERT_EQ(offset(), 0);
+
+    sheet->scrollToBottom();
+    frames(0.3);
+    EXPECT_EQ(offset(), 0) << "not before 0.32 s";
+    frames(0.1);
+    const double target = std::max(0.0, scroll.contentSize().height - scroll.bounds().height());
+    EXPECT_EQ(offset(), target);
+    ASSERT_TRUE(scroll.hasAnimations()) << "the offset jumped to the end";
+    const double shown = scroll.presentation().boundsOrigin.y;
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, target);
+    frames(0.5);
+    EXPECT_FALSE(scroll.hasAnimations());
+    EXPECT_EQ(scroll.presentation().boundsOrigin.y, target);
 }
 
 TEST_F(ChatScrollTest, AWheelBurstEndsWithinTheContentAndTheNextPassageStillScrolls) {

@@ -75,12 +75,13 @@ void AppDelegate::didEnterBackground() {
 }
 
 void AppDelegate::willEnterForeground() {
-    auto& persistence = GeneralPersistence::shared();
-    SoundManager::shared().playMood(persistence.mood());
-    persistence.setDidntCrash(true);
+    SoundManager::shared().playMood(GeneralPersistence::shared().mood());
 }
 
 void AppDelegate::didBecomeActive() {
+    // The crash watchdog: a run in front has not ended cleanly until it
+    // enters the background or terminates, also after a stay away.
+    GeneralPersistence::shared().setDidntCrash(false);
     post(*this, NotificationIdentifier::CheckPopupToSchedule);
 }
 

@@ -97,6 +97,9 @@ public:
     void animateSheetConstraints(const std::vector<std::shared_ptr<platform::LayoutConstraint>>& constraints,
                                  bool active, std::function<void()> completion, double duration);
     void setRemotePlayerDelegate(bool active);
+    /// Every shown sheet catches up with the game flow (QLMSheet::catchUp):
+    /// run whenever the screen hooks to the remote player again.
+    void catchUpSheets();
     /// Whether the program is in the background (the remote player then has
     /// no screen).
     std::function<bool()> isInBackground = [] { return false; };
@@ -195,6 +198,9 @@ private:
     void reenter();
     void closeAndReenter();
     void jumpToPassageByName(const std::string& name);
+    /// The passage jump of a link the program was opened with: used once
+    /// the chat has started, and kept until then.
+    void openLinkedPassage();
     void announce(const std::string& key, double value);
     void revertEnding();
     void toggleSwipeMode();
@@ -208,4 +214,6 @@ private:
     std::map<Identifier, std::shared_ptr<platform::View>> containers_;
     std::shared_ptr<QLMDesktopServices> services_;
     std::optional<PopupData> displayedPopup_;
+    /// The kept link's line has been said.
+    bool linkKeptSaid_ = false;
 };

@@ -160,10 +160,22 @@ void QLMMainViewController::animateSheetConstraints(
 void QLMMainViewController::setRemotePlayerDelegate(bool active) {
     const auto player = remotePlayer();
     if (!player) return;
-    if (active && !isInBackground())
-        player->setIosDelegate(std::static_pointer_cast<QLMRemotePlayerDelegate>(self()));
-    else
+    if (active && !isInBackground()) {
+        const auto screen = std::static_pointer_cast<QLMRemotePlayerDelegate>(self());
+        const bool hooked = player->iosDelegate() == screen;
+        player->setIosDelegate(screen);
+        // Steps sent while the screen was away reached no sheet.
+        if (!hooked) catchUpSheets();
+    } else {
         player->setIosDelegate({});
+    }
+}
+
+void QLMMainViewController::catchUpSheets() {
+    // A sheet may change the table (none does today): walk a copy.
+    const auto sheets = sheetControllers;
+    for (const auto& [key, sheet] : sheets)
+        if (sheet->isShowing()) sheet->catchUp();
 }
 
 void QLMMainViewController::hideContent(bool animated) {

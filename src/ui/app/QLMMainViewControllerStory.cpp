@@ -7,6 +7,7 @@
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/LocalizationManager.hpp"
 #include "game/QLMRemotePlayer.hpp"
+#include "platform/Console.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 #include "ui/app/QLMMainViewControllerCommon.hpp"
@@ -103,13 +104,27 @@ void QLMMainViewController::controllerDidBecomeActive() {
                                                              : QLMUIState::button;
         screen->switchToUIState(target, true, true);
     });
+    openLinkedPassage();
+}
+
+void QLMMainViewController::openLinkedPassage() {
     const auto query = persistence().openURLQuery;
     if (query.empty()) return;
+    const auto name = mainscreen::passageNameFromQuery(query);
+    const bool jump = name && passageExists(gameFlow(), *name);
+    // Before the chat has started there is no chat to jump in: the start
+    // sequence leads there first, and the jump waits for it.
+    if (jump && !gameFlow().chatStarted()) {
+        if (!linkKeptSaid_)
+            platform::console("quillmere: the link to \"" + *name + "\" opens once the chat has started");
+        linkKeptSaid_ = true;
+        return;
+    }
     // A query is used once, whatever it holds; only a well-formed jump to a
     // passage that exists changes the story.
     persistence().openURLQuery.clear();
-    const auto name = mainscreen::passageNameFromQuery(query);
-    if (!name || !passageExists(gameFlow(), *name)) return;
+    linkKeptSaid_ = false;
+    if (!jump) return;
     leaveEnding(gameFlow());
     jumpToPassageByName(*name);
     gameFlow().didPerformAction(true, "controllerDidBecomeActive");
@@ -263,5 +278,9 @@ void QLMMainViewController::playCurrentMood() {
 }
 
 void QLMMainViewController::switchToChatLater() {
-    later(0.6, [](M& screen) { screen.switchToUIState(QLMUIState::chat, true, false); });
+    later(0.6, [](M& screen) {
+        screen.switchToUIState(QLMUIState::chat, true, false);
+        // A link that came before the chat had started.
+        screen.openLinkedPassage();
+    });
 }

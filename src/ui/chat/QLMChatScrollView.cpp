@@ -67,8 +67,13 @@ void QLMChatScrollView::layoutSubviews() {
 double QLMChatScrollView::endOffset() const { return std::max(0.0, contentSize().height - bounds().height()); }
 
 void QLMChatScrollView::scrollToEnd(bool animated) {
-    followsEnd_ = true;
+    // The layout pass brings the content to its size; while the view
+    // follows its end, that pass would also set the end offset at once and
+    // leave an animated scroll nothing to glide over. The end is followed
+    // again from the scroll on.
+    followsEnd_ = false;
     setNeedsLayout();
     layoutIfNeeded();
+    followsEnd_ = true;
     setContentOffset({0, endOffset()}, animated);
 }

@@ -5,6 +5,7 @@
 
 #include "audio/SoundManager.hpp"
 #include "audio/SpeechManager.hpp"
+#include "game/GeneralPersistenceArchive.hpp"
 #include "platform/ui/StackView.hpp"
 #include "platform/ui/Window.hpp"
 #include "ui/controls/Kit.hpp"
@@ -312,6 +313,26 @@ void QLMButtonSheetController::resendScreenAction() {
         case Screen::uploadScreenDone:
         case Screen::uploadScreenWelcome:
         case Screen::uploadScreenPopup: return send(Action::ButtonShowWelcome{""});
+        case Screen::uploadScreenLeaveToChat: return send(Action::ButtonLeaveToChat{});
+    }
+}
+
+void QLMButtonSheetController::catchUp() {
+    // The push and the upload are one stretch: the progress runs on in the
+    // sheet, whichever of the two the store names.
+    const auto stretch = [](Screen screen) {
+        return screen == Screen::buttonScreenPush ? Screen::uploadScreen : screen;
+    };
+    const Screen stored = fromStoredValue(GeneralPersistence::shared().bigRedButtonScreenState());
+    const bool requestUp = GeneralPersistenceArchive::shared().displayedPopup.has_value();
+    if (stretch(stored) == stretch(currentScreen) && (stored != Screen::uploadScreenPopup || requestUp)) return;
+    switch (stored) {
+        case Screen::buttonScreen: return send(Action::ButtonShowButton{});
+        case Screen::buttonScreenPush:
+        case Screen::uploadScreen: return send(Action::ButtonPushButton{""});
+        case Screen::uploadScreenDone:
+        case Screen::uploadScreenWelcome: return send(Action::ButtonShowWelcome{""});
+        case Screen::uploadScreenPopup: return send(Action::ButtonShowPopup{});
         case Screen::uploadScreenLeaveToChat: return send(Action::ButtonLeaveToChat{});
     }
 }

@@ -62,6 +62,10 @@ public:
     void hide(bool animated) override;
     void setupSheet() override;
     Handling handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender) override;
+    /// A step the sheet did not see (it is behind the stored screen, or the
+    /// stored screen wants the chat request and none is up) is sent again
+    /// for the stored screen, so the sequence goes on from there.
+    void catchUp() override;
 
     virtual void showWelcomeText(const std::string& text);
     virtual void updateButtonLabel();

@@ -115,6 +115,13 @@ public:
     virtual void sheetDidBecomeActive(const platform::Notification&) {}
     /// Puts scrolled content back at its start (the end sheet's text).
     virtual void resetScrollPosition() {}
+    /// Brings the shown sheet to the state the game flow holds, whatever
+    /// steps went by while the main screen was not the remote player's
+    /// screen (the program in the background, or coming back from a link).
+    /// The main screen calls it whenever it hooks to the remote player
+    /// again; a sheet that reads everything it shows when it is shown has
+    /// nothing to do.
+    virtual void catchUp() {}
     virtual std::shared_ptr<QLMGameFlowController> gameFlowController() const;
     virtual void addApplicationObservers();
     virtual void removeApplicationObservers();

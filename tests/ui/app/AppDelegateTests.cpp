@@ -59,19 +59,17 @@ TEST_F(AppDelegateTest, CrashWatchdogCountsOnlyARunThatDidNotEndCleanly) {
     }
 }
 
-TEST_F(AppDelegateTest, OnlyBackgroundForegroundAndTerminationMarkTheRunAsEndedCleanly) {
+TEST_F(AppDelegateTest, OnlyBackgroundAndTerminationMarkTheRunAsEndedCleanly) {
     delegate->didFinishLaunching();
     delegate->didBecomeActive();
     delegate->willResignActive();
     EXPECT_FALSE(persistence().didntCrash()) << "a crash while visible but inactive is counted";
     delegate->didEnterBackground();
     EXPECT_TRUE(persistence().didntCrash());
-    persistence().setDidntCrash(false);
     delegate->willEnterForeground();
-    EXPECT_TRUE(persistence().didntCrash());
+    EXPECT_TRUE(persistence().didntCrash()) << "still away";
     delegate->didBecomeActive();
-    EXPECT_TRUE(persistence().didntCrash()) << "once back from the background, a later crash is not counted";
-    persistence().setDidntCrash(false);
+    EXPECT_FALSE(persistence().didntCrash()) << "back in front, a crash after a minimise and restore is counted";
     delegate->willTerminate();
     EXPECT_TRUE(persistence().didntCrash());
 }

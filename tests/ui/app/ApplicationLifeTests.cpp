@@ -57,12 +57,12 @@ TEST_F(ApplicationLifeTest, WindowEventsInTheOrdersADesktopProducesThem) {
          {E::shown, E::focusGained, E::focusLost, E::focusGained, E::focusLost}, active, false, false},
         {"focus comes before the window is shown", {E::focusGained, E::shown}, active, false, false},
         {"minimised, then restored", {E::shown, E::focusGained, E::focusLost, E::minimised, E::restored, E::focusGained},
-         join(join(active, away), back), false, true},
+         join(join(active, away), back), false, false},
         {"minimised twice stays away once", {E::shown, E::minimised, E::focusLost, E::minimised},
          join(active, away), true, true},
         {"a restore of a window that was never minimised", {E::shown, E::restored, E::shown}, active, false, false},
         {"focus given to a minimised window brings it back", {E::shown, E::minimised, E::focusGained},
-         join(join(active, away), back), false, true},
+         join(join(active, away), back), false, false},
         {"closed from the front", {E::shown, E::focusGained, E::closing, E::focusGained, E::restored},
          join(join(active, away), {"WillTerminate"}), true, true},
         {"closed while minimised", {E::shown, E::minimised, E::closing},
@@ -70,10 +70,10 @@ TEST_F(ApplicationLifeTest, WindowEventsInTheOrdersADesktopProducesThem) {
         {"a link opened while in front comes back through inactive", {E::shown, E::focusGained, E::reopened},
          join(join(active, {"WillResignActive"}), active), false, false},
         {"a link opened while minimised brings it back", {E::shown, E::minimised, E::reopened},
-         join(join(active, away), back), false, true},
+         join(join(active, away), back), false, false},
         {"a link opened before the window is shown waits for it", {E::reopened, E::shown}, active, false, false},
         {"a window that was hidden and shown again", {E::shown, E::minimised, E::shown},
-         join(join(active, away), back), false, true},
+         join(join(active, away), back), false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

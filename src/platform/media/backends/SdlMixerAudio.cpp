@@ -108,6 +108,24 @@ struct StreamTap {
 
 void dropStream(int, void* data) { delete static_cast<StreamTap*>(data); }
 
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+/// Without a sound card ALSA prints lines of its own on the error stream
+/// while SDL looks for a device; the program says in one line of its own
+/// that it stays silent. ALSA's error handler is set to one that says
+/// nothing, in the loaded library SDL then uses too. Without ALSA there is
+/// nothing to quiet.
+void quietAlsa() {
+    static const bool quieted = [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        int (*setHandler)(Handler) = nullptr;
+        SharedLibrary library("libasound.so.2");
+        library.bind(setHandler, "snd_lib_error_set_handler");
+        return library.error().empty() && setHandler && setHandler(&sayNothing) == 0;
+    }();
+    (void)quieted;
+}
+
 }  // namespace
 
 std::shared_ptr<SdlMixerAudioEngine> SdlMixerAudioEngine::openDevice(std::string& error) {
@@ -115,6 +133,7 @@ std::shared_ptr<SdlMixerAudioEngine> SdlMixerAudioEngine::openDevice(std::string
         error = mixer().error;
         return nullptr;
     }
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
