@@ -1,0 +1,61 @@
+// Any bytes as a settings file and the journal beside it: the file's bytes,
+// a line "\n--journal--\n", then the journal's records (the header that ties
+// the journal to the file is put in front, so that the records are read).
+// The replay never crashes, says consistently where it stopped, and every
+// state it reaches is one the journal's writer can write again: a record
+// from the file's values to the replayed ones replays to exactly them, and
+// the replayed values survive a whole write and read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Console.hpp"
+#include "platform/PropertyList.hpp"
+#include "platform/SettingsJournal.hpp"
+
+namespace {
+
+platform::SettingsJournal::Values shared(const platform::PlistDictionary& values) {
+    platform::SettingsJournal::Values result;
+    for (const auto& [key, value] : values) result.emplace(key, std::make_shared<const platform::PlistValue>(value));
+    return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static platform::ConsoleCapture* quiet = new platform::ConsoleCapture();
+    quiet->clear();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    static constexpr std::string_view kSeparator = "\n--journal--\n";
+    const auto split = input.find(kSeparator);
+    if (split == std::string_view::npos) return 0;
+    const std::string_view fileBytes = input.substr(0, split);
+    const std::string journal =
+        platform::SettingsJournal::header(fileBytes) + std::string(input.substr(split + kSeparator.size()));
+
+    const auto file = platform::parsePropertyList(fileBytes);
+    if (!file || !file->dictionary()) return 0;
+    const platform::PlistDictionary fileValues = *file->dictionary();
+    platform::PlistDictionary values = fileValues;
+    const auto replay = platform::SettingsJournal::replay(fileBytes, journal, values);
+    if (!replay.continuesFile) __builtin_trap();
+    if (replay.clean != (replay.recordsNotApplied == 0)) __builtin_trap();
+    if (replay.damaged && replay.clean) __builtin_trap();
+
+    // The writer expresses what the replay produced, in one record.
+    platform::PlistDictionary again = fileValues;
+    std::string written = platform::SettingsJournal::header(fileBytes);
+    if (const auto record = platform::SettingsJournal::record(shared(fileValues), shared(values))) written += *record;
+    const auto second = platform::SettingsJournal::replay(fileBytes, written, again);
+    // (Compared as written: a NaN is equal to nothing, not even itself.)
+    const std::string whole = platform::propertyListXml(platform::PlistValue(values));
+    if (!second.clean || second.damaged || platform::propertyListXml(platform::PlistValue(again)) != whole)
+        __builtin_trap();
+
+    // And a whole write of it reads back as a dictionary again.
+    const auto read = platform::parsePropertyList(whole);
+    if (!read || !read->dictionary()) __builtin_trap();
+    return 0;
+}
