@@ -69,13 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written = platform::SettingsJournal::header(fileBytes);
     if (const auto record = platform::SettingsJournal::record(shared(fileValues), shared(values))) written += *record;
     const auto second = platform::SettingsJournal::replay(fileBytes, written, again);
-    // (Compared as written: a NaN is equal to nothing, not even itself.)
-    const std::string whole = platform::propertyListXml(platform::PlistValue(values));
-    if (!second.clean || second.damaged || platform::propertyListXml(platform::PlistValue(again)) != whole)
-        __builtin_trap();
-
-    // And a whole write of it reads back as a dictionary again.
-    const auto read = platform::parsePropertyList(whole);
-    if (!read || !read->dictionary()) __builtin_trap();
+    // Compared as written and read back: a NaN is equal to nothing, not
+    // even itself, and the writer replaces what a property list cannot hold
+    // (which may change the order of keys).
+    const auto asStored = [](const platform::PlistDictionary& dictionary) {
+        const auto read = platform::parsePropertyList(platform::propertyListXml(platform::PlistValue(dictionary)));
+        if (!read || !read->dictionary()) __builtin_trap();  // a whole write reads back
+        return platform::propertyListXml(*read);
+    };
+    if (!second.clean || second.damaged || asStored(again) != asStored(values)) __builtin_trap();
     return 0;
 }
