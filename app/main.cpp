@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         dataFolder, runtime && *runtime == '/' ? runtime : "", arguments, outcome, instanceError);
     if (outcome == platform::desktop::SingleInstance::Outcome::handedOver) {
         std::printf("quillmere: the game already runs on this data folder; handed over to it\n");
+        if (!instanceError.empty()) std::fprintf(stderr, "quillmere: %s\n", instanceError.c_str());
         return 0;
     }
     if (outcome == platform::desktop::SingleInstance::Outcome::failed) {
@@ -122,6 +123,11 @@ int main(int argc, char** argv) {
     // as a broken one: it is kept aside with the archive, and a new game starts.
     platform::SettingsStore::standard().setContentCheck(&TWNStory::unreadableSavedStory);
     auto& settings = platform::SettingsStore::openStandard(dataFolder / "settings.plist");
+    if (instance && instance->dataFolderReadOnly()) {
+        settings.setReadOnly();  // and with it the archive
+        platform::console("quillmere: the data folder " + dataFolder.string() +
+                          " cannot be written (read-only); the game plays without saving");
+    }
     settings.followApplicationLife(platform::NotificationCenter::defaultCenter());
     // The program's shared services, made and installed in one order (see
     // QLMServices); notifications go to the desktop, the watch link to the

@@ -45,6 +45,7 @@
 // serial queue (queueAppendStoryToArchive, queueResetArchive), so they
 // happen in the order they were asked for.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -144,12 +145,31 @@ private:
     void append(const Step& step);
     // With the lock held:
     Archive& loadedArchive();
+    struct FileText;
     /// Cuts every language's list back to the counts of the last save that
     /// reached every file.
     void evenOutLocked(Archive& archive, const std::set<std::string>& damaged,
-                       const std::map<std::string, std::string>& texts);
+                       const std::map<std::string, std::string>& texts, std::map<std::string, FileText>& intact);
+    /// Cuts one language's list back to `count` elements, keeping its file
+    /// as it was aside and writing it again.
+    void cutBackLocked(Archive& archive, const std::string& code, std::size_t count,
+                       const std::map<std::string, std::string>& texts, std::map<std::string, FileText>& intact,
+                       const std::string& why);
+    /// Adds what a failed save kept with the settings.
+    void addUnsavedLocked(Archive& archive, std::map<std::string, FileText>& intact);
+    /// Cuts every list back to the counts the settings hold.
+    void cutToTheSettingsLocked(Archive& archive, const std::set<std::string>& damaged,
+                                const std::map<std::string, std::string>& texts,
+                                std::map<std::string, FileText>& intact, std::map<std::string, std::size_t>& held);
+    /// Puts the archive's element counts into the settings.
+    void recordCountsLocked();
+    /// After a change other than an append.
+    void replacedLocked();
     std::filesystem::path stepsFilePath() const;
     void appendLocked(const Step& step);
+    /// After a save: keeps what the files lack with the settings when it
+    /// failed (saying so once), takes it out when a save reached them all.
+    void keepUnsavedWithTheSettings(bool allWritten, const std::string& failure);
     /// Writes the files of the archive in memory, appending in place only
     /// the XML of elements added since the last save where it can. Takes the
     /// memory lock only to copy what the files lack, so readers and the
@@ -176,6 +196,17 @@ private:
     };
     std::map<std::string, FileText> fileText_;
     bool fileTextValid_ = false;
+    /// What the load found: the files it read as written and the element
+    /// counts the files held (guarded by `mutex_`), for the next save.
+    std::optional<std::map<std::string, FileText>> pendingFileText_;
+    std::optional<std::map<std::string, std::size_t>> pendingRecordedCounts_;
+    std::map<std::string, FileText> lastLoadFileText_;
+    std::map<std::string, std::size_t> lastLoadHeld_;
+    /// Per language code, the count the step record holds (guarded by
+    /// `fileMutex_`).
+    std::map<std::string, std::size_t> recordedCounts_;
+    /// Elements a failed save could not write are kept in the settings.
+    std::atomic<bool> unsavedKept_{false};
     /// The archive was replaced (not appended to) since the last save.
     bool replaced_ = false;
 };

@@ -2,7 +2,10 @@
 
 #include "platform/Console.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,6 +32,38 @@ std::optional<std::filesystem::path>& dataOverride() {
 std::filesystem::path fromEnvironment(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+/// The copies aside of `path` under `ending` ("<name><ending>" is number 1,
+/// "<name><ending>-<n>" number n), with their numbers.
+std::vector<std::pair<std::filesystem::path, std::uint64_t>> copiesAside(const std::filesystem::path& path,
+                                                                         const std::string& ending) {
+    const std::string name = path.filename().string() + ending;
+    std::vector<std::pair<std::filesystem::path, std::uint64_t>> copies;
+    std::error_code error;
+    const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.compare(0, name.size(), name) != 0) continue;
+        std::uint64_t number = 1;
+        if (entry.size() > name.size()) {
+            const std::string_view digits = std::string_view(entry).substr(name.size() + 1);
+            if (entry[name.size()] != '-' || digits.empty() || digits.size() > 9 ||
+                digits.find_first_not_of("0123456789") != std::string_view::npos)
+                continue;
+            number = std::stoull(std::string(digits));
+        }
+        copies.emplace_back(it->path(), number);
+    }
+    return copies;
+}
+
+/// The first number to try for a name aside.
+int firstNumber(const std::filesystem::path& path, const std::string& ending, Files::Numbering numbering) {
+    if (numbering == Files::Numbering::firstFree) return 1;
+    std::uint64_t highest = 0;
+    for (const auto& [copy, number] : copiesAside(path, ending)) highest = std::max(highest, number);
+    return static_cast<int>(highest + 1);
 }
 
 }  // namespace
@@ -77,10 +112,11 @@ void Files::setDataDirectoryOverride(std::optional<std::filesystem::path> direct
 }
 
 std::optional<std::filesystem::path> Files::moveAside(const std::filesystem::path& path, const std::string& ending,
-                                                     std::error_code& error) {
+                                                     std::error_code& error, Numbering numbering) {
     constexpr int kNames = 1000;
     error.clear();
-    for (int n = 1; n <= kNames; ++n) {
+    const int first = firstNumber(path, ending, numbering);
+    for (int n = first; n < first + kNames; ++n) {
         std::filesystem::path aside = path.string() + ending + (n > 1 ? "-" + std::to_string(n) : std::string());
         if (std::filesystem::exists(aside, error) || error) {
             if (error) return std::nullopt;
@@ -94,22 +130,68 @@ std::optional<std::filesystem::path> Files::moveAside(const std::filesystem::pat
     return std::nullopt;
 }
 
+void Files::pruneCopiesAside(const std::filesystem::path& path, const std::string& ending, std::size_t keep) {
+    auto copies = copiesAside(path, ending);
+    if (copies.size() <= keep) return;
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (std::size_t i = keep; i < copies.size(); ++i) {
+        std::error_code error;
+        if (std::filesystem::remove(copies[i].first, error))
+            console("Removed " + copies[i].first.string() + ", an older copy kept aside (the newest " +
+                    std::to_string(keep) + " are kept)");
+        else if (error)
+            console("WARNING: could not remove " + copies[i].first.string() + ", an older copy kept aside: " +
+                    error.message());
+    }
+}
+
 int Files::writeInPlace(const std::filesystem::path& path, std::uintmax_t expectedSize, std::uintmax_t offset,
                         std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) == expectedSize;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::ftruncate(fd, static_cast<off_t>(offset + bytes.size())) == 0;
-    if (!ok) {
+    const auto fail = [fd](int reason) {
         ::close(fd);
+        errno = reason;
         return -1;
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(errno);
+    if (static_cast<std::uintmax_t>(info.st_size) != expectedSize || offset > expectedSize) return fail(ESTALE);
+    // What is written over, to put back when the write fails half way.
+    std::string old(static_cast<std::size_t>(expectedSize - offset), '\0');
+    for (std::size_t done = 0; done < old.size();) {
+        const ssize_t n = ::pread(fd, old.data() + done, old.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    // The room first, without changing the file: on a full disk nothing is
+    // written at all. (A file system without it goes on to the write.)
+    if (!bytes.empty() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int reason = errno;
+        [[maybe_unused]] const int ignored = ::ftruncate(fd, static_cast<off_t>(expectedSize));  // frees the room taken
+        return fail(reason);
+    }
+    const auto writeAt = [fd](std::string_view what, std::uintmax_t at) {
+        for (std::size_t done = 0; done < what.size();) {
+            const ssize_t n = ::pwrite(fd, what.data() + done, what.size() - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    if (!writeAt(bytes, offset) || ::ftruncate(fd, static_cast<off_t>(offset + bytes.size())) != 0) {
+        const int reason = errno;
+        // Put the old end back; should that fail too, the caller writes the
+        // file whole (the reason says so).
+        const bool restored = writeAt(old, offset) && ::ftruncate(fd, static_cast<off_t>(expectedSize)) == 0;
+        return fail(restored ? reason : EIO);
     }
     return fd;
 }
@@ -165,10 +247,12 @@ void Files::removeStaleTemporary(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> Files::keepCopyAside(const std::filesystem::path& path, std::string_view bytes,
-                                                          const std::string& ending, std::error_code& error) {
+                                                          const std::string& ending, std::error_code& error,
+                                                          Numbering numbering) {
     constexpr int kNames = 1000;
     error.clear();
-    for (int n = 1; n <= kNames; ++n) {
+    const int first = firstNumber(path, ending, numbering);
+    for (int n = first; n < first + kNames; ++n) {
         std::filesystem::path aside = path.string() + ending + (n > 1 ? "-" + std::to_string(n) : std::string());
         // Made only when the name is free.
         const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "platform/PropertyList.hpp"
 
@@ -97,6 +98,42 @@ bool apply(PlistDictionary& target, const std::string& key, const PlistValue& ch
     return false;
 }
 
+/// A framed record that starts at `at` and is intact (its length fits, it
+/// ends with a line end and its hash matches): where it ends; nothing
+/// otherwise.
+std::optional<std::size_t> intactRecordAt(std::string_view journal, std::size_t at) {
+    // Header lines are short: a long run without a line end is no header.
+    constexpr std::size_t kLongestHeader = 20 + 1 + 16;
+    const auto lineEnd = journal.find('\n', at);
+    if (lineEnd == std::string_view::npos || lineEnd - at > kLongestHeader) return std::nullopt;
+    std::uint64_t length = 0, expected = 0;
+    if (!parseSizeAndHash(journal.substr(at, lineEnd - at), length, expected)) return std::nullopt;
+    const std::size_t bodyStart = lineEnd + 1;
+    if (length >= journal.size() - bodyStart || journal[bodyStart + length] != '\n') return std::nullopt;
+    if (SettingsJournal::hash(journal.substr(bodyStart, length)) != expected) return std::nullopt;
+    return bodyStart + length + 1;
+}
+
+/// Whether what follows the last applied record (from `at` on, where replay
+/// stopped) can be a record whose write was cut off: its header line is
+/// unfinished, or its body runs past the end without being the body the
+/// header names (which would make the length the damaged part).
+bool cutOffAt(std::string_view journal, std::size_t at) {
+    const auto lineEnd = journal.find('\n', at);
+    if (lineEnd == std::string_view::npos) return true;
+    std::uint64_t length = 0, expected = 0;
+    if (!parseSizeAndHash(journal.substr(at, lineEnd - at), length, expected)) return false;
+    const std::size_t bodyStart = lineEnd + 1;
+    const std::size_t rest = journal.size() - bodyStart;
+    if (length < rest) return false;     // complete with its line end, yet not intact
+    if (length == rest) return true;     // only the line end is missing
+    // Shorter than it says: cut off, unless the rest is exactly the body the
+    // hash names (then the length is what is damaged).
+    std::string_view body = journal.substr(bodyStart);
+    if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+    return SettingsJournal::hash(body) != expected;
+}
+
 }  // namespace
 
 std::uint64_t SettingsJournal::hash(std::string_view bytes) {
@@ -137,28 +174,43 @@ SettingsJournal::Replay SettingsJournal::replay(std::string_view fileBytes, std:
     }
     result.continuesFile = true;
     std::size_t at = headerEnd + 1;
-    while (at < journal.size()) {
+    // Where replay stopped: a record cut off at the end, or damage.
+    const auto stopAt = [&](std::size_t failed, bool intact) {
         result.clean = false;
+        result.damaged = intact || !cutOffAt(journal, failed);
+        if (!result.damaged) {
+            result.recordsNotApplied = 1;
+            return result;
+        }
+        // The intact records after the damage, found at the starts of lines.
+        result.recordsNotApplied = 1;
+        std::size_t from = intact ? *intactRecordAt(journal, failed) : failed + 1;
+        while (from < journal.size()) {
+            if (const auto end = intactRecordAt(journal, from)) {
+                ++result.recordsNotApplied;
+                from = *end;
+                continue;
+            }
+            const auto next = journal.find('\n', from);
+            if (next == std::string_view::npos) break;
+            from = next + 1;
+        }
+        return result;
+    };
+    while (at < journal.size()) {
+        const auto end = intactRecordAt(journal, at);
+        if (!end) return stopAt(at, false);
         const auto lineEnd = journal.find('\n', at);
-        std::uint64_t length = 0, expected = 0;
-        if (lineEnd == std::string_view::npos || !parseSizeAndHash(journal.substr(at, lineEnd - at), length, expected))
-            return result;
-        const std::size_t bodyStart = lineEnd + 1;
-        if (length > journal.size() - bodyStart || journal.size() - bodyStart - length < 1 ||
-            journal[bodyStart + length] != '\n')
-            return result;
-        const std::string_view body = journal.substr(bodyStart, length);
-        if (hash(body) != expected) return result;
+        const std::string_view body = journal.substr(lineEnd + 1, *end - 1 - (lineEnd + 1));
         const auto parsed = parsePropertyList(body);
-        if (!parsed || !parsed->dictionary()) return result;
+        if (!parsed || !parsed->dictionary()) return stopAt(at, true);
         // A record counts whole or not at all.
         PlistDictionary next = values;
         for (const auto& [key, changeValue] : *parsed->dictionary())
-            if (!apply(next, key, changeValue)) return result;
+            if (!apply(next, key, changeValue)) return stopAt(at, true);
         values = std::move(next);
         ++result.records;
-        at = bodyStart + length + 1;
-        result.clean = true;
+        at = *end;
     }
     return result;
 }

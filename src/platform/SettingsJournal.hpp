@@ -21,8 +21,13 @@
 //                        with the items
 //
 // Replaying reads the records in order and stops at the first that is cut
-// off, damaged or does not fit the values (a write the program did not
-// finish); every record before it counts whole, none after it does.
+// off, damaged or does not fit the values; every record before it counts
+// whole, none after it does. A record cut off at the journal's end is a
+// write the program did not finish. Anything else (a record complete in
+// length whose hash or content is wrong, a garbled length or hash, intact
+// records after the one that fails) is damage, which the replay reports with
+// the number of records it could not apply, so that the store keeps the
+// journal aside and says so.
 
 #include <cstdint>
 #include <map>
@@ -59,6 +64,12 @@ public:
         std::size_t records = 0;
         /// The journal ended exactly after the last applied record.
         bool clean = true;
+        /// Replay stopped at damage rather than at a write cut off at the
+        /// end (see above).
+        bool damaged = false;
+        /// Records not applied: the one replay stopped at and every intact
+        /// record found after it (0 when the journal ended cleanly).
+        std::size_t recordsNotApplied = 0;
     };
     /// Applies the journal `journal` of the settings file `fileBytes` to
     /// `values` (the file's values).

@@ -110,6 +110,9 @@ struct SettingsStore::Stored {
     std::string journalHeader;
     std::uintmax_t fileSize = 0, journalSize = 0;
     bool wholeWriteNext = false;
+    /// The journal stopped at damage (not at a write cut off at its end).
+    bool journalDamaged = false;
+    std::size_t recordsApplied = 0, recordsNotApplied = 0;
     FileStamp stamp, journalStamp;
 };
 
@@ -145,6 +148,9 @@ SettingsStore::Stored SettingsStore::readStored(const std::filesystem::path& fil
     if (!replay.continuesFile) return stored;  // it belongs to an older file
     if (replay.clean) stored.journalSize = journal->size();
     else stored.wholeWriteNext = true;  // a write cut off: nothing may follow it
+    stored.journalDamaged = replay.damaged;
+    stored.recordsApplied = replay.records;
+    stored.recordsNotApplied = replay.recordsNotApplied;
     return stored;
 }
 
@@ -182,6 +188,7 @@ void SettingsStore::reopen(std::filesystem::path file) {
     file_ = std::move(file);
     defaults_.clear();
     lastWriteFailed_ = false;
+    readOnly_ = false;
     loadLocked();
 }
 
@@ -242,6 +249,31 @@ void SettingsStore::loadLocked() {
 }
 
 void SettingsStore::takeStoredLocked(Stored&& stored) {
+    if (stored.journalDamaged) {
+        // The values stop at the damage; what came after it stays in the
+        // journal kept aside, and the next write starts a new one.
+        const auto journal = journalPath(file_);
+        std::error_code ec;
+        const auto aside = Files::moveAside(journal, ".broken", ec, Files::Numbering::afterHighest);
+        std::string line = "Settings: the journal " + journal.string() + " is damaged after " +
+                           std::to_string(stored.recordsApplied) + " changes; " +
+                           std::to_string(stored.recordsNotApplied) +
+                           (stored.recordsNotApplied == 1 ? " change was" : " changes were") +
+                           " not applied and the settings go on from before " +
+                           (stored.recordsNotApplied == 1 ? "it" : "them");
+        if (aside) {
+            line += "; the journal is kept as " + aside->string();
+            Files::pruneCopiesAside(journal, ".broken");
+        } else {
+            line += "; the journal could not be kept aside (" + ec.message() +
+                    "), so nothing is saved in this run and it stays as it is";
+        }
+        console(line);
+        stored.journalStamp = stampOf(journal);
+        stored.journalSize = 0;
+        stored.wholeWriteNext = true;
+        if (!aside) readOnly_ = true;  // never write over the only copy of what it holds
+    }
     values_ = sharedValues(std::move(*stored.values));
     writtenValues_ = values_;
     journalHeader_ = std::move(stored.journalHeader);
@@ -256,7 +288,7 @@ void SettingsStore::takeStoredLocked(Stored&& stored) {
 void SettingsStore::changedLocked() {
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
     ++generation_;
-    if (file_.empty() || writeQueued_) return;
+    if (file_.empty() || readOnly_ || writeQueued_) return;
     writeQueued_ = true;
     serialQueue().async([writer = writer_] {
         std::lock_guard writing(writer->writing);
@@ -271,12 +303,13 @@ void SettingsStore::writeIfBehind(WriteKind kind) {
     std::function<void()> hook;
     std::string header;
     std::uintmax_t journalSize = 0, fileSize = 0;
-    bool whole = false, behind = false, appended = false;
+    bool whole = false, behind = false, appended = false, failedBefore = false;
     FileStamp stamp, journalStamp;
     {
         std::lock_guard lock(mutex_);
         writeQueued_ = false;
-        if (file_.empty()) return;
+        if (file_.empty() || readOnly_) return;
+        failedBefore = lastWriteFailed_;
         behind = generation_ != writtenGeneration_;
         // A store that closes leaves its file whole when it wrote changes to
         // the journal, unless another writer changed the files since.
@@ -331,7 +364,8 @@ void SettingsStore::writeIfBehind(WriteKind kind) {
             journalSize = startJournal(journal, header, false, journalError) ? header.size() : 0;
         }
     }
-    if (!ok) console("Settings: the settings were not saved: " + error);
+    if (!ok && !failedBefore) console("Settings: the settings were not saved: " + error);
+    if (ok && failedBefore) console("Settings: the settings are saved again");
     const FileStamp newStamp = stampOf(file), newJournalStamp = stampOf(journal);
     std::lock_guard lock(mutex_);
     if (file != file_) return;
@@ -363,6 +397,16 @@ void SettingsStore::setContentCheck(ContentCheck check) {
     contentCheck_ = std::move(check);
 }
 
+void SettingsStore::setReadOnly() {
+    std::lock_guard lock(mutex_);
+    readOnly_ = true;
+}
+
+bool SettingsStore::isReadOnly() const {
+    std::lock_guard lock(mutex_);
+    return readOnly_;
+}
+
 void SettingsStore::setBeforeWriteHook(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     beforeWrite_ = std::move(hook);
@@ -379,7 +423,7 @@ void SettingsStore::reloadIfDiskChanged() {
     FileStamp known, knownJournal;
     {
         std::lock_guard lock(mutex_);
-        if (file_.empty() || generation_ != writtenGeneration_ || lastWriteFailed_) return;
+        if (file_.empty() || readOnly_ || generation_ != writtenGeneration_ || lastWriteFailed_) return;
         file = file_;
         known = stamp_;
         knownJournal = journalStamp_;

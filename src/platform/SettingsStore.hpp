@@ -24,8 +24,13 @@
 //   at most the changes of the last moment (the write in flight) and the
 //   file is always the old or the new one. A write that fails keeps what
 //   the disk held, keeps the new value in memory for this run, says so on
-//   the console and makes `synchronize` and `flush` return false; the next
-//   write is a whole one.
+//   the console (once, until a write succeeds again) and makes `synchronize`
+//   and `flush` return false; the next write is a whole one.
+// - A journal damaged before its end (not merely a write cut off at its
+//   end) is replayed up to the damage; it is kept aside as
+//   "<file>.journal.broken" (numbered, the newest three kept), one console
+//   line says how many changes were not applied, and the next write is a
+//   whole one.
 // - A read takes only a short in-memory lock and never touches the disk.
 //   The file is checked for another process's changes when the program
 //   becomes active (`reloadIfChanged`) and, on a background queue, at most
@@ -139,6 +144,11 @@ public:
     using ContentCheck = std::function<std::optional<std::string>(const PlistDictionary&)>;
     void setContentCheck(ContentCheck check);
 
+    /// From now on the file is only read: changes stay in memory for this
+    /// run (a data folder on a read-only file system). `reopen` ends it.
+    void setReadOnly();
+    bool isReadOnly() const;
+
     /// Called on the writing thread before every write of the file, with no
     /// lock of the readers held: lets a test hold a write up.
     void setBeforeWriteHook(std::function<void()> hook);
@@ -202,6 +212,7 @@ private:
     std::function<void()> beforeWrite_;
     ContentCheck contentCheck_;
     bool lastWriteFailed_ = false;
+    bool readOnly_ = false;
     std::shared_ptr<Writer> writer_;
     std::vector<ObserverToken> lifeObservers_;
     std::optional<std::string> setAsideSuffix_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
 #include "support/IsolatedSettings.hpp"
+#include "support/SmallDisk.hpp"
 #include "support/VirtualTime.hpp"
 
 #include <csignal>
@@ -196,23 +198,36 @@ TEST_F(ArchiveTest, ElementsThatAreNoDictionaryOrNoElementAreSkipped) {
     EXPECT_EQ(loaded.count("DE"), 0u);
 }
 
-TEST_F(ArchiveTest, AFailedWriteKeepsTheOldFile) {
+TEST_F(ArchiveTest, AFailedWriteKeepsTheOldFileAndTheStepsAndSaysSoOnce) {
     archive.appendStoryToArchive(hotelStep());
+    // Changed behind the program (a blank at its end), the file must be
+    // written whole, and the temporary file's name is taken by a folder.
+    std::ofstream(file("EN"), std::ios::app) << ' ';
     const std::string before = readRaw(file("EN"));
-    // The temporary file's name is taken by a folder: a whole write (the
-    // first of a run) cannot start.
+    const std::string steps = readRaw(platform::Files::documentsDirectory() / "storyArchive.steps");
     fs::create_directory(file("EN").string() + ".tmp");
     platform::ConsoleCapture console;
     GeneralPersistenceArchive nextRun;
     nextRun.appendStoryToArchive(hotelStep());
+    nextRun.appendStoryToArchive(hotelStep());
     EXPECT_EQ(readRaw(file("EN")), before);
-    EXPECT_TRUE(console.contains("archive not saved"));
-    EXPECT_EQ(fileContent("DE").size(), 2u);
-    EXPECT_EQ(nextRun.archiveForLanguage().at("EN").size(), 6u);
-    // Once it can, the next save writes everything, whole.
+    const auto lines = console.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("could not be saved") != std::string::npos; }),
+              1);
+    EXPECT_EQ(fileContent("DE").size(), 3u);
+    EXPECT_EQ(nextRun.archiveForLanguage().at("EN").size(), 9u);
+    // The record of the last save that reached both files stays.
+    EXPECT_EQ(readRaw(platform::Files::documentsDirectory() / "storyArchive.steps"), steps);
+    // Once it can, the next save writes everything, whole, and says so.
     fs::remove(file("EN").string() + ".tmp");
     nextRun.appendStoryToArchive(hotelStep());
-    EXPECT_EQ(fileContent("EN").size(), 9u);
+    EXPECT_EQ(fileContent("EN").size(), 12u);
+    EXPECT_TRUE(console.contains("saved again"));
+    settings.relaunch();
+    const Archive loaded = GeneralPersistenceArchive().archiveForLanguage();
+    EXPECT_EQ(loaded.at("EN").size(), 12u);
+    EXPECT_EQ(loaded.at("DE").size(), 4u);
 }
 
 TEST_F(ArchiveTest, QueuedAppendsAndResetsChangeMemoryAtOnceAndTheFilesInTheOrderAsked) {
@@ -225,7 +240,8 @@ TEST_F(ArchiveTest, QueuedAppendsAndResetsChangeMemoryAtOnceAndTheFilesInTheOrde
     // Only the files wait for the serial queue.
     EXPECT_FALSE(fs::exists(file("EN")));
 
-    EXPECT_EQ(platform::runPendingBackgroundWork(), 3u);
+    // Three saves, and one write of the settings with the archive's counts.
+    EXPECT_EQ(platform::runPendingBackgroundWork(), 4u);
     const Archive result = archive.archiveForLanguage();
     EXPECT_EQ(forms(result.at("EN")), forms({Element::text("after")}));
     EXPECT_TRUE(result.at("DE").empty());
@@ -245,7 +261,7 @@ TEST_F(ArchiveTest, AQueuedSaveOutlivesTheArchivesLastOwner) {
     const std::weak_ptr<GeneralPersistenceArchive> watched = owned;
     owned.reset();
     EXPECT_FALSE(watched.expired()) << "kept by its save";
-    EXPECT_EQ(platform::runPendingBackgroundWork(), 1u);
+    EXPECT_EQ(platform::runPendingBackgroundWork(), 2u);  // the settings' write, then the save
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(fileContent("EN").size(), 3u);
 }
@@ -253,6 +269,7 @@ TEST_F(ArchiveTest, AQueuedSaveOutlivesTheArchivesLastOwner) {
 TEST_F(ArchiveTest, TheArchiveGoesAsideWithUnreadableSettings) {
     GeneralPersistenceArchive writer;
     writer.appendStoryToArchive(hotelStep());
+    ASSERT_TRUE(platform::SettingsStore::standard().flush());  // before the file is spoilt below
     const std::string oldEN = readRaw(file("EN"));
     // An older unreadable settings file is in the way: the numbering goes on.
     std::ofstream(settings.settingsFile().string() + ".unreadable") << "older";
@@ -278,6 +295,7 @@ TEST_F(ArchiveTest, TheArchiveGoesAsideWithUnreadableSettings) {
     fs::remove(settings.settingsFile().string() + ".unreadable");
     fs::remove(settings.settingsFile().string() + ".unreadable-2");
     fs::rename(file("EN").string() + ".unreadable-2", file("EN").string() + ".unreadable");
+    ASSERT_TRUE(platform::SettingsStore::standard().flush());
     std::ofstream(settings.settingsFile(), std::ios::trunc) << "unreadable again";
     settings.relaunch();
     EXPECT_TRUE(GeneralPersistenceArchive().archiveForLanguage().empty());
@@ -300,12 +318,15 @@ TEST_F(ArchiveTest, ASavedStoryTheGameCannotGoOnFromIsTreatedAsUnreadableSetting
         {"a list", PlistValue(PlistArray{PlistValue("Start")}), true},
         {"an empty passage key", PlistValue(PlistDictionary{{"CurrentPassageKey", ""}}), true},
         {"a number as passage key", PlistValue(PlistDictionary{{"CurrentPassageKey", 5}}), true},
-        {"a story to go on from", PlistValue(PlistDictionary{{"CurrentPassageKey", "Hotel\u00a7\u00a7\u00a71"}}), false},
+        {"a passage the story does not have", PlistValue(PlistDictionary{{"CurrentPassageKey", "Nowhere\u00a7\u00a7\u00a71"}}),
+         true},
+        {"a story to go on from", PlistValue(PlistDictionary{{"CurrentPassageKey", "Start\u00a7\u00a7\u00a71"}}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& entry : fs::directory_iterator(settings.directory())) fs::remove_all(entry.path());
         GeneralPersistenceArchive().appendStoryToArchive(hotelStep());
+        ASSERT_TRUE(store.flush());  // before the test writes the file
         const std::string oldEN = readRaw(file("EN"));
         ASSERT_TRUE(platform::writePropertyListFile(settings.settingsFile(),
                                                     PlistValue(PlistDictionary{{"DefaultStory", c.story}, {"MusicVolume", 0.5}})));
@@ -589,10 +610,14 @@ TEST_F(ArchiveTest, AProgramEndedBetweenTheTwoFilesLeavesBothWithTheSameSteps) {
             GeneralPersistenceArchive earlier;
             for (int i = 0; i < c.runsBefore; ++i) earlier.appendStoryToArchive(hotelStep());
         }
+        ASSERT_TRUE(platform::SettingsStore::standard().flush());
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             GeneralPersistenceArchive writer;
+            // The settings with the archive's counts reach the disk before
+            // the files, as the program's serial queue writes them.
+            writer.beforeWriteHook = [] { platform::SettingsStore::standard().flush(); };
             int englishWrites = 0;
             writer.afterLanguageWriteHook = [&](const std::string& code) {
                 if (code == "EN" && ++englishWrites == c.endAtAppend) ::raise(SIGKILL);
@@ -604,6 +629,7 @@ TEST_F(ArchiveTest, AProgramEndedBetweenTheTwoFilesLeavesBothWithTheSameSteps) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
         const std::size_t finished = static_cast<std::size_t>(c.runsBefore + c.endAtAppend - 1);
+        settings.relaunch();
         const Archive loaded = GeneralPersistenceArchive().archiveForLanguage();
         const auto elements = [&](const std::string& code) {
             return loaded.count(code) ? loaded.at(code) : std::vector<Element>{};
@@ -674,6 +700,193 @@ TEST_F(ArchiveTest, AWriteHeldUpOnTheQueueBlocksNeitherReadsNorAppends) {
     platform::waitUntilBackgroundIdle();
     archive.beforeWriteHook = nullptr;
     EXPECT_EQ(fileContent("EN").size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+/// Points the settings and the archive at `folder` for the life of the
+/// object, as the program's data folder.
+class DataFolder {
+public:
+    explicit DataFolder(const fs::path& folder) : folder_(folder) {
+        platform::Files::setDataDirectoryOverride(folder);
+        relaunch();
+    }
+    ~DataFolder() { platform::SettingsStore::standard().reopen({}); }
+    /// A new launch: the settings read again, a new archive.
+    GeneralPersistenceArchive& relaunch() {
+        platform::SettingsStore::standard().reopen(folder_ / "settings.plist");
+        archive_ = std::make_unique<GeneralPersistenceArchive>();
+        return *archive_;
+    }
+    GeneralPersistenceArchive& archive() { return *archive_; }
+    /// One step of the game: the story saved, the step archived, both
+    /// written (the settings first, as the program's queue writes them).
+    void step(const TWNStory& story, int number) {
+        platform::SettingsStore::standard().setInteger("Step", number);
+        archive_->appendStoryToArchive(story);
+        platform::SettingsStore::standard().flush();
+    }
+
+private:
+    fs::path folder_;
+    std::unique_ptr<GeneralPersistenceArchive> archive_;
+};
+
+// The disk fills up while the game goes on: the story's small writes may fit
+// where the archive's do not. No step the player took is lost: appends go in
+// place where a whole file does not fit, what cannot be written stays in
+// memory (and with the settings) until it can, and the player is told once.
+TEST_F(ArchiveTest, AFullDiskLosesNoStepOfTheArchive) {
+    SmallDisk disk(512 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    platform::ConsoleCapture console;
+    DataFolder data(disk.path());
+    const auto steps = variedSteps();
+    std::vector<TWNStory> played;
+    const auto play = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            played.push_back(steps[played.size() % steps.size()]);
+            data.step(played.back(), static_cast<int>(played.size()));
+        }
+    };
+    play(150);
+    const auto size = fs::file_size(file("EN"));
+    ASSERT_GT(size, 48u * 1024) << "the archive must be larger than the room left below";
+
+    // Less room than one archive file: a new launch still appends its steps.
+    disk.fill(24 * 1024);
+    data.relaunch();
+    play(3);
+    EXPECT_FALSE(console.contains("could not be saved"));
+    const Archive appended = data.archive().archiveForLanguage();
+    for (const auto& code : {"EN", "DE"})
+        EXPECT_EQ(PlistArray(forms(data.relaunch().archiveForLanguage().at(code))), storedForms(appended.at(code))) << code;
+
+    // No room at all (the little left inside the files' last pages soon
+    // taken): the saves fail, once said, the step record stays, and what
+    // the files lack is kept.
+    disk.fill(0);
+    play(12);
+    const auto lines = console.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("the disk is full") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(fs::exists(disk.path() / "Documents" / "storyArchive.steps"));
+    EXPECT_TRUE(platform::SettingsStore::standard().dictionary("ArchiveUnsavedElements"));
+    const Archive inMemory = data.archive().archiveForLanguage();
+
+    // Room again: the next save writes what the files lacked.
+    disk.freeUp();
+    play(1);
+    EXPECT_TRUE(console.contains("saved again"));
+    EXPECT_FALSE(platform::SettingsStore::standard().dictionary("ArchiveUnsavedElements"));
+    const Archive afterRoom = data.archive().archiveForLanguage();
+    data.relaunch();
+    const Archive loaded = data.archive().archiveForLanguage();
+    for (const auto& code : {"EN", "DE"}) {
+        SCOPED_TRACE(code);
+        // (As written: characters a property list cannot hold come back replaced.)
+        EXPECT_EQ(PlistArray(forms(loaded.at(code))), storedForms(afterRoom.at(code)));
+        EXPECT_GT(afterRoom.at(code).size(), inMemory.at(code).size());
+        EXPECT_EQ(forms(std::vector<Element>(
+                      afterRoom.at(code).begin(), afterRoom.at(code).begin() + static_cast<std::ptrdiff_t>(inMemory.at(code).size()))),
+                  forms(inMemory.at(code)));
+    }
+
+    // The program ends while the disk is full, after the settings could
+    // still be written (with the elements the archive lacks): the next
+    // launch has them all.
+    disk.fill(0);
+    play(12);
+    const Archive beforeEnd = data.archive().archiveForLanguage();
+    ASSERT_TRUE(platform::SettingsStore::standard().dictionary("ArchiveUnsavedElements"));
+    disk.freeUp();
+    ASSERT_TRUE(platform::SettingsStore::standard().flush());
+    data.relaunch();
+    const Archive afterEnd = data.archive().archiveForLanguage();
+    for (const auto& code : {"EN", "DE"})
+        EXPECT_EQ(PlistArray(forms(afterEnd.at(code))), storedForms(beforeEnd.at(code))) << code;
+    EXPECT_TRUE(console.contains("kept with the settings and are back"));
+    // And they reach the files with the next save.
+    data.step(steps[1], 999);
+    const Archive last = data.archive().archiveForLanguage();
+    data.relaunch();
+    const Archive reloaded = data.archive().archiveForLanguage();
+    for (const auto& code : {"EN", "DE"})
+        EXPECT_EQ(PlistArray(forms(reloaded.at(code))), storedForms(last.at(code))) << code;
+    EXPECT_EQ(last.at("EN").size(), beforeEnd.at("EN").size() + 2);
+    EXPECT_FALSE(platform::SettingsStore::standard().dictionary("ArchiveUnsavedElements"));
+}
+
+}  // namespace
+
+namespace {
+
+// Settings whose journal is damaged go back to before the damage; the
+// archive goes back with them, so that the chat shows no message of a step
+// the story no longer has, and what it held is kept aside.
+TEST_F(ArchiveTest, TheArchiveGoesBackWithSettingsWhoseJournalIsDamaged) {
+    DataFolder data(settings.directory());
+    const fs::path journal = settings.settingsFile().string() + ".journal";
+    std::vector<std::uintmax_t> journalAfter;  // its size after each step
+    for (int i = 1; i <= 5; ++i) {
+        data.step(hotelStep(), i);
+        journalAfter.push_back(fs::exists(journal) ? fs::file_size(journal) : 0);
+    }
+    const std::string oldEN = readRaw(file("EN"));
+    ASSERT_GT(journalAfter[1], journalAfter[0]);
+    // A byte inside the third step's record: the settings stop after the
+    // second step.
+    std::string bytes = readRaw(journal);
+    bytes[journalAfter[1] + 40] ^= 0x20;
+    { std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes; }
+
+    platform::ConsoleCapture console;
+    GeneralPersistenceArchive& next = data.relaunch();
+    EXPECT_EQ(platform::SettingsStore::standard().integer("Step"), 2);
+    EXPECT_TRUE(console.contains("3 changes were not applied")) << ::testing::PrintToString(console.lines());
+    EXPECT_EQ(readRaw(journal.string() + ".broken"), bytes);
+    const Archive loaded = next.archiveForLanguage();
+    EXPECT_EQ(loaded.at("EN").size(), 6u);
+    EXPECT_EQ(loaded.at("DE").size(), 2u);
+    EXPECT_EQ(readRaw(file("EN").string() + ".broken"), oldEN);
+    // The game goes on from there, and the next launch agrees.
+    data.step(hotelStep(), 3);
+    const Archive again = data.relaunch().archiveForLanguage();
+    EXPECT_EQ(again.at("EN").size(), 9u);
+    EXPECT_EQ(again.at("DE").size(), 3u);
+    EXPECT_EQ(platform::SettingsStore::standard().integer("Step"), 3);
+}
+
+// Every cut-back keeps the file as it was; only the newest three such
+// copies of a file stay.
+TEST_F(ArchiveTest, OnlyTheNewestThreeCopiesOfADamagedFileAreKept) {
+    archive.appendStoryToArchive(hotelStep());
+    const fs::path folder = file("EN").parent_path();
+    std::vector<std::string> written;
+    platform::ConsoleCapture console;
+    for (int round = 0; round < 5; ++round) {
+        GeneralPersistenceArchive writer;
+        writer.appendStoryToArchive(hotelStep());
+        // Damage before its end: the file is kept aside as it was.
+        std::string text = readRaw(file("EN"));
+        text[platform::propertyListArrayOpening().size() + 2] = 'x';
+        writeRaw("EN", text);
+        written.push_back(text);
+        settings.relaunch();
+        GeneralPersistenceArchive().archiveForLanguage();
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("storyArchive_EN.broken")) kept.push_back(readRaw(entry.path()));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> newest(written.end() - 3, written.end());
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(kept, newest);
+    EXPECT_TRUE(console.contains("an older copy kept aside"));
 }
 
 }  // namespace

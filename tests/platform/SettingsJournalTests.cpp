@@ -275,4 +275,97 @@ TEST_F(SettingsJournalTest, AProcessKilledWhileWritingLosesNoFinishedWrite) {
     setBackgroundExecution(BackgroundExecution::Threads);
 }
 
+// What a damaged journal keeps, by where it is damaged: a write cut off at
+// the end is no damage (the journal is simply continued after a whole
+// write); anything else stops the values at the damage, keeps the journal
+// aside as it was and says in one line how many changes were not applied.
+TEST_F(SettingsJournalTest, DamageBeforeTheEndKeepsTheJournalAsideAndSaysWhatWasNotApplied) {
+    // One record per flush: no write of the queue runs in between.
+    struct ManualQueues {
+        ManualQueues() { setBackgroundExecution(BackgroundExecution::Manual); }
+        ~ManualQueues() {
+            discardPendingBackgroundWork();
+            setBackgroundExecution(BackgroundExecution::Threads);
+        }
+    } manual;
+    SettingsStore store(file);
+    store.setInteger("Count", 0);
+    ASSERT_TRUE(store.flush());  // the file, whole, and the journal's header
+    std::vector<std::size_t> ends{fs::file_size(journal)};  // after each record
+    std::vector<PlistDictionary> states{valuesOf(store)};
+    for (int step = 1; step <= 4; ++step) {
+        store.setDictionary("Story", story(step));
+        store.setInteger("Count", step);
+        ASSERT_TRUE(store.flush());
+        ends.push_back(fs::file_size(journal));
+        states.push_back(valuesOf(store));
+    }
+    const std::string fileBytes = readRaw(file);
+    const std::string whole = readRaw(journal);
+    store.reopen({});
+    const auto flipped = [&](std::size_t at) {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x04);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string journal;
+        int applied;        // records whose values the load has
+        int notApplied;     // 0: nothing damaged, nothing kept aside
+    };
+    const std::vector<Case> cases = {
+        {"cut off inside the last record", whole.substr(0, ends[4] - 10), 3, 0},
+        {"cut off before the last line end", whole.substr(0, ends[4] - 1), 3, 0},
+        {"a flipped byte in the second record's body", flipped(ends[1] + 40), 1, 3},
+        {"a garbled length of the second record", flipped(ends[1]), 1, 3},
+        {"a garbled hash of the third record", flipped(ends[2] + whole.find(' ', ends[2]) - ends[2] + 3), 2, 2},
+        {"a flipped byte in the last record's body", flipped(ends[4] - 12), 3, 1},
+        {"a garbled length of the last record", flipped(ends[3]), 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(directory.path())) fs::remove(entry.path());
+        writeRaw(file, fileBytes);
+        writeRaw(journal, c.journal);
+        ConsoleCapture console;
+        {
+            SettingsStore next(file);
+            EXPECT_EQ(valuesOf(next), states[static_cast<std::size_t>(c.applied)]);
+            if (c.notApplied > 0) {
+                EXPECT_TRUE(console.contains(std::to_string(c.notApplied) +
+                                             (c.notApplied == 1 ? " change was not applied" : " changes were not applied")))
+                    << ::testing::PrintToString(console.lines());
+                EXPECT_EQ(readRaw(journal.string() + ".broken"), c.journal);
+            } else {
+                EXPECT_TRUE(console.lines().empty()) << ::testing::PrintToString(console.lines());
+                EXPECT_FALSE(fs::exists(journal.string() + ".broken"));
+            }
+            // The game goes on, and what it writes next is read back.
+            next.setInteger("Count", 9);
+            ASSERT_TRUE(next.flush());
+        }
+        PlistDictionary goneOn = states[static_cast<std::size_t>(c.applied)];
+        goneOn.insert_or_assign("Count", PlistValue(9));
+        EXPECT_EQ(loaded(), goneOn);
+    }
+}
+
+TEST_F(SettingsJournalTest, AStoreThatOnlyReadsWritesNothing) {
+    {
+        SettingsStore store(file);
+        store.setInteger("Count", 1);
+        ASSERT_TRUE(store.flush());
+    }
+    const std::string fileBytes = readRaw(file), journalBytes = readRaw(journal);
+    SettingsStore store(file);
+    store.setReadOnly();
+    store.setInteger("Count", 2);
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(store.integer("Count"), 2);
+    store.setInteger("Count", 3);
+    EXPECT_EQ(readRaw(file), fileBytes);
+    EXPECT_EQ(readRaw(journal), journalBytes);
+}
+
 }  // namespace

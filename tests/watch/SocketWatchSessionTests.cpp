@@ -199,6 +199,24 @@ TEST(SocketWatchSession, HostilePeersAreCutOffAndTheNextPeerIsServed) {
     }
 }
 
+// What a peer sent and the line about it repeats is shown as text: bytes that
+// are no text become escapes.
+TEST(SocketWatchSession, ALineAboutAPeerShowsItsBytesThatAreNoTextAsEscapes) {
+    const std::string xml = "<plist version=\"1.0\"><dict><key>Kind</key><string>Message</string>"
+                            "<key>Body</key><dict/><key>\xff\xfe\xc3</key><string>x</string></dict></plist>";
+    std::string prefix(4, '\0');
+    prefix[3] = static_cast<char>(xml.size());
+    platform::ConsoleCapture console;
+    Socket socket;
+    socket.recorder->waitFor(1);
+    auto peer = socket.connect();
+    ASSERT_TRUE(peer.sendBytes(prefix + xml));
+    EXPECT_EQ(peer.receive(), std::nullopt);
+    socket.recorder->waitUntil("unreachable");
+    EXPECT_TRUE(console.contains("unknown frame entry \"\\xFF\\xFE\\xC3\"")) << ::testing::PrintToString(console.lines());
+    for (const auto& line : console.lines()) EXPECT_EQ(line.find('\xff'), std::string::npos);
+}
+
 TEST(SocketWatchSession, APeerThatStopsReadingIsCutOffWhileSendingNeverWaitsForIt) {
     TemporaryDirectory directory;
     platform::SocketWatchSession::Options options{directory.path() / "watch.sock", ::getuid()};

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/Console.hpp"
+#include "platform/ThrottledConsole.hpp"
 #include "platform/watch/WatchFrame.hpp"
 
 namespace platform {
@@ -143,6 +144,9 @@ private:
     Window connectionWindow_;
     /// Per peer identity (its user), over all its connections.
     std::map<uid_t, Window> identityWindows_;
+    // Peers can provoke these lines at will: one a second at most, with a
+    // count of those held back.
+    ThrottledConsole refusals_, cutOffs_;
     uid_t peerUser_ = 0;
     Clock::time_point lastHeard_;
     /// Since when queued bytes wait without the peer taking any.
@@ -371,7 +375,7 @@ void SocketWatchSession::Impl::accept() {
     socklen_t size = sizeof(credentials);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
         credentials.uid != options_.allowedUser) {
-        console("watch link: refused a peer of another user");
+        refusals_.line("watch link: refused a peer of another user");
         ::close(fd);
         return;
     }
@@ -387,8 +391,8 @@ void SocketWatchSession::Impl::accept() {
         if (silent >= options_.idleTimeout) {
             cutPeer("it sent nothing for " + std::to_string(silent.count()) + " ms and another peer connected");
         } else {
-            console("watch link: refused a peer: another watch is connected and sent something " +
-                    std::to_string(silent.count()) + " ms ago");
+            refusals_.line("watch link: refused a peer: another watch is connected and sent something " +
+                           std::to_string(silent.count()) + " ms ago");
             ::close(fd);
             return;
         }
@@ -486,7 +490,7 @@ void SocketWatchSession::Impl::cutPeer(const std::string& why) {
         outboxOverflowed_ = false;
     }
     stalledSince_.reset();
-    if (!why.empty()) console("watch link: the peer was cut off: " + why);
+    if (!why.empty()) cutOffs_.line("watch link: the peer was cut off: " + printable(why));
     reader_ = WatchFrameReader();
     partialSince_.reset();
     for (auto& [id, handlers] : pending)

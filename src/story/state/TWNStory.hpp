@@ -145,7 +145,8 @@ public:
                                                     const std::string& language);
     /// Why the story saved in these settings cannot be continued: it is no
     /// dictionary, or names no passage to go on from (CurrentPassageKey
-    /// missing, empty or no text). Nothing when it can, or when no story is
+    /// missing, empty, no text, or a passage the built-in story does not
+    /// have in either language). Nothing when it can, or when no story is
     /// saved. The program opens its settings with this check, so such a file
     /// is kept aside like an unreadable one and a clean new game starts.
     static std::optional<std::string> unreadableSavedStory(const platform::PlistDictionary& settings);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Console.hpp"
+#include "platform/ThrottledConsole.hpp"
 #include "utilities/BKFSerializable.hpp"
 
 namespace {
@@ -160,5 +161,11 @@ std::optional<std::string> TWNStory::unreadableSavedStory(const platform::PlistD
     const auto* key = platform::lookup(*dictionary, keyName(SerializeKey::CurrentPassageKey));
     if (!key || !key->string() || key->string()->empty())
         return what + " names no passage to go on from (" + keyName(SerializeKey::CurrentPassageKey) + ")";
+    // A restored story plays on the built-in content: the passage must be
+    // one of its passages, in either language.
+    const std::string& passage = *key->string();
+    if (!findPassage(passage, {}, "EN") && !findPassage(passage, {}, "DE"))
+        return what + " goes on from the passage \"" + platform::printable(passage) +
+               "\", which the story does not have (" + keyName(SerializeKey::CurrentPassageKey) + ")";
     return std::nullopt;
 }
