@@ -164,6 +164,18 @@ TEST_F(EndSheetTest, TheFirstAppearanceShakesActivatesAndFadesInToTheEndMusic) {
     EXPECT_EQ(persistence().playedGames(), persistence().currentGameIdentifier() + 1);
 }
 
+TEST_F(EndSheetTest, HiddenBeforeItsEyeOpensTheEyeStaysShut) {
+    persistence().setEndscreenState(0);
+    sheet->show(true);
+    time.loop().advance(1.0);
+    sheet->hide(false);
+    time.loop().advance(1.0);
+    EXPECT_FALSE(sheet->eye->isAnimating());
+    controller->setEndScreen(true);  // as the main screen does on activateEndScreen
+    sheet->show(false);
+    EXPECT_TRUE(sheet->eye->isAnimating());
+}
+
 TEST_F(EndSheetTest, ContinueAndBackSwitchSectionsWithoutTheMainScreen) {
     controller->setEndScreen(true);
     persistence().setEndscreenState(1);

@@ -171,6 +171,45 @@ TEST_F(CancelTripSheetTest, TheWheelSoundFollowsTheTurn) {
     EXPECT_FALSE(sound.wheelEffectPlayer() && sound.wheelEffectPlayer()->isPlaying());
 }
 
+TEST_F(CancelTripSheetTest, HidingSilencesTheTurningWheelButACodeBeingHandedOverArrives) {
+    open(code({"A", "E", "A", "A", "A"}));
+    tap(sheet->letterButtons[1]);  // four steps over 1.6 s, a click 0.16 s in
+    run(0.2);
+    const auto clicks = count(SoundEffect::WheelClick);
+    EXPECT_EQ(clicks, 1u);
+    sheet->hide(true);
+    run(2.0);
+    EXPECT_EQ(count(SoundEffect::WheelClick), clicks);
+    EXPECT_EQ(SoundManager::shared().wheelEffectTargetVolumeFactor, 0.0f);
+
+    // The main screen stays blocked until the code is through, so the
+    // hand-over goes on when the sheet is hidden meanwhile.
+    sheet->show(false);
+    run(0.3);
+    tap(sheet->button);
+    sheet->hide(false);
+    run(0.5);
+    EXPECT_EQ(delegate->commands,
+              (std::vector<std::string>{"blockInteraction", "submittedCode(\"" + code({"A", "E", "A", "A", "A"}) + "\")",
+                                        "unblockInteraction"}));
+    EXPECT_FALSE(sheet->sending);
+}
+
+TEST_F(CancelTripSheetTest, AGoneSheetIsNotKeptByItsTimersAndHandsNothingOver) {
+    open(code({"A", "E", "A", "A", "A"}));
+    tap(sheet->letterButtons[1]);  // the wheel turns, clicks wait
+    tap(sheet->button);            // the hand-over waits
+    sheet->show(false);            // and so does the release of the buttons
+    const std::weak_ptr<QLMCancelTripSheetController> watched = sheet;
+    sheet->view()->removeFromSuperview();
+    sheet.reset();
+    EXPECT_TRUE(watched.expired());
+    const auto clicks = count(SoundEffect::WheelClick);
+    run(2.0);
+    EXPECT_EQ(count(SoundEffect::WheelClick), clicks);
+    EXPECT_EQ(delegate->commands, std::vector<std::string>{"blockInteraction"});
+}
+
 TEST_F(CancelTripSheetTest, WithTheScreenReaderOneTapSelectsAndAdvances) {
     platform::Accessibility::setVoiceOverRunning(true);
     // The screen reader's state belongs to the process: off again for the next test.

@@ -89,6 +89,53 @@ TEST_F(QLMSheetTest, DeferredShowsRunAtOnceTheFirstTimeThenOnTheNextTurn) {
     EXPECT_TRUE(sheet->isShowing());
 }
 
+/// A sheet whose delayed steps a test schedules.
+class StepSheet : public QLMSheet {
+public:
+    using QLMSheet::later;
+};
+
+TEST_F(QLMSheetTest, AHideEndsTheStepsOfASheetInViewAndGoingEndsThemAll) {
+    using Until = QLMSheet::Until;
+    std::vector<std::string> ran;
+    const auto note = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+    auto sheet = std::make_shared<StepSheet>();
+    sheet->show(false);
+    sheet->setFirstLaunch(false);
+    sheet->later(0.5, Until::Hidden, note("in view"));
+    sheet->later(0.5, Until::Gone, note("alive"));
+    sheet->hide(false);
+    sheet->later(0.5, Until::Hidden, note("after the hide"));
+    time.loop().advance(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"alive", "after the hide"}));
+    EXPECT_FALSE(sheet->isShowingDelayed());  // the hide's own step outlasts it
+
+    // Gone: nothing it left waiting runs, and nothing waiting keeps it.
+    ran.clear();
+    const auto waitingBefore = time.loop().pendingCount();
+    sheet->later(0.5, Until::Hidden, note("in view"));
+    sheet->later(0.5, Until::Gone, note("alive"));
+    sheet->showDeferred(false);
+    sheet->hide(false);
+    const std::weak_ptr<StepSheet> watched = sheet;
+    sheet.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(time.loop().pendingCount(), waitingBefore);
+    time.loop().advance(1);
+    EXPECT_TRUE(ran.empty());
+
+    // A step that lets go of the sheet's last owner still ends on a live sheet.
+    auto owned = std::make_shared<StepSheet>();
+    owned->later(0.1, Until::Gone, [&owned, &ran, raw = owned.get()] {
+        owned.reset();
+        raw->setIsShowing(true);
+        ran.push_back(raw->isShowing() ? "finished" : "lost");
+    });
+    time.loop().advance(1);
+    EXPECT_EQ(ran, std::vector<std::string>{"finished"});
+    EXPECT_FALSE(owned);
+}
+
 TEST_F(QLMSheetTest, AnimateConstraintsSetsTheTwoPrioritiesAndMovesTheSheet) {
     platform::Window window;
     auto sheet = std::make_shared<QLMSheet>();

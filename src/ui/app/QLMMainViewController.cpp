@@ -45,8 +45,6 @@ QLMMainViewController::QLMMainViewController(std::shared_ptr<QLMGameFlowControll
 
 QLMMainViewController::~QLMMainViewController() {
     disconnectSheets();
-    if (const auto timer = endGameTimer.lock()) timer->invalidate();
-    if (const auto timer = autoPlayTimer.lock()) timer->invalidate();
 }
 
 std::shared_ptr<QLMMainViewController> QLMMainViewController::self() {
@@ -54,13 +52,12 @@ std::shared_ptr<QLMMainViewController> QLMMainViewController::self() {
 }
 std::weak_ptr<QLMMainViewController> QLMMainViewController::weakSelf() { return self(); }
 
-void QLMMainViewController::later(double seconds, std::function<void(QLMMainViewController&)> step) {
-    // Delayed steps never keep the screen alive; a screen that is gone
-    // skips them.
+void QLMMainViewController::later(double seconds, std::function<void(QLMMainViewController&)> step,
+                                  platform::Origin origin) {
     std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    delay(seconds, [weak, step = std::move(step)] {
+    timers_.after(seconds, [weak, step = std::move(step)] {
         if (const auto screen = weak.lock()) step(*screen);
-    });
+    }, origin);
 }
 
 void QLMMainViewController::loadView() {

@@ -20,6 +20,8 @@
 #include "game/NotificationManager.hpp"
 #include "game/PopupData.hpp"
 #include "game/QLMRemotePlayerDelegate.hpp"
+#include "platform/Origin.hpp"
+#include "platform/TimerSet.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -190,7 +192,10 @@ protected:
 private:
     std::shared_ptr<QLMMainViewController> self();
     std::weak_ptr<QLMMainViewController> weakSelf();
-    void later(double seconds, std::function<void(QLMMainViewController&)> step);
+    /// Runs `step` with the screen `seconds` from now, unless the screen
+    /// has gone by then. Every delayed step and timer of the screen goes
+    /// through its set and holds the screen weakly.
+    void later(double seconds, std::function<void(QLMMainViewController&)> step, platform::Origin origin = {});
     /// Answers with that index 0.3 s later when the passage offers it.
     void swipeAnswer(int index);
     void showPopupFromIOS(const std::string& passageKey);
@@ -216,4 +221,7 @@ private:
     std::optional<PopupData> displayedPopup_;
     /// The kept link's line has been said.
     bool linkKeptSaid_ = false;
+    // Ends with the screen, taking whatever still waits with it. The
+    // screen's timers keep running while the window is minimised.
+    platform::TimerSet timers_;
 };

@@ -226,7 +226,7 @@ void QLMMainViewController::chapterSelect() {
 void QLMMainViewController::startAutoplay() {
     if (const auto timer = autoPlayTimer.lock()) timer->invalidate();
     std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    autoPlayTimer = platform::RunLoop::main().scheduleTimer(3.0, true, [weak](platform::Timer&) {
+    autoPlayTimer = timers_.every(3.0, [weak](platform::Timer&) {
         if (const auto screen = weak.lock()) screen->autoplaytap();
     });
 }

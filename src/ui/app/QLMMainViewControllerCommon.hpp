@@ -9,7 +9,6 @@
 #include "audio/SpeechManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "ui/app/QLMMainViewController.hpp"
-#include "utilities/BKFConvenience.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace mainscreen::common {
@@ -25,8 +24,6 @@ inline void play(SoundEffect effect, bool allowRepeat = false) {
 }
 
 inline void stopSpeech() { SpeechManager::shared().stopSpeaking(platform::media::SpeechBoundary::Immediate, true); }
-
-inline void delay(double seconds, std::function<void()> closure) { BKFConvenience::delay(seconds, std::move(closure)); }
 
 /// Takes the story out of its ending: no end game, end screen, clock or
 /// submitted backward code.

@@ -175,7 +175,7 @@ void QLMMainViewController::openChatForNewMessages() {
             if (popup->isShowing())
                 setSheet(Identifier::Popup, false, true, follow);
             else
-                delay(0.3, follow);
+                later(0.3, [follow](M&) { follow(); });
             return;
         }
     }
@@ -217,8 +217,8 @@ void QLMMainViewController::toggleMenu() {
 
 void QLMMainViewController::updateAccessibilityFocus() {
     for (const auto& [key, sheet] : sheetControllers) sheet->view()->setAccessibilityElementsHidden(true);
-    const auto announce = [](std::string text) {
-        delay(0.1, [text] { platform::Accessibility::post(platform::AccessibilityNotification::ScreenChanged, nullptr, text); });
+    const auto announce = [this](std::string text) {
+        later(0.1, [text](M&) { platform::Accessibility::post(platform::AccessibilityNotification::ScreenChanged, nullptr, text); });
     };
     if (!displayedPopup_) {
         menuButton->setAccessibilityLabel(localized("Menu"));

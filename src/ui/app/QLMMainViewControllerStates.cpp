@@ -134,7 +134,7 @@ void QLMMainViewController::switchToUIState(QLMUIState state, bool animated, boo
     setFadeViewVisible(plan.fadeView, true, d);
     setScrollShadowsVisible(plan.scrollShadows, animated);
     if (animated)
-        delay(d + 0.2, completion);
+        later(d + 0.2, [completion](M&) { completion(); });
     else
         completion();
     if (const auto swipe = std::dynamic_pointer_cast<QLMSwipeSheetController>(sheetController(Identifier::Swipe))) {
@@ -157,7 +157,7 @@ void QLMMainViewController::startEndGameTimer() {
     endGameTimer.reset();
     if (!gameFlow().endGame() || gameFlow().endGameFinished()) return;
     std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    endGameTimer = platform::RunLoop::main().scheduleTimer(5.0, true, [weak](platform::Timer&) {
+    endGameTimer = timers_.every(5.0, [weak](platform::Timer&) {
         if (const auto screen = weak.lock()) screen->checkEndGame();
     });
 }

@@ -211,7 +211,7 @@ void QLMMainViewController::reloadChat(bool animated) {
         stopSpeech();
         screen.setSheet(Identifier::Chat, true, false);
         screen.refreshDebugLabel();
-        delay(0.1, [] {
+        screen.later(0.1, [](M&) {
             stopSpeech();
             SpeechManager::shared().speak(localized("newMessages"), SpeechManager::VoiceType::App, true, Identifier::Chat);
         });

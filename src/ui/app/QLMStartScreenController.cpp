@@ -3,8 +3,7 @@
 #include "utilities/BKFConvenience.hpp"
 
 void QLMStartScreenController::viewDidLoad() {
-    auto self = shared_from_this();
-    BKFConvenience::delay(0, [self, this] {
-        if (performMain_) performMain_();
+    BKFConvenience::delay(0, [weak = weak_from_this(), this] {
+        if (const auto self = weak.lock(); self && performMain_) performMain_();
     });
 }

@@ -125,8 +125,11 @@ void ChatDisplayCoordinator::startDisplaying() {
     for (int slot = 0; slot < buttonsCount; ++slot) {
         ChatDisplayCoordinatorDelegate::Completion completion = [] {};
         if (slot == 0) {
-            auto self = shared_from_this();
-            completion = [self] { BKFConvenience::delay(0, [self] { self->startDisplayTimer(); }); };
+            completion = [weak = weak_from_this()] {
+                BKFConvenience::delay(0, [weak] {
+                    if (const auto self = weak.lock()) self->startDisplayTimer();
+                });
+            };
         }
         d->showButton(false, true, slot, std::nullopt, std::move(completion));
     }

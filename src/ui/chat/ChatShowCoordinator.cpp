@@ -161,10 +161,11 @@ void ChatShowCoordinator::showNext(bool paced, bool animated, const std::optiona
             const auto* message = std::get_if<InterfaceElement::Message>(&next.interfaceElement.value);
             if (!message) continue;
             const int slot = message->index;
-            auto self = shared_from_this();  // kept until the indicator is asked for
-            BKFConvenience::delay(currentDisplayingElementCount > 2 ? typingLookAheadDelay : 0.0, [self, slot] {
-                if (auto d = self ? self->delegate() : nullptr) d->showTyping(slot);
-            });
+            BKFConvenience::delay(currentDisplayingElementCount > 2 ? typingLookAheadDelay : 0.0,
+                                  [weak = weak_from_this(), slot] {
+                                      const auto self = weak.lock();
+                                      if (auto d = self ? self->delegate() : nullptr) d->showTyping(slot);
+                                  });
             break;
         }
     }

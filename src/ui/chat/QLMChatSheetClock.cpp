@@ -6,7 +6,6 @@
 #include "audio/SoundManager.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
-#include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
@@ -40,12 +39,12 @@ void QLMChatSheetController::clockDidBeginRunning() {
     auto clockView = clock.lock();
     if (!clockView) return;
     shake();
-    auto self = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
-    BKFConvenience::delay(clockView->runDuration() - endLeadTime, [self] {
+    // The move to the end screen goes on whatever hides the chat meanwhile.
+    later(clockView->runDuration() - endLeadTime, Until::Gone, [this] {
         SoundManager::shared().playEffect(SoundEffect::ClockEnd, false);
-        BKFConvenience::delay(0, [self] {
-            if (auto c = self->clock.lock()) c->stop();
-            if (auto d = self->delegate()) d->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::transitionToEndScreen));
+        later(0, Until::Gone, [this] {
+            if (auto c = clock.lock()) c->stop();
+            if (auto d = delegate()) d->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::transitionToEndScreen));
         });
     });
 }

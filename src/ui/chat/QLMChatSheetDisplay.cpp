@@ -8,7 +8,6 @@
 #include "game/QLMGameFlowController.hpp"
 #include "platform/RunLoop.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
-#include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -145,9 +144,8 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
     std::weak_ptr<QLMButtonView> weakSlot = slot;
     const auto scrollIfNewMessages = [weakSelf](const QLMButtonView& button) {
         if (button.text() != localized("newMessages")) return;
-        BKFConvenience::delay(scrollAfterNewMessagesDelay, [weakSelf] {
-            if (auto self = weakSelf.lock()) self->scrollChatToBottom(true);
-        });
+        if (const auto self = weakSelf.lock())
+            self->later(scrollAfterNewMessagesDelay, Until::Gone, [chat = self.get()] { chat->scrollChatToBottom(true); });
     };
     // Read aloud before the caption: which answer it is (and, when swiping,
     // which way), unless the button only reports on new messages.
@@ -207,12 +205,9 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
 void QLMChatSheetController::processCommand(const TWNOutputElement& element, bool animated) {
     if (!animated && !firstTime) return;
     firstTime = false;
-    std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
-    BKFConvenience::delay(0, [weakSelf, element] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        auto controller = self->gameFlowController();
-        auto player = self->remotePlayer();
+    later(0, Until::Gone, [this, element] {
+        auto controller = gameFlowController();
+        auto player = remotePlayer();
         if (!controller || !player) return;
         player->apply(QLMRemoteAction::ProcessCommand{controller->currentPassageKey(), controller->linksFollowedCount(),
                                                       element},
@@ -221,10 +216,7 @@ void QLMChatSheetController::processCommand(const TWNOutputElement& element, boo
 }
 
 void QLMChatSheetController::scrollToBottom() {
-    std::weak_ptr<QLMChatSheetController> weakSelf = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
-    BKFConvenience::delay(scrollAfterStepDelay, [weakSelf] {
-        if (auto self = weakSelf.lock()) self->scrollChatToBottom(true);
-    });
+    later(scrollAfterStepDelay, Until::Gone, [this] { scrollChatToBottom(true); });
 }
 
 void QLMChatSheetController::showTyping(int index) {

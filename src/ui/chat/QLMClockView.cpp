@@ -103,8 +103,10 @@ void QLMClockView::start(bool forward) {
     date = now();
     setHands(date);
     replaceTimer(0.95, &QLMClockView::timerFiredSecond);
-    auto self = std::static_pointer_cast<QLMClockView>(shared_from_this());
-    BKFConvenience::delay(runDelay(), [self] { self->beginFastRun(); });
+    std::weak_ptr<QLMClockView> weak = std::static_pointer_cast<QLMClockView>(shared_from_this());
+    BKFConvenience::delay(runDelay(), [weak] {
+        if (const auto self = weak.lock()) self->beginFastRun();
+    });
 }
 
 void QLMClockView::timerFiredSecond() {

@@ -8,7 +8,6 @@
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetRootView.hpp"
-#include "utilities/BKFConvenience.hpp"
 
 namespace {
 
@@ -113,11 +112,9 @@ void QLMArchiveSheetController::show(bool animated) {
     if (currentPassageKey() != passageKey) {
         scrollToBottom(true);
         tableView->reloadData();
-        std::weak_ptr<QLMArchiveSheetController> weak =
-            std::static_pointer_cast<QLMArchiveSheetController>(shared_from_this());
-        BKFConvenience::delay(0.5, [weak] {
-            if (auto self = weak.lock()) self->scrollToBottom(true);
-        });
+        // Also when hidden by then: a sheet shown again on the same
+        // passage does not scroll by itself.
+        later(0.5, Until::Gone, [this] { scrollToBottom(true); });
     }
     passageKey = currentPassageKey();
 }

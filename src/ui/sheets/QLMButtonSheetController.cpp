@@ -12,7 +12,6 @@
 #include "ui/controls/Look.hpp"
 #include "ui/controls/QLMViewLayout.hpp"
 #include "ui/sheets/QLMSheetTexts.hpp"
-#include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -268,6 +267,7 @@ void QLMButtonSheetController::show(bool animated) {
 }
 
 void QLMButtonSheetController::hide(bool) {
+    endShownSteps();
     if (progressManager) progressManager->completeProgress();
     isDown = false;
     currentScreen = Screen::buttonScreen;
@@ -470,15 +470,16 @@ void QLMButtonSheetController::switchToScreen(Screen screen, std::int64_t phaseI
         case Screen::buttonScreenPush: {
             SoundManager::shared().playEffect(SoundEffect::StartScreenSwishToWheels);
             buttonDown();
-            BKFConvenience::delay(0, [sheet = self()] { sheet->buttonUp(); });
+            later(0, Until::Gone, [this] { buttonUp(); });
             currentScreen = Screen::buttonScreenPush;
             return switchToScreen(Screen::uploadScreen, 0, statusText);
         }
+        // The welcome and the popup carry the story on, shown or not.
         case Screen::uploadScreenDone:
-            BKFConvenience::delay(welcomeDelay, [sheet = self()] { sheet->sendShowWelcome(); });
+            later(welcomeDelay, Until::Gone, [this] { sendShowWelcome(); });
             break;
         case Screen::uploadScreenWelcome:
-            BKFConvenience::delay(popupDelay, [sheet = self()] { sheet->sendShowPopup(); });
+            later(popupDelay, Until::Gone, [this] { sendShowPopup(); });
             break;
         default: break;
     }

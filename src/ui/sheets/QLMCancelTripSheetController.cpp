@@ -16,7 +16,6 @@
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetRootView.hpp"
 #include "ui/sheets/SheetButtons.hpp"
-#include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 
 namespace {
@@ -161,10 +160,9 @@ void QLMCancelTripSheetController::viewWillTransitionToSize(platform::Size size)
 
 void QLMCancelTripSheetController::show(bool) {
     loadViewIfNeeded();
-    auto self = sharedSelf();
-    BKFConvenience::delay(0.2, [self] {
-        self->setButtonSelected(false);
-        self->setCurrentButton(nullptr);
+    later(0.2, Until::Hidden, [this] {
+        setButtonSelected(false);
+        setCurrentButton(nullptr);
     });
     updateDisplay();
     auto& sound = SoundManager::shared();
@@ -174,6 +172,7 @@ void QLMCancelTripSheetController::show(bool) {
 }
 
 void QLMCancelTripSheetController::hide(bool) {
+    endShownSteps();
     setButtonSelected(false);
     setCurrentButton(nullptr);
     auto& sound = SoundManager::shared();
@@ -261,7 +260,7 @@ void QLMCancelTripSheetController::rotateWheelToCurrentLetter(bool animated) {
     if (animated) {
         const double duration = codewheel::stepsBetween(old, now) * codewheel::secondsPerStep;
         sound.wheelEffectTargetVolumeFactor = 1.0f;
-        BKFConvenience::delay(0.6 * duration, [] { SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f; });
+        later(0.6 * duration, Until::Hidden, [] { SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f; });
         turnWheel(angle, duration);
     } else {
         turnWheel(angle, 0);
@@ -282,13 +281,14 @@ void QLMCancelTripSheetController::playWheelClick(bool allowRepeat) {
 
 void QLMCancelTripSheetController::turnWheel(double angle, double duration) {
     const int target = currentWheelLetterIndex;
-    auto self = sharedSelf();
     for (const double delay : codewheel::clickDelays(duration))
-        BKFConvenience::delay(delay, [self] { self->playWheelClick(true); });
+        later(delay, Until::Hidden, [this] { playWheelClick(true); });
+    const std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
     platform::View::animateWithSpring(
-        duration, 0, platform::SpringParameters{1.0, 0.7}, [self, angle] { self->setWheelAngle(angle); },
-        [self, target](bool finished) {
-            if (finished && self->currentWheelLetterIndex == target)
+        duration, 0, platform::SpringParameters{1.0, 0.7}, [this, angle] { setWheelAngle(angle); },
+        [weak, target](bool finished) {
+            const auto self = weak.lock();
+            if (finished && self && self->currentWheelLetterIndex == target)
                 SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f;
         });
 }
@@ -381,18 +381,15 @@ void QLMCancelTripSheetController::buttonTapped(int tag) {
         sound.playEffect(SoundEffect::WheelButtonTap, true);
         sending = true;
         if (auto d = delegate()) d->handleCommand(plainCommand(QLMSheet::Command::Case::blockInteraction));
-        std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
-        BKFConvenience::delay(0.1, [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            const bool complete = self->enteredCode->enteredLetterCount() >= self->enteredCode->completeCodeLetterCount;
-            const std::string code = complete ? self->enteredCode->code() : std::string();
-            if (auto d = self->delegate()) d->handleCommand(Command::submittedCode(code));
-            BKFConvenience::delay(0.2, [weak] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->endSending();
-                if (auto d = self->delegate()) d->handleCommand(plainCommand(QLMSheet::Command::Case::unblockInteraction));
+        // The hand-over outlasts a hide: the main screen stays blocked
+        // until unblockInteraction comes.
+        later(0.1, Until::Gone, [this] {
+            const bool complete = enteredCode->enteredLetterCount() >= enteredCode->completeCodeLetterCount;
+            const std::string code = complete ? enteredCode->code() : std::string();
+            if (auto d = delegate()) d->handleCommand(Command::submittedCode(code));
+            later(0.2, Until::Gone, [this] {
+                endSending();
+                if (auto d = delegate()) d->handleCommand(plainCommand(QLMSheet::Command::Case::unblockInteraction));
             });
         });
         break;

@@ -13,7 +13,6 @@
 #include "ui/sheets/QLMSheetTexts.hpp"
 #include "ui/sheets/SheetButtons.hpp"
 #include "ui/sheets/TurningWheels.hpp"
-#include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
@@ -199,10 +198,9 @@ void QLMEndSheetController::show(bool animated) {
                 if (auto owner = delegate())
                     owner->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::activateEndScreen));
             }
-            const auto sheet = std::static_pointer_cast<QLMEndSheetController>(shared_from_this());
-            BKFConvenience::delay(eyeDelay, [sheet] {
-                sheet->startEyeAnimation();
-                if (GeneralPersistence::shared().endscreenState() == resultSection) sheet->startWheels();
+            later(eyeDelay, Until::Hidden, [this] {
+                startEyeAnimation();
+                if (GeneralPersistence::shared().endscreenState() == resultSection) startWheels();
             });
         } else {
             if (!endScreenActive) return layoutPage();
@@ -237,6 +235,7 @@ void QLMEndSheetController::fillResultLabels() {
 }
 
 void QLMEndSheetController::hide(bool) {
+    endShownSteps();
     stopWheels = true;
     eye->stopAnimating();
 }

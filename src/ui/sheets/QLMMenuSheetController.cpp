@@ -12,7 +12,6 @@
 #include "ui/sheets/QLMSheetCommands.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "ui/sheets/QLMSheetRootView.hpp"
-#include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -315,8 +314,9 @@ void QLMMenuSheetController::pressed(Kind kind, platform::Control& control) {
     if (index >= views.size()) return;
     setCurrentButton(std::static_pointer_cast<platform::Button>(control.shared_from_this()));
     if (kind == Kind::Debug) setButtonSelected(false);
-    auto self = weakSelf().lock();
-    views[index]->playTapFeedback([self, kind, index] {
+    views[index]->playTapFeedback([weak = weakSelf(), kind, index] {
+        const auto self = weak.lock();
+        if (!self) return;
         switch (kind) {
         case Kind::Navigation:
             if (index < self->navButtonActions.size())
@@ -332,13 +332,14 @@ void QLMMenuSheetController::pressed(Kind kind, platform::Control& control) {
             if (index < self->settingsButtonActions.size())
                 if (auto d = self->delegate()) d->handleCommand(self->settingsButtonActions[index]);
             self->show(false);
-            const auto release = [self] {
-                self->setCurrentButton(nullptr);
-                self->setButtonSelected(false);
+            const auto release = [menu = self.get()] {
+                menu->setCurrentButton(nullptr);
+                menu->setButtonSelected(false);
             };
+            // Hiding releases the button itself.
             if (index < self->settingsButtonActions.size() &&
                 self->settingsButtonActions[index].kind() == Command::Case::reset)
-                BKFConvenience::delay(0.4, release);
+                self->later(0.4, Until::Hidden, release);
             else
                 release();
             break;

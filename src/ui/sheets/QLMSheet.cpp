@@ -3,7 +3,6 @@
 #include "audio/SoundManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Application.hpp"
-#include "utilities/BKFConvenience.hpp"
 
 using platform::LayoutConstraint;
 using platform::NotificationCenter;
@@ -40,15 +39,25 @@ void QLMSheet::show(bool animated) {
 }
 
 void QLMSheet::hide(bool animated) {
+    endShownSteps();
     setControllerWillLeave(false);
     if (isShowing() && animated) {
         if (const auto effect = hideSoundEffect()) SoundManager::shared().playEffect(*effect, false);
     }
     setIsShowing(false);
-    auto self = std::static_pointer_cast<QLMSheet>(shared_from_this());
-    BKFConvenience::delay(0.2, [self] {
-        if (!self->isShowing()) self->setIsShowingDelayed(false);
+    later(0.2, Until::Gone, [this] {
+        if (!isShowing()) setIsShowingDelayed(false);
     });
+}
+
+void QLMSheet::later(double seconds, Until until, std::function<void()> step, platform::Origin origin) {
+    auto& timers = until == Until::Hidden ? whileShown_ : whileAlive_;
+    timers.after(
+        seconds,
+        [weak = weak_from_this(), step = std::move(step)] {
+            if (const auto self = weak.lock()) step();
+        },
+        origin);
 }
 
 void QLMSheet::animateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints, bool active,
@@ -81,8 +90,7 @@ void QLMSheet::deferred(bool animated, void (QLMSheet::*operation)(bool)) {
         setFirstLaunch(false);
         return;
     }
-    auto self = std::static_pointer_cast<QLMSheet>(shared_from_this());
-    BKFConvenience::delay(0, [self, operation, animated] { ((*self).*operation)(animated); });
+    later(0, Until::Gone, [this, operation, animated] { (this->*operation)(animated); });
 }
 
 void QLMSheet::showDeferred(bool animated) { deferred(animated, &QLMSheet::show); }

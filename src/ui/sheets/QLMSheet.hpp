@@ -19,6 +19,8 @@
 #include "audio/SoundEffect.hpp"
 #include "game/QLMRemoteAction.hpp"
 #include "platform/NotificationCenter.hpp"
+#include "platform/Origin.hpp"
+#include "platform/TimerSet.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -86,9 +88,10 @@ public:
     /// Plays the show sound when the sheet was not showing and `animated`;
     /// then the sheet is showing.
     virtual void show(bool animated);
-    /// Clears controllerWillLeave, plays the hide sound when the sheet was
-    /// showing and `animated`; isShowingDelayed follows 0.2 s later unless
-    /// the sheet is showing again by then.
+    /// Ends the sheet's steps that wait Until::Hidden, clears
+    /// controllerWillLeave, plays the hide sound when the sheet was showing
+    /// and `animated`; isShowingDelayed follows 0.2 s later unless the sheet
+    /// is showing again by then.
     virtual void hide(bool animated);
     /// Runs once when the view has loaded; sheets wire their views here.
     virtual void setupSheet() {}
@@ -132,8 +135,25 @@ public:
     /// QLMRemoteAction::ErrorCode.
     virtual Handling handleRemoteAction(const QLMRemoteAction& action, QLMRemoteAction::Sender sender);
 
+    /// How long a delayed step of the sheet may wait. Hidden: only until
+    /// the sheet is hidden, for a step that matters only to a sheet in view
+    /// and whose work hiding does or undoes itself. Gone: until the sheet
+    /// goes, for a step the game or the player still waits on when the
+    /// sheet is out of view (the chat is hidden as part of showing it, the
+    /// main screen hides sheets that stay on screen under the menu).
+    enum class Until { Hidden, Gone };
+
 protected:
     void viewDidLoad() override;
+
+    /// Runs `step` on the main loop `seconds` from now, unless the sheet has
+    /// gone by then or, waiting Until::Hidden, has been hidden. The sheet is
+    /// held weakly until then and kept alive while the step runs, so the
+    /// step may use `this`. Even 0 seconds runs on a later turn of the loop.
+    void later(double seconds, Until until, std::function<void()> step, platform::Origin origin = {});
+    /// Ends the steps that wait Until::Hidden. QLMSheet::hide does it first;
+    /// a sheet whose hide does not call QLMSheet::hide calls it itself.
+    void endShownSteps() { whileShown_.cancel(); }
 
 private:
     void deferred(bool animated, void (QLMSheet::*operation)(bool));
@@ -151,6 +171,9 @@ private:
     std::string asVoiceOverText_;
     bool firstLaunch_ = true;
     std::vector<platform::ObserverToken> observers_;
+    // Destroyed with the sheet, which cancels whatever still waits.
+    platform::TimerSet whileShown_;
+    platform::TimerSet whileAlive_;
 };
 
 /// What a sheet asks the main screen to do. Five cases carry a payload;
