@@ -9,6 +9,7 @@
 
 #include "support/ComposedProgram.hpp"
 #include "ui/ChatFrameChecks.hpp"
+#include "ui/ChatTexts.hpp"
 #include "ui/app/AppShellTestSupport.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
@@ -60,35 +61,9 @@ protected:
         s += ", button 0 shown " + std::to_string(buttonShown(0));
         return s;
     }
-    /// The text without soft hyphens, the closing no-break space and the
-    /// blank a bubble adds.
-    static std::string plain(std::string text) {
-        for (auto at = text.find("\u00ad"); at != std::string::npos; at = text.find("\u00ad")) text.erase(at, 2);
-        for (const std::string end : {" ", "\u00a0"})
-            if (text.ends_with(end)) text.erase(text.size() - end.size());
-        return text;
-    }
     /// The texts of the passage's text messages, as the bubbles show them.
-    std::vector<std::string> passageTexts() const {
-        std::vector<std::string> texts;
-        int slots = 0;  // texts and pictures take the eight slots
-        for (const auto& element : controller()->messages()) {
-            const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value());
-            const bool picture = std::holds_alternative<TWNPassage::OutputElement::Image>(element.value());
-            if (!text && !picture) continue;
-            if (slots++ == QLMChatSheetController::messageSlotCount) break;
-            if (text) texts.push_back(plain(text->text));
-        }
-        return texts;
-    }
-    std::vector<std::string> bubbleTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& bubble : chat()->messages) {
-            if (!bubble->isHidden() && bubble->viewState == QLMMessageView::ViewState::text)
-                texts.push_back(plain(bubble->label->text()));
-        }
-        return texts;
-    }
+    std::vector<std::string> passageTexts() const { return chat_texts::passageTexts(controller()->messages()); }
+    std::vector<std::string> bubbleTexts() const { return chat_texts::bubbleTexts(*chat()); }
     /// A moment later the chat holds still within its content, its end in view.
     void expectSettledAtTheEnd() {
         for (int i = 0; i < 60; ++i) frame();

@@ -32,6 +32,7 @@
 #include "support/ComposedProgram.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "ui/ChatFrameChecks.hpp"
+#include "ui/ChatTexts.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
 #include "ui/app/QLMStartArguments.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -267,31 +268,8 @@ public:
     Screen storedScreen() const {
         return buttonSheetScreen(GeneralPersistence::shared().bigRedButtonScreenState()).value_or(Screen::buttonScreen);
     }
-    std::vector<std::string> passageTexts() const {
-        std::vector<std::string> texts;
-        int slots = 0;
-        for (const auto& element : flow().messages()) {
-            const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value());
-            const bool picture = std::holds_alternative<TWNPassage::OutputElement::Image>(element.value());
-            if (!text && !picture) continue;
-            if (slots++ == QLMChatSheetController::messageSlotCount) break;
-            if (text) texts.push_back(plain(text->text));
-        }
-        return texts;
-    }
-    std::vector<std::string> bubbleTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& bubble : chat()->messages)
-            if (!bubble->isHidden() && bubble->viewState == QLMMessageView::ViewState::text)
-                texts.push_back(plain(bubble->label->text()));
-        return texts;
-    }
-    static std::string plain(std::string text) {
-        for (auto at = text.find("\u00ad"); at != std::string::npos; at = text.find("\u00ad")) text.erase(at, 2);
-        for (const std::string end : {" ", "\u00a0"})
-            if (text.ends_with(end)) text.erase(text.size() - end.size());
-        return text;
-    }
+    std::vector<std::string> passageTexts() const { return chat_texts::passageTexts(flow().messages()); }
+    std::vector<std::string> bubbleTexts() const { return chat_texts::bubbleTexts(*chat()); }
     bool popupUp() const {
         const auto sheet = popup();
         return screen().displayedPopup() && sheet && onScreen(sheet->button0->button);
