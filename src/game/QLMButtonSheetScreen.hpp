@@ -21,3 +21,8 @@ inline std::optional<QLMButtonSheetScreen> buttonSheetScreen(std::int64_t rawVal
     if (rawValue < 0 || rawValue > 6) return std::nullopt;
     return static_cast<QLMButtonSheetScreen>(rawValue);
 }
+
+class QLMRemoteAction;
+
+/// The action that brings the start screen (and the watch) to this step.
+QLMRemoteAction buttonSheetAction(QLMButtonSheetScreen screen);

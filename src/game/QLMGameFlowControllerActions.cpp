@@ -303,16 +303,8 @@ void QLMGameFlowController::handleRequestCurrentState(Phase phase) {
 }
 
 void QLMGameFlowController::sendButtonScreenToWatch() {
-    const auto screen = buttonSheetScreen(persistence().bigRedButtonScreenState()).value_or(Screen::buttonScreen);
-    switch (screen) {
-    case Screen::buttonScreen: return apply(Action::ButtonShowButton{});
-    case Screen::buttonScreenPush:
-    case Screen::uploadScreen: return apply(Action::ButtonPushButton{""});
-    case Screen::uploadScreenDone:
-    case Screen::uploadScreenWelcome: return apply(Action::ButtonShowWelcome{""});
-    case Screen::uploadScreenPopup: return apply(Action::ButtonShowPopup{});
-    case Screen::uploadScreenLeaveToChat: return apply(Action::ButtonLeaveToChat{});
-    }
+    apply(buttonSheetAction(
+        buttonSheetScreen(persistence().bigRedButtonScreenState()).value_or(Screen::buttonScreen)));
 }
 
 // --- Commands ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "game/QLMRemoteAction.hpp"
+#include "game/QLMButtonSheetScreen.hpp"
 
 #include <cmath>
 #include <limits>
@@ -350,4 +351,18 @@ std::string_view messageErrorName(QLMRemoteAction::MessageError error) {
         case QLMRemoteAction::MessageError::tooLarge: return "tooLarge";
     }
     return "unknown";
+}
+
+QLMRemoteAction buttonSheetAction(QLMButtonSheetScreen screen) {
+    using Screen = QLMButtonSheetScreen;
+    switch (screen) {
+    case Screen::buttonScreen: return QLMRemoteAction::ButtonShowButton{};
+    case Screen::buttonScreenPush:
+    case Screen::uploadScreen: return QLMRemoteAction::ButtonPushButton{""};
+    case Screen::uploadScreenDone:
+    case Screen::uploadScreenWelcome: return QLMRemoteAction::ButtonShowWelcome{""};
+    case Screen::uploadScreenPopup: return QLMRemoteAction::ButtonShowPopup{};
+    case Screen::uploadScreenLeaveToChat: return QLMRemoteAction::ButtonLeaveToChat{};
+    }
+    return QLMRemoteAction::ButtonShowButton{};
 }

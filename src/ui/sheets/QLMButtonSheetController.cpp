@@ -326,15 +326,7 @@ void QLMButtonSheetController::catchUp() {
     const Screen stored = fromStoredValue(GeneralPersistence::shared().bigRedButtonScreenState());
     const bool requestUp = GeneralPersistenceArchive::shared().displayedPopup.has_value();
     if (stretch(stored) == stretch(currentScreen) && (stored != Screen::uploadScreenPopup || requestUp)) return;
-    switch (stored) {
-        case Screen::buttonScreen: return send(Action::ButtonShowButton{});
-        case Screen::buttonScreenPush:
-        case Screen::uploadScreen: return send(Action::ButtonPushButton{""});
-        case Screen::uploadScreenDone:
-        case Screen::uploadScreenWelcome: return send(Action::ButtonShowWelcome{""});
-        case Screen::uploadScreenPopup: return send(Action::ButtonShowPopup{});
-        case Screen::uploadScreenLeaveToChat: return send(Action::ButtonLeaveToChat{});
-    }
+    send(buttonSheetAction(stored));
 }
 
 void QLMButtonSheetController::reportUploadPhase(std::int64_t index) {
