@@ -96,7 +96,7 @@ std::string thirtyElementSource() {
 
 void BM_ReplayAfterReload(benchmark::State& state) {
     ChatOnVirtualTime chat;
-    auto controller = QLMGameFlowController::create();
+    auto controller = QLMGameFlowController::create(chat.services->game());
     controller->setStory(TWNStory::fromSource(thirtyElementSource(), "EN").start());
     controller->setChatStarted(true);
     chat.sheet->setDataSource(std::static_pointer_cast<UserActionDataSource>(controller));

@@ -8,7 +8,6 @@
 
 #include "../PlayingBenchmarkMain.hpp"
 #include "Scenes.hpp"
-#include "game/NotificationManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Clock.hpp"
 #include "platform/DispatchQueue.hpp"
@@ -33,7 +32,7 @@ struct PlayingGame {
         catalog.find("app/chat")->build(*window);
         screen = std::dynamic_pointer_cast<QLMMainViewController>(window->rootViewController());
         if (!screen) return;
-        delegate = AppDelegate::create(screen->gameFlowController());
+        delegate = AppDelegate::create(render_scenes::services(), screen->gameFlowController());
         application = std::make_unique<QLMApplication>(delegate);
         application->handle(QLMApplication::Event::shown);
         application->handle(QLMApplication::Event::focusGained);
@@ -56,11 +55,6 @@ struct PlayingGame {
         screen.reset();
         window.reset();
         render_scenes::kept().clear();
-        // The notification service holds its delegate, the screen that last
-        // asked for a notification, strongly, until another screen asks.
-        auto& notifications = NotificationManager::shared();
-        if (notifications.delegate.get() == dynamic_cast<NotificationManagerDelegate*>(released.lock().get()))
-            notifications.delegate.reset();
         // What the game left for later, on the loop or the serial queue, is
         // its own: it ends here, not in the next game's measurement. (Not
         // every background item: a music fade on the pool follows the loop's

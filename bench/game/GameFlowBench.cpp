@@ -71,7 +71,7 @@ struct Game {
     explicit Game(int answers) {
         GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         GeneralPersistence::shared().setUiState(QLMUIState::chat);
-        controller = QLMGameFlowController::create();
+        controller = QLMGameFlowController::create(services->game());
         controller->setStory(TWNStory::fromSource(source, "EN").start());
         for (int i = 0; i < answers; ++i) controller->followLink(0, {});
         platform::waitUntilBackgroundIdle();

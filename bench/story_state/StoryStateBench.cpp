@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/Console.hpp"
+#include "platform/SettingsStore.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "story/state/TWNStory.hpp"
 #include "utilities/BKFSerializable.hpp"
+#include "utilities/GeneralPersistence.hpp"
 
 namespace {
 
@@ -83,6 +85,13 @@ BENCHMARK(BM_ReadContentExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // A story `steps` links into the game: every passage entered has set its
 // own variable, so the variables and the history grow with the steps.
 TWNStory storyAfter(int steps) {
+    // Starting a story reads the settings service (its automatic
+    // variables): one over a store in memory, installed once for the run.
+    static const bool installed = [] {
+        GeneralPersistence::install(GeneralPersistence::create(*new platform::SettingsStore()));
+        return true;
+    }();
+    static_cast<void>(installed);
     platform::ConsoleCapture quiet;
     TWNStory story = TWNStory::fromSource(exportOf(15 * (steps + 2)), "EN").start();
     for (int i = 0; i < steps; ++i) story = story.followLink(0);

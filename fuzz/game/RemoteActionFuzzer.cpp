@@ -9,6 +9,7 @@
 #include "platform/Files.hpp"
 #include "platform/PropertyList.hpp"
 #include "platform/SettingsStore.hpp"
+#include "utilities/GeneralPersistence.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A received language is stored: keep the settings in a scratch folder.
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::filesystem::path folder = ::mkdtemp(pattern.data());
     platform::Files::setDataDirectoryOverride(folder);
     platform::SettingsStore::standard().reopen(folder / "settings.plist");
+    GeneralPersistence::install(GeneralPersistence::create(platform::SettingsStore::standard()));
     return 0;
 }
 

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "game/GeneralPersistenceArchive.hpp"
+#include "game/LocalizationManager.hpp"
+#include "game/NotificationManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Console.hpp"
@@ -31,13 +33,23 @@ namespace {
 struct Setup {
     std::filesystem::path directory;
     std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
+    /// The game's services, installed for the process as a root would.
+    QLMGameServices services;
     Setup() {
         directory = std::filesystem::temp_directory_path() / ("qlm-saved-game-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(directory);
         platform::Files::setDataDirectoryOverride(directory);
         platform::RunLoop::main().setClock(clock);
         platform::setBackgroundExecution(platform::BackgroundExecution::Manual);
-        platform::LocalNotificationCenter::setShared(std::make_shared<platform::RecordingLocalNotifications>());
+        const auto notifications = std::make_shared<platform::RecordingLocalNotifications>();
+        platform::LocalNotificationCenter::setShared(notifications);
+        services = {GeneralPersistence::create(platform::SettingsStore::standard()),
+                    std::make_shared<GeneralPersistenceArchive>(), std::make_shared<LocalizationManager>(),
+                    std::make_shared<NotificationManager>(notifications)};
+        GeneralPersistence::install(services.persistence);
+        GeneralPersistenceArchive::install(services.archive);
+        LocalizationManager::install(services.localization);
+        NotificationManager::install(services.notifications);
     }
     std::filesystem::path settingsFile() const { return directory / "settings.plist"; }
 };
@@ -67,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     std::filesystem::remove_all(platform::Files::documentsDirectory(), ec);
     platform::SettingsStore::standard().reopen(setup->settingsFile());
-    GeneralPersistence::shared().resetInMemoryState();
-    GeneralPersistenceArchive::shared().resetInMemoryState();
+    setup->services.persistence->resetInMemoryState();
+    setup->services.archive->resetInMemoryState();
 
-    auto controller = QLMGameFlowController::create();
+    auto controller = QLMGameFlowController::create(setup->services);
     controller->remotePlayer->setIosDelegate({});
     controller->remotePlayer->setWatchDelegate({});
     controller->continueStory([] {});

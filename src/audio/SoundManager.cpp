@@ -20,9 +20,7 @@ platform::ServiceSlot<SoundManager>& managerSlot() {
 }  // namespace
 
 SoundManager& SoundManager::shared() {
-    // The plain one asks the platform for its engine at each use, as the
-    // root's does.
-    return managerSlot().orPlain([] { return create(nullptr); });
+    return managerSlot().required("SoundManager");
 }
 
 void SoundManager::install(std::shared_ptr<SoundManager> manager) { managerSlot().install(std::move(manager)); }

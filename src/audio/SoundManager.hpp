@@ -30,8 +30,8 @@ public:
     /// Seconds between two volume steps of the wheel sound.
     static constexpr double wheelEffectTimerInterval = 0.1;
 
-    /// The manager the program's root installed; without one (a tool, the
-    /// audio layer's own tests), a plain one on the platform's engine.
+    /// The manager the program's root installed (or the tool or test that runs
+    /// without one); none installed throws platform::MissingService.
     static SoundManager& shared();
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<SoundManager> manager);

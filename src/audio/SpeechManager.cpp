@@ -15,7 +15,7 @@ platform::ServiceSlot<SpeechManager>& managerSlot() {
 }  // namespace
 
 SpeechManager& SpeechManager::shared() {
-    return managerSlot().orPlain([] { return create(nullptr); });
+    return managerSlot().required("SpeechManager");
 }
 
 void SpeechManager::install(std::shared_ptr<SpeechManager> manager) { managerSlot().install(std::move(manager)); }

@@ -38,8 +38,8 @@ public:
         bool operator==(const UtterMessage&) const = default;
     };
 
-    /// The manager the program's root installed; without one (a tool, the
-    /// audio layer's own tests), a plain one.
+    /// The manager the program's root installed (or the tool or test that runs
+    /// without one); none installed throws platform::MissingService.
     static SpeechManager& shared();
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<SpeechManager> manager);

@@ -27,11 +27,11 @@ void BaseGameFlowController::setStory(std::optional<TWNStory> story) {
     else story_.reset();
 }
 
-void BaseGameFlowController::archiveLeftStory(StoryPointer story) {
-    GeneralPersistenceArchive::shared().queueAppendStoryToArchive(std::move(story));
+void BaseGameFlowController::archiveLeftStory(StoryPointer story) const {
+    archive().queueAppendStoryToArchive(std::move(story));
 }
 
-void BaseGameFlowController::resetArchive() { GeneralPersistenceArchive::shared().queueResetArchive(); }
+void BaseGameFlowController::resetArchive() const { archive().queueResetArchive(); }
 
 // --- Trivial operations ---------------------------------------------------------
 
@@ -246,7 +246,7 @@ void BaseGameFlowController::finishRestart(Completion completion) {
     if (story_) {
         saveStory();
         assignStory(story_->start());
-        auto& persistence = GeneralPersistence::shared();
+        auto& persistence = this->persistence();
         persistence.setCurrentGameIdentifier(persistence.playedGames());
         saveStory();
         didPerformAction(false, "restartStoryWithCompletion");
@@ -275,7 +275,7 @@ void BaseGameFlowController::loadStoryFromDisk(Completion completion) {
 void BaseGameFlowController::finishLoadFromDisk(const Kept& kept, Completion completion) {
     if (story_) {
         assignStory(story_->start());
-        auto& persistence = GeneralPersistence::shared();
+        auto& persistence = this->persistence();
         persistence.setCurrentGameIdentifier(persistence.playedGames());
         didPerformAction(false, "loadStoryFromDisk");
     } else {

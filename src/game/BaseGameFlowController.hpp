@@ -27,6 +27,7 @@
 
 #include "game/UserActionDelegate.hpp"
 #include "platform/SettingsStore.hpp"
+#include "game/QLMGameServices.hpp"
 #include "story/engine/TWNValue.hpp"
 
 class TWNStory;
@@ -40,8 +41,15 @@ public:
     /// The most states the undo log keeps.
     static constexpr std::size_t maximumStoryLogCount = 10;
 
-    BaseGameFlowController() = default;
+    explicit BaseGameFlowController(QLMGameServices services) : services_(std::move(services)) {}
     ~BaseGameFlowController() override = default;
+
+    /// The services it was made with.
+    const QLMGameServices& services() const { return services_; }
+    GeneralPersistence& persistence() const { return *services_.persistence; }
+    GeneralPersistenceArchive& archive() const { return *services_.archive; }
+    LocalizationManager& localization() const { return *services_.localization; }
+    NotificationManager& notifications() const { return *services_.notifications; }
 
     std::optional<std::string> storyFileName;
     std::optional<std::string> storyFileURL;
@@ -93,11 +101,12 @@ protected:
     void assignStory(TWNStory story);
     /// Queues the archive append of a story that has just been left; the
     /// story is read on the serial queue, which may also release it.
-    static void archiveLeftStory(StoryPointer story);
+    void archiveLeftStory(StoryPointer story) const;
     /// Queues the archive reset behind every append asked for before it.
-    static void resetArchive();
+    void resetArchive() const;
 
 private:
+    QLMGameServices services_;
     using LoadStep = void (BaseGameFlowController::*)(bool, Completion);
     struct ChainStep {
         bool tryLoading;

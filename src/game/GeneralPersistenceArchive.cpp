@@ -178,7 +178,7 @@ platform::ServiceSlot<GeneralPersistenceArchive>& archiveSlot() {
 }  // namespace
 
 GeneralPersistenceArchive& GeneralPersistenceArchive::shared() {
-    return archiveSlot().orPlain([] { return std::make_shared<GeneralPersistenceArchive>(); });
+    return archiveSlot().required("GeneralPersistenceArchive");
 }
 
 void GeneralPersistenceArchive::install(std::shared_ptr<GeneralPersistenceArchive> archive) {

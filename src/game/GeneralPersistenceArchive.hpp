@@ -68,8 +68,8 @@ public:
     /// Language code to archived elements.
     using Archive = std::map<std::string, std::vector<TWNOutputElement>>;
 
-    /// The archive the program's root installed; without one (a tool, the
-    /// game layer's own tests), a plain one.
+    /// The archive the program's root installed (or the tool or test that runs
+    /// without one); none installed throws platform::MissingService.
     static GeneralPersistenceArchive& shared();
     /// Makes `archive` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<GeneralPersistenceArchive> archive);

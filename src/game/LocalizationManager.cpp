@@ -38,7 +38,7 @@ platform::ServiceSlot<LocalizationManager>& managerSlot() {
 }  // namespace
 
 LocalizationManager& LocalizationManager::shared() {
-    return managerSlot().orPlain([] { return std::make_shared<LocalizationManager>(); });
+    return managerSlot().required("LocalizationManager");
 }
 
 void LocalizationManager::install(std::shared_ptr<LocalizationManager> manager) {

@@ -44,8 +44,8 @@ public:
     using LocaleIdentifier = ::LocaleIdentifier;
     using Table = std::map<std::string, std::string>;
 
-    /// The manager the program's root installed; without one (a tool, the
-    /// game layer's own tests), a plain one that is registered nowhere.
+    /// The manager the program's root installed (or the tool or test that runs
+    /// without one); none installed throws platform::MissingService.
     static LocalizationManager& shared();
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<LocalizationManager> manager);

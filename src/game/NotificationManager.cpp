@@ -29,7 +29,7 @@ platform::ServiceSlot<NotificationManager>& managerSlot() {
 }  // namespace
 
 NotificationManager& NotificationManager::shared() {
-    return managerSlot().orPlain([] { return std::make_shared<NotificationManager>(); });
+    return managerSlot().required("NotificationManager");
 }
 
 void NotificationManager::install(std::shared_ptr<NotificationManager> manager) {
@@ -63,12 +63,14 @@ void NotificationManager::didRegisterUserNotificationSettings(const platform::No
 }
 
 void NotificationManager::setBadgeNumber(std::int64_t number) {
-    platform::LocalNotificationCenter::shared()->setBadgeNumber(number);
+    centre_->setBadgeNumber(number);
 }
 
 bool NotificationManager::scheduleNotification(std::optional<platform::Date> fireDate, const std::string& message,
                                                const std::string& shortMessage, const std::string& passageName,
-                                               const std::string& linkName, bool isCancelTime) {
+                                               const std::string& linkName, bool isCancelTime,
+                                               std::weak_ptr<NotificationManagerDelegate> timerTarget) {
+    if (!timerTarget.expired()) timerTarget_ = std::move(timerTarget);
     if (!isCancelTime) cancelNewMessagesNotifications();
     if (!fireDate) return false;
     const double seconds = fireDate->secondsSince1970 - now().secondsSince1970;
@@ -94,7 +96,7 @@ void NotificationManager::startNotificationTimer(const std::string& passageName,
 void NotificationManager::didFireLocalNotificationTimer() {
     stopTimer();
     // The timer's user info is a dictionary, never a text.
-    if (delegate) delegate->notificationTimerDidFire("");
+    if (const auto target = timerTarget_.lock()) target->notificationTimerDidFire("");
 }
 
 void NotificationManager::postLocalNotification(platform::Date fireDate, const std::string& body,
@@ -115,19 +117,19 @@ void NotificationManager::postLocalNotification(platform::Date fireDate, const s
     notification.userInfo = userInfo(passageName, linkName, isCancelTime);
     notification.category = categoryName(isCancelTime);
     notification.badgeNumber = 1;
-    platform::LocalNotificationCenter::shared()->schedule(notification);
+    centre_->schedule(notification);
 }
 
 void NotificationManager::cancelAllNotifications() {
     stopTimer();
     GeneralPersistence::shared().setCancelTripNotificationsScheduled({});
-    platform::LocalNotificationCenter::shared()->cancelAll();
+    centre_->cancelAll();
 }
 
 void NotificationManager::cancelNewMessagesNotifications() {
     stopTimer();
     const std::string newMessages = rawString(Category::NewMessages);
-    platform::LocalNotificationCenter::shared()->cancelWhere(
+    centre_->cancelWhere(
         [&](const platform::LocalNotification& notification) { return notification.category == newMessages; });
 }
 
@@ -145,5 +147,5 @@ void NotificationManager::registerUserNotificationSettings() {
         {rawString(Category::NewMessages), {show, dismiss}},
         {rawString(Category::CancelTimeExpires), {}},
     };
-    platform::LocalNotificationCenter::shared()->registerSettings(settings);
+    centre_->registerSettings(settings);
 }

@@ -7,8 +7,10 @@
 // "CancelTimeExpires" notifications (no timer). The manager also registers
 // the notification settings and sets the badge.
 //
-// Everything goes through platform::LocalNotificationCenter::shared(). Calls
-// come on the main thread; the timer runs on the main run loop's clock.
+// Everything goes through the local notification centre the manager is made
+// with. Calls come on the main thread; the timer runs on the main run loop's
+// clock and, when it fires, tells the target the last new-messages schedule
+// named.
 
 #include <array>
 #include <cstdint>
@@ -52,21 +54,20 @@ public:
     /// once the notification settings are registered.
     static constexpr const char* didRegisterSettingsNotificationName = "DidRegisterUserNotificationSettings";
 
-    /// The manager the program's root installed; without one (a tool, the
-    /// game layer's own tests), a plain one.
+    /// The manager the program's root installed (or the tool or test that runs
+    /// without one); none installed throws platform::MissingService.
     static NotificationManager& shared();
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<NotificationManager> manager);
 
-    /// A separate manager (tests); create it with std::make_shared.
-    NotificationManager() = default;
+    /// Create it with std::make_shared, on the centre it schedules with.
+    explicit NotificationManager(std::shared_ptr<platform::LocalNotificationCenter> centre)
+        : centre_(std::move(centre)) {}
 
     // Fields.
     std::shared_ptr<platform::Timer> notificationTimer;
     /// The user info the pending timer carries.
     platform::PlistDictionary notificationTimerUserInfo;
-    /// Held strongly.
-    std::shared_ptr<NotificationManagerDelegate> delegate;
     /// The last new-messages schedule whose date lay in the future; what a
     /// new registration of the settings repeats. Cancel-time schedules
     /// never take its place.
@@ -82,10 +83,13 @@ public:
     /// Unless `isCancelTime`, first cancels the pending new-messages
     /// notifications. With a fire date in the future: posts the
     /// notification, starts the in-app timer (new messages only) and gives
-    /// true. Otherwise stops the timer and gives false.
+    /// true. Otherwise stops the timer and gives false. A `timerTarget`
+    /// given is told when the in-app timer fires, from now on (held weakly);
+    /// none keeps the one an earlier schedule named.
     bool scheduleNotification(std::optional<platform::Date> fireDate, const std::string& message,
                               const std::string& shortMessage, const std::string& passageName,
-                              const std::string& linkName, bool isCancelTime);
+                              const std::string& linkName, bool isCancelTime,
+                              std::weak_ptr<NotificationManagerDelegate> timerTarget = {});
     void startNotificationTimer(const std::string& passageName, const std::string& linkName, bool isCancelTime,
                                 double interval);
     void didFireLocalNotificationTimer();
@@ -108,6 +112,9 @@ public:
 
 private:
     void stopTimer();
+
+    std::shared_ptr<platform::LocalNotificationCenter> centre_;
+    std::weak_ptr<NotificationManagerDelegate> timerTarget_;
 };
 
 template <>

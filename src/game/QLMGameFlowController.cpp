@@ -26,14 +26,12 @@ double effectiveWait(double minutes) { return minutes == 0 ? 0 : std::max(minute
 
 platform::Date plus(platform::Date date, double seconds) { return platform::Date{date.secondsSince1970 + seconds}; }
 
-std::string localized(const std::string& key) { return LocalizationManager::shared().localizedString(key); }
-
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
-std::shared_ptr<QLMGameFlowController> QLMGameFlowController::create() {
-    std::shared_ptr<QLMGameFlowController> controller(new QLMGameFlowController());
+std::shared_ptr<QLMGameFlowController> QLMGameFlowController::create(QLMGameServices services) {
+    std::shared_ptr<QLMGameFlowController> controller(new QLMGameFlowController(std::move(services)));
     controller->remotePlayer->setGameFlowControllerDelegate(
         std::static_pointer_cast<QLMRemotePlayerDelegate>(controller));
     return controller;
@@ -154,7 +152,7 @@ std::optional<platform::Date> QLMGameFlowController::fireDate() const {
 
 double QLMGameFlowController::minutesSinceFireDate() const {
     const auto due = fireDate();
-    if (GeneralPersistence::shared().speedMode() || !due) return 0;
+    if (persistence().speedMode() || !due) return 0;
     return std::max(0.0, (due->secondsSince1970 - TWNStory::now().secondsSince1970) / 60);
 }
 
@@ -176,14 +174,14 @@ bool QLMGameFlowController::awaitsPlayerAction() const {
 }
 
 std::string QLMGameFlowController::newMessagesText() const {
-    if (!story()) return localized("NewMessages");
+    if (!story()) return localization().localizedString("NewMessages");
     const auto& current = *story();
-    if (!current.autoSwitchLink() && current.links().empty()) return localized("NewMessages");
+    if (!current.autoSwitchLink() && current.links().empty()) return localization().localizedString("NewMessages");
     TWNStory next = current.followAutoSwitchLink();
     if (next.currentPassageKey == current.currentPassageKey) next = current.followLink(0);
     for (const auto& element : next.outputElements())
         if (const auto* text = std::get_if<OutputElement::Text>(&element.value())) return text->text;
-    return localized("NewMessages");
+    return localization().localizedString("NewMessages");
 }
 
 PassageData QLMGameFlowController::passageData() const {
@@ -193,7 +191,7 @@ PassageData QLMGameFlowController::passageData() const {
     if (story() && story()->stringValue(referenceDateActivated) == "true") reference = story()->referenceDate();
     return PassageData::withAnswerLink(currentPassageKey(), linksFollowedCount(), lastFollowedLink(), messages(),
                                        autoSwitch ? std::vector<TWNLink>{*autoSwitch} : links(), waitMinutes(),
-                                       GeneralPersistence::shared().chatDisplayedElementCount(), activated ? -1 : 0,
+                                       persistence().chatDisplayedElementCount(), activated ? -1 : 0,
                                        reference);
 }
 
@@ -205,43 +203,46 @@ void QLMGameFlowController::didPerformAction(bool flag, const std::string& name)
 }
 
 void QLMGameFlowController::updateApplicationBadge() {
-    NotificationManager::shared().setBadgeNumber(awaitsPlayerAction() ? 1 : 0);
+    notifications().setBadgeNumber(awaitsPlayerAction() ? 1 : 0);
 }
 
-bool QLMGameFlowController::scheduleNewMessagesNotification() {
+bool QLMGameFlowController::scheduleNewMessagesNotification() { return scheduleNewMessagesNotification({}); }
+
+bool QLMGameFlowController::scheduleNewMessagesNotification(std::weak_ptr<NotificationManagerDelegate> timerTarget) {
     const auto due = fireDate();
     if (!due) return false;
     std::string linkName;
     if (auto link = autoSwitchLink()) linkName = link->linkedPassageKey;
     else if (auto all = links(); !all.empty()) linkName = all.front().linkedPassageKey;
-    return NotificationManager::shared().scheduleNotification(due, newMessagesText(), localized("NewMessages") + ":",
-                                                              currentPassageKey(), linkName, false);
+    return notifications().scheduleNotification(due, newMessagesText(), localization().localizedString("NewMessages") + ":",
+                                                              currentPassageKey(), linkName, false,
+                                                              std::move(timerTarget));
 }
 
 // --- Interface-state checks -------------------------------------------------------
 
 void QLMGameFlowController::applyUIState(QLMUIState state, QLMButtonSheetScreen buttonScreen, Sender sender) {
     if (sender != Sender::IOS) return;
-    auto& persistence = GeneralPersistence::shared();
+    auto& persistence = this->persistence();
     if (persistence.uiState() != state) persistence.setUiState(state);
     const auto raw = static_cast<std::int64_t>(buttonScreen);
     if (persistence.bigRedButtonScreenState() != raw) persistence.setBigRedButtonScreenState(raw);
 }
 
 void QLMGameFlowController::checkUIState(const std::vector<QLMUIState>& states) const {
-    const auto current = GeneralPersistence::shared().uiState();
+    const auto current = persistence().uiState();
     if (std::find(states.begin(), states.end(), current) == states.end()) throw ErrorCode::wrongState;
 }
 
 void QLMGameFlowController::checkButtonScreen(const std::vector<QLMButtonSheetScreen>& screens) const {
-    const auto screen = buttonSheetScreen(GeneralPersistence::shared().bigRedButtonScreenState());
+    const auto screen = buttonSheetScreen(persistence().bigRedButtonScreenState());
     if (!screen || std::find(screens.begin(), screens.end(), *screen) == screens.end()) throw ErrorCode::wrongState;
 }
 
 // --- Code submission --------------------------------------------------------------
 
 std::string QLMGameFlowController::submitCode(const std::string& code) {
-    auto& persistence = GeneralPersistence::shared();
+    auto& persistence = this->persistence();
     const auto setFlag = [this](const std::string& name) { changeVariable(name, TWNValue::boolValue(true)); };
     // A code only matches a variable that holds one: an unset variable reads
     // as the empty text, and an empty entry is an incomplete code.
@@ -303,8 +304,8 @@ std::string QLMGameFlowController::submitCode(const std::string& code) {
 std::vector<TWNArchiveContent> QLMGameFlowController::archiveContent() const {
     std::vector<TWNArchiveContent> rows{TWNArchiveContent::start()};
     if (!story()) return rows;
-    const std::string language = LocalizationManager::shared().languageCode();
-    const auto archived = GeneralPersistenceArchive::shared().elementsForLanguage(language);
+    const std::string language = localization().languageCode();
+    const auto archived = archive().elementsForLanguage(language);
     if (archived.empty()) return rows;
 
     auto addRow = [&rows](const OutputElement& element) {
@@ -330,12 +331,12 @@ std::vector<TWNArchiveContent> QLMGameFlowController::archiveContent() const {
                 addRow(element);
     if (!std::holds_alternative<TWNArchiveContent::End>(rows.back().value())) rows.push_back(TWNArchiveContent::end());
     if (isEndGame() && activated) {
-        rows.push_back(TWNArchiveContent::linkText(localized("ConnectionLost")));
+        rows.push_back(TWNArchiveContent::linkText(localization().localizedString("ConnectionLost")));
         rows.push_back(TWNArchiveContent::end());
     }
     if (endGameFinished()) {
         rows.push_back(TWNArchiveContent::linkText(
-            localized(startsWith(currentPassageKey(), "EndBooked") ? "TripBooked" : "TripCanceled")));
+            localization().localizedString(startsWith(currentPassageKey(), "EndBooked") ? "TripBooked" : "TripCanceled")));
         rows.push_back(TWNArchiveContent::end());
     }
     return rows;

@@ -35,6 +35,8 @@
 #include "game/UserActionDataSource.hpp"
 #include "utilities/QLMUIState.hpp"
 
+class NotificationManagerDelegate;
+
 class QLMGameFlowController : public BaseGameFlowController,
                               public UserActionDataSource,
                               public QLMRemotePlayerDelegate {
@@ -57,7 +59,7 @@ public:
 
     /// A new controller with its remote player; registers the player as the
     /// one that receives the watch's actions.
-    static std::shared_ptr<QLMGameFlowController> create();
+    static std::shared_ptr<QLMGameFlowController> create(QLMGameServices services);
 
     std::string caller;
     const std::shared_ptr<QLMRemotePlayer> remotePlayer = std::make_shared<QLMRemotePlayer>();
@@ -105,6 +107,9 @@ public:
     void didPerformAction(bool flag, const std::string& name) override;
     void updateApplicationBadge() override;
     bool scheduleNewMessagesNotification() override;
+    /// Schedules the new-messages notification; `timerTarget` is told when
+    /// its in-app timer fires (none: the one an earlier schedule named).
+    bool scheduleNewMessagesNotification(std::weak_ptr<NotificationManagerDelegate> timerTarget);
     std::string submitCode(const std::string& code) override;
 
     // --- Interface-state checks -------------------------------------------------
@@ -130,7 +135,7 @@ public:
     std::vector<std::string> processingReservationLines() const;
 
 protected:
-    QLMGameFlowController() = default;
+    explicit QLMGameFlowController(QLMGameServices services) : BaseGameFlowController(std::move(services)) {}
 
 private:
     void apply(const QLMRemoteAction& action);

@@ -22,8 +22,6 @@ using Screen = QLMButtonSheetScreen;
 using ErrorCode = QLMRemoteAction::ErrorCode;
 using Phase = QLMRemoteAction::Phase;
 
-GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
-
 /// The parts of a text between the separators, empty parts kept.
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
@@ -289,13 +287,13 @@ void QLMGameFlowController::handleCancelTripNotificationSchedule(platform::Date 
     if (phase != Phase::AfterInterface) return;
     scheduled.push_back(BKFSerializable::serialize(*popup));
     persistence().setCancelTripNotificationsScheduled(scheduled);
-    if (!NotificationManager::shared().scheduleNotification(date, popup->body, popup->headline, passageKey, "", true))
+    if (!notifications().scheduleNotification(date, popup->body, popup->headline, passageKey, "", true))
         apply(Action::PopupShow{passageKey, std::nullopt});
 }
 
 void QLMGameFlowController::handleRequestCurrentState(Phase phase) {
     if (phase != Phase::AfterInterface || !story()) return;
-    const auto& displayed = GeneralPersistenceArchive::shared().displayedPopup;
+    const auto& displayed = archive().displayedPopup;
     if (displayed && displayed->showsOnWatch) return apply(Action::PopupShow{displayed->key, displayed});
     if (endGameFinished()) return showWatchEndPopup();
     if (chatStarted()) return apply(Action::PassageShow{passageData()});
@@ -319,7 +317,7 @@ void QLMGameFlowController::handleProcessCommand(const TWNPassage::OutputElement
         if (phase == Phase::BeforeInterface) throw ErrorCode::notImplemented;
         return;
     case TWNCommand::AskForNotificationsIfNecessaryWithPassageKey:
-        if (phase == Phase::BeforeInterface) return NotificationManager::shared().registerUserNotificationSettings();
+        if (phase == Phase::BeforeInterface) return notifications().registerUserNotificationSettings();
         if (persistence().askedForNotifications())
             return apply(Action::PopupDismiss{"PopupAskForNotifications", 0});
         return apply(Action::PopupShow{"PopupAskForNotifications", popupData("PopupAskForNotifications")});
@@ -358,14 +356,14 @@ void QLMGameFlowController::handlePopupShow(const std::string& passageKey, Phase
     if (phase != Phase::BeforeInterface) return;
     const PopupData popup = popupData(passageKey);
     const bool shows = BKFConvenience::runsOnWatch() ? popup.showsOnWatch : popup.showsOnIOS;
-    if (shows) GeneralPersistenceArchive::shared().displayedPopup = popup;
+    if (shows) archive().displayedPopup = popup;
 }
 
 void QLMGameFlowController::handlePopupDismiss(const std::string& passageKey, std::int64_t buttonIndex, Phase phase) {
     if (buttonIndex == 0) handlePopupFirstButton(passageKey, phase);
     else if (buttonIndex == 1) handlePopupSecondButton(passageKey, phase);
     else throw ErrorCode::wrongState;
-    if (phase == Phase::BeforeInterface) GeneralPersistenceArchive::shared().displayedPopup.reset();
+    if (phase == Phase::BeforeInterface) archive().displayedPopup.reset();
 }
 
 void QLMGameFlowController::handlePopupFirstButton(const std::string& passageKey, Phase phase) {
@@ -403,7 +401,7 @@ void QLMGameFlowController::handlePopupSecondButton(const std::string& passageKe
         if (!before) apply(Action::PopupShow{"PopupResetCancelTrip2", std::nullopt});
     } else if (popup == "PopupResetCancelTrip2") {
         if (before) {
-            NotificationManager::shared().cancelAllNotifications();
+            notifications().cancelAllNotifications();
             persistence().setCancelTripNotificationsScheduled({});
         } else {
             apply(Action::PopupShow{"PopupSubmittedCorrectCode", std::nullopt});
@@ -424,7 +422,7 @@ void QLMGameFlowController::setGameEnded(bool ended, bool cancelNotifications) {
     persistence().setEndscreenState(0);
     persistence().setUiState(QLMUIState::chat);
     if (cancelNotifications) {
-        NotificationManager::shared().cancelAllNotifications();
+        notifications().cancelAllNotifications();
         persistence().setCancelTripNotificationsScheduled({});
     }
 }

@@ -4,15 +4,33 @@
 // once, in its own order, and takes it out again when it goes; reading the
 // slot never creates, registers or wires anything. Any thread.
 //
-// Where no root runs (a tool, a layer's own tests), `orPlain` hands out a
-// plain instance made on first use and kept for the process: it is wired to
-// nothing, exactly as the accessor's type constructs it.
+// Reading a slot that holds nothing is an error that names the service
+// (`MissingService`): a root that forgot one fails at its first use instead
+// of running on an instance wired to nothing. Where no root runs (a tool, a
+// layer's own tests), the caller installs what it uses.
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace platform {
+
+/// A service was read before anything installed it.
+class MissingService : public std::logic_error {
+public:
+    explicit MissingService(const std::string& service)
+        : std::logic_error("no " + service + " installed: the composition root (or the tool or test that runs "
+                           "without one) installs it before it is used"),
+          service_(service) {}
+
+    /// The name of the service that was missing.
+    const std::string& service() const { return service_; }
+
+private:
+    std::string service_;
+};
 
 template <class T>
 class ServiceSlot {
@@ -31,20 +49,17 @@ public:
         return service;
     }
 
-    /// The installed instance, else the plain one `make` creates on first
-    /// use. The plain one is never released: references to it stay valid.
-    template <class Make>
-    T& orPlain(Make&& make) {
+    /// The installed instance; throws MissingService naming `service` when
+    /// none is.
+    T& required(const char* service) const {
         std::lock_guard lock(mutex_);
-        if (installed_) return *installed_;
-        if (!plain_) plain_ = std::forward<Make>(make)();
-        return *plain_;
+        if (!installed_) throw MissingService(service);
+        return *installed_;
     }
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<T> installed_;
-    std::shared_ptr<T> plain_;
 };
 
 }  // namespace platform

@@ -16,7 +16,7 @@ platform::ServiceSlot<GeneralPersistence>& slot() {
 }  // namespace
 
 GeneralPersistence& GeneralPersistence::shared() {
-    return slot().orPlain([] { return create(platform::SettingsStore::standard()); });
+    return slot().required("GeneralPersistence");
 }
 
 void GeneralPersistence::install(std::shared_ptr<GeneralPersistence> persistence) {

@@ -72,8 +72,8 @@ public:
     /// The most cancel-trip popups for which notifications are kept.
     static constexpr std::size_t maxCancelTripNotifications = 3;
 
-    /// The store the program's root installed; without one (a tool, the
-    /// lower layers' own tests), a plain one over SettingsStore::standard().
+    /// The store the program's root installed (or the tool or test that runs
+    /// without one); none installed throws platform::MissingService.
     static GeneralPersistence& shared();
     /// Makes `persistence` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<GeneralPersistence> persistence);

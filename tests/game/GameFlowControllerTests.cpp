@@ -67,7 +67,7 @@ TEST_F(GameFlowControllerTest, FollowsTheAutomaticSwitchWhateverTheIndexAndNothi
     controller->followLink(5, {});
     EXPECT_EQ(controller->currentPassageKey(), passageKey("Next", 1));  // the key the switch names
 
-    auto empty = QLMGameFlowController::create();
+    auto empty = QLMGameFlowController::create(programServices->game());
     bool completed = false;
     empty->followLink(0, [&] { completed = true; });
     empty->undo();
@@ -278,7 +278,7 @@ TEST_F(GameFlowControllerTest, CodeSubmission) {
     EXPECT_EQ(controller->submitCode(backwards), "PopupResetCancelTrip1§§§0");
 
     // An unset cheat variable never matches an empty entry, with or without a story.
-    auto empty = QLMGameFlowController::create();
+    auto empty = QLMGameFlowController::create(programServices->game());
     EXPECT_EQ(empty->submitCode(""), "PopupSubmittedIncompleteCode§§§0");
     EXPECT_EQ(empty->submitCode(tripCode), "PopupSubmittedWrongCode§§§0");
 }

@@ -84,7 +84,7 @@ TEST_F(GameFlowPlayTest, PlaysTheFixtureStoryFromTheStartScreenToItsEnd) {
     const auto stoppedAt = *controller->story();
     settings.relaunch();
     relaunchServices();
-    auto next = QLMGameFlowController::create();
+    auto next = QLMGameFlowController::create(programServices->game());
     next->remotePlayer->setIosDelegate(screens);
     next->remotePlayer->setWatchDelegate({});
     bool continued = false;

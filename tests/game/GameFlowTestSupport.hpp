@@ -73,6 +73,6 @@ protected:
     std::shared_ptr<platform::RecordingLocalNotifications> notifications =
         std::make_shared<platform::RecordingLocalNotifications>();
     std::unique_ptr<QLMServices> programServices = headlessServices(notifications);
-    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
+    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create(programServices->game());
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
 };

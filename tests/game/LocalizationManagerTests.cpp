@@ -12,6 +12,7 @@
 #include "story/engine/TWNVarSetter.hpp"
 #include "story/state/TWNStory.hpp"
 #include "support/HeadlessServices.hpp"
+#include "support/InstalledPersistence.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
@@ -50,6 +51,7 @@ public:
 class LocalizationManagerTest : public ::testing::Test {
 protected:
     IsolatedSettings settings;
+    InstalledPersistence persistence;
     LocalizationManager manager;
     ScopedEnvironment english{{{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LANG", "en_GB.UTF-8"}}};
 };
@@ -140,6 +142,7 @@ TEST(LocalizationManagerSystemLanguage, FirstMatchWins) {
 
 TEST(LocalizationManagerSystemLanguage, ComesFromTheEnvironment) {
     IsolatedSettings settings;
+    InstalledPersistence persistence;
     LocalizationManager manager;
     {
         ScopedEnvironment env{{{"LANGUAGE", "fr_FR:de_AT:en"}, {"LC_ALL", "C"}, {"LANG", "en_US.UTF-8@x"}}};

@@ -7,6 +7,7 @@
 #include "game/NotificationAction.hpp"
 #include "game/NotificationManager.hpp"
 #include "support/FakeLocalizationProvider.hpp"
+#include "support/InstalledPersistence.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -26,16 +27,12 @@ public:
 class NotificationManagerTest : public ::testing::Test {
 protected:
     NotificationManagerTest() {
-        platform::LocalNotificationCenter::setShared(center);
-        manager->delegate = delegate;
         localization->tables["EN"] = {{"Show", "Show it"}, {"View", "View"}, {"Later", "Later"}};
     }
-    ~NotificationManagerTest() override { platform::LocalNotificationCenter::setShared(nullptr); }
-
     Date in(double seconds) { return Date{time.clock().now().secondsSince1970 + seconds}; }
     bool scheduleNewMessages(double seconds, const std::string& passage = "Hotel\u00a7\u00a7\u00a71") {
         return manager->scheduleNotification(in(seconds), "She wrote again", "New messages:", passage,
-                                             "Next\u00a7\u00a7\u00a71", false);
+                                             "Next\u00a7\u00a7\u00a71", false, delegate);
     }
     bool scheduleCancelTime(double seconds) {
         return manager->scheduleNotification(in(seconds), "Time runs out", "Cancel now",
@@ -49,10 +46,11 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
+    InstalledPersistence persistence;
     ScopedFakeLocalization localization;
     std::shared_ptr<platform::RecordingLocalNotifications> center =
         std::make_shared<platform::RecordingLocalNotifications>();
-    std::shared_ptr<NotificationManager> manager = std::make_shared<NotificationManager>();
+    std::shared_ptr<NotificationManager> manager = std::make_shared<NotificationManager>(center);
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
 };
 
@@ -84,6 +82,31 @@ TEST_F(NotificationManagerTest, NewMessagesReplaceTheEarlierOnesAndStartTheInApp
     EXPECT_EQ(manager->notificationTimer, nullptr);
     time.loop().advance(600);
     EXPECT_EQ(delegate->calls.size(), 1u);
+}
+
+TEST_F(NotificationManagerTest, TheTimerTellsTheTargetTheLastScheduleNamedWithoutKeepingItAlive) {
+    auto later = std::make_shared<CountingDelegate>();
+    auto newMessages = [&](double seconds, std::weak_ptr<NotificationManagerDelegate> target) {
+        return manager->scheduleNotification(in(seconds), "m", "s", "p", "l", false, std::move(target));
+    };
+    ASSERT_TRUE(scheduleNewMessages(60));
+    ASSERT_TRUE(newMessages(30, {}));  // names none: the earlier target stays
+    time.loop().advance(30);
+    EXPECT_EQ(delegate->calls.size(), 1u);
+
+    ASSERT_TRUE(newMessages(30, later));
+    time.loop().advance(30);
+    EXPECT_EQ(delegate->calls.size(), 1u);
+    EXPECT_EQ(later->calls.size(), 1u);
+
+    // A target that is gone is told nothing, and the manager did not keep it.
+    ASSERT_TRUE(newMessages(30, {}));
+    const std::weak_ptr<CountingDelegate> gone = later;
+    later.reset();
+    EXPECT_TRUE(gone.expired());
+    time.loop().advance(30);
+    EXPECT_EQ(delegate->calls.size(), 1u);
+    EXPECT_EQ(manager->notificationTimer, nullptr);
 }
 
 TEST_F(NotificationManagerTest, CancelTimeNotificationsCancelNothingAndStartNoTimer) {

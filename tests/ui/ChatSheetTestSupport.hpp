@@ -142,7 +142,7 @@ protected:
     std::shared_ptr<platform::RecordingLocalNotifications> notifications =
         std::make_shared<platform::RecordingLocalNotifications>();
     std::unique_ptr<QLMServices> programServices = headlessServices(notifications);
-    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
+    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create(programServices->game());
     std::shared_ptr<ChatHost> host = std::make_shared<ChatHost>();
     std::unique_ptr<platform::Window> window;
     std::shared_ptr<QLMChatSheetController> sheet;

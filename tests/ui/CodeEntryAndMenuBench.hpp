@@ -59,7 +59,7 @@ protected:
         std::ifstream file(std::string(QLM_TEST_DATA_DIR) + "/game/fixtures/gameflow-story.html");
         std::stringstream text;
         text << file.rdbuf();
-        auto flow = QLMGameFlowController::create();
+        auto flow = QLMGameFlowController::create(programServices->game());
         flow->remotePlayer->setIosDelegate(screens);
         flow->remotePlayer->setWatchDelegate({});
         flow->setStory(TWNStory::fromSource(text.str(), "EN").start().switchToPassage(passageKey));

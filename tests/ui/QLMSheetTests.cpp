@@ -192,7 +192,7 @@ TEST_F(QLMSheetTest, BaseTakesPartInNoActionAndNeedsTheGameFlowForItsPlayer) {
     EXPECT_EQ(sheet->gameFlowController(), nullptr);
     EXPECT_EQ(sheet->handleRemoteAction(QLMRemoteAction(), QLMRemoteAction::Sender::IOS),
               QLMSheet::Handling::NotHandled);
-    auto flow = QLMGameFlowController::create();
+    auto flow = QLMGameFlowController::create(programServices->game());
     sheet->setDataSource(flow);
     EXPECT_EQ(sheet->gameFlowController(), flow);
     EXPECT_EQ(sheet->remotePlayer(), flow->remotePlayer);

@@ -132,7 +132,7 @@ protected:
     SoundFolder sounds{SoundFolder::Contents::EffectsAndMoods};
     std::shared_ptr<platform::media::RecordingAudioEngine> audio =
         std::make_shared<platform::media::RecordingAudioEngine>();
-    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
+    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create(programServices->game());
     std::shared_ptr<SheetScreens> screens = std::make_shared<SheetScreens>();
 
 private:

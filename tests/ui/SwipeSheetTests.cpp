@@ -7,6 +7,7 @@
 
 #include "platform/ui/Window.hpp"
 #include "support/FakeLocalizationProvider.hpp"
+#include "support/InstalledPersistence.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "ui/SheetTestSupport.hpp"
@@ -63,6 +64,7 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
+    InstalledPersistence persistence;
     std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
     std::shared_ptr<QLMSwipeSheetController> sheet = std::make_shared<QLMSwipeSheetController>();
     std::shared_ptr<platform::ViewController> host = std::make_shared<platform::ViewController>();

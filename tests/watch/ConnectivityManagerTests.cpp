@@ -17,6 +17,7 @@
 #include "platform/watch/FakeWatchSession.hpp"
 #include "platform/watch/SocketWatchSession.hpp"
 #include "platform/watch/WatchPeerConnection.hpp"
+#include "support/InstalledPersistence.hpp"
 #include "support/TemporaryDirectory.hpp"
 #include "support/VirtualTime.hpp"
 #include "watch/ConnectivityManager.hpp"
@@ -60,6 +61,8 @@ PlistDictionary fromWatch(const Action& action, std::map<std::string, PlistValue
 
 struct Link {
     VirtualTime time;
+    // The messages carry the language the settings hold.
+    InstalledPersistence persistence;
     std::vector<std::string> log;
     std::shared_ptr<FakeWatchSession> session = std::make_shared<FakeWatchSession>();
     bool supported = true;
@@ -125,6 +128,7 @@ TEST(ConnectivityManager, AnAcceptedWatchMessageIsAnsweredThenShownAndSentBackFr
 }
 
 TEST(ConnectivityManager, RefusedMessagesAreAnsweredWithWhyAndGoNoFurther) {
+    InstalledPersistence persistence;  // the messages carry the language the settings hold
     struct Case {
         const char* name;
         PlistDictionary message;
@@ -311,6 +315,7 @@ TEST(ConnectivityManager, WhenTheWatchSocketCannotBeMadeTheConsoleSaysWhy) {
 
 TEST(ConnectivityManager, AFloodAndAnIdlePeerOnARealSocketLeaveTheMainLoopResponsiveAndARealPeerServed) {
     VirtualTime time;
+    InstalledPersistence persistence;
     TemporaryDirectory directory;
     platform::SocketWatchSession::Options options{directory.path() / "watch.sock", ::getuid()};
     options.idleTimeout = std::chrono::milliseconds(0);

@@ -18,6 +18,7 @@
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/QLMMainViewController.hpp"
 #include "ui/app/QLMProgramSheets.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/controls/Look.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
@@ -51,7 +52,7 @@ void buildApp(platform::Window& window, const AppScene& scene) {
     persistence.setShowMessagesFast(true);
     persistence.setUiState(scene.passageKey.empty() ? QLMUIState::button : QLMUIState::chat);
 
-    auto controller = QLMGameFlowController::create();
+    auto controller = QLMGameFlowController::create(services().game());
     auto story = TWNPrebuiltStory::story().start();
     if (!scene.passageKey.empty()) {
         story = story.switchToPassage(scene.passageKey);

@@ -20,6 +20,7 @@
 #include "platform/SettingsStore.hpp"
 #include "platform/ui/Window.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 #include "ui/controls/Look.hpp"
 #include "utilities/GeneralPersistence.hpp"
@@ -76,7 +77,7 @@ void buildChat(platform::Window& window, const ChatScene& scene) {
     persistence.setShowMessagesFast(!scene.paced);
     persistence.setChatDisplayedElementCount(0);
 
-    auto controller = QLMGameFlowController::create();
+    auto controller = QLMGameFlowController::create(services().game());
     sceneController() = controller;
     const TWNStory base =
         scene.source.empty() ? TWNPrebuiltStory::story() : TWNStory::fromSource(scene.source, "DE");

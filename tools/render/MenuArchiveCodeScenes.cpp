@@ -11,6 +11,7 @@
 #include "game/GeneralPersistenceArchive.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "story/state/TWNStory.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/sheets/QLMArchiveSheetController.hpp"
 #include "ui/sheets/QLMCancelTripSheetController.hpp"
@@ -34,7 +35,7 @@ void putOnBackground(Window& window, const std::shared_ptr<ViewController>& shee
 }
 
 std::shared_ptr<QLMGameFlowController> gameFlow(const std::string& storySource) {
-    auto flow = QLMGameFlowController::create();
+    auto flow = QLMGameFlowController::create(services().game());
     if (!storySource.empty()) flow->setStory(TWNStory::fromSource(storySource, "EN").start());
     kept().push_back(flow);
     return flow;

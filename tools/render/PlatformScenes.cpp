@@ -68,12 +68,13 @@ desktop::DrawingServices installDrawing() {
     return services;
 }
 
+const QLMServices& services() {
+    static const QLMServices* const made = new QLMServices();
+    return *made;
+}
+
 desktop::SceneCatalog allScenes() {
-    // The scenes draw the program on its shared services, made once for the
-    // process as the program's root makes them (notifications kept in the
-    // program, no watch link) and kept to its end.
-    static const QLMServices* const services = new QLMServices();
-    static_cast<void>(services);
+    static_cast<void>(services());
     desktop::SceneCatalog catalog;
     addPlatformScenes(catalog);
     addLoadScenes(catalog);

@@ -11,6 +11,8 @@
 #include "platform/desktop/SceneCatalog.hpp"
 #include "platform/ui/Label.hpp"
 
+class QLMServices;
+
 namespace render_scenes {
 
 /// Text and images of the platform's view layer: line breaking, emoji,
@@ -51,6 +53,10 @@ std::vector<std::shared_ptr<void>>& kept();
 /// this run, removed at exit; never the player's.
 void useSceneSettings();
 
+/// The program's services the scenes draw on, made once for the process
+/// as the program's root makes them (notifications kept in the program, no
+/// watch link) and kept to its end; allScenes makes them.
+const QLMServices& services();
 /// Every scene of every layer.
 platform::desktop::SceneCatalog allScenes();
 /// The program's drawing services (DrawingServices::install) with the

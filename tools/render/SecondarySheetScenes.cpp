@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.hpp"
 #include "platform/ui/TableView.hpp"
 #include "story/state/TWNPrebuiltStory.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/controls/QLMArchiveTableViewCell.hpp"
 #include "ui/sheets/QLMButtonSheetController.hpp"
@@ -42,8 +43,7 @@ void useSceneSettings() {
         static const std::filesystem::path folder = pattern;
         Files::setDataDirectoryOverride(folder);
         SettingsStore::standard().reopen(folder / "settings.plist");
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-        LocalizationManager::shared();
+        services().persistence->setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(folder, ignored);
@@ -59,7 +59,7 @@ using Action = QLMRemoteAction;
 
 std::shared_ptr<QLMGameFlowController> gameAt(const std::string& passageName) {
     useSceneSettings();
-    auto controller = QLMGameFlowController::create();
+    auto controller = QLMGameFlowController::create(services().game());
     auto story = TWNPrebuiltStory::story().start();
     if (auto passage = TWNPrebuiltStory::passageForKeyInAnyStory(passageName, 0))
         story = story.switchToPassage(passage->key);

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/SettingsStore.hpp"
 #include "story/state/TWNStory.hpp"
+#include "utilities/GeneralPersistence.hpp"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +133,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qlm_story_printer: cannot create %s: %s\n", output.c_str(), error.message().c_str());
         return 1;
     }
+
+    // The printing state (what the German pass leaves for the English one)
+    // lives in the settings service; the printer's own is kept in memory.
+    platform::SettingsStore settings;
+    GeneralPersistence::install(GeneralPersistence::create(settings));
 
     // German first: the English pass takes values from it.
     for (const auto& [language, path] : exports) {

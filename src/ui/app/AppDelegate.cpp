@@ -9,6 +9,7 @@
 #include "game/NotificationManager.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/RunLoop.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -22,35 +23,41 @@ void post(const AppDelegate& delegate, AppDelegate::NotificationIdentifier name,
 
 }  // namespace
 
-std::shared_ptr<AppDelegate> AppDelegate::create(std::shared_ptr<QLMGameFlowController> gameFlow) {
-    if (!gameFlow) gameFlow = QLMGameFlowController::create();
-    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(gameFlow)));
+std::shared_ptr<AppDelegate> AppDelegate::create(const QLMServices& services,
+                                                 std::shared_ptr<QLMGameFlowController> gameFlow) {
+    if (!gameFlow) gameFlow = QLMGameFlowController::create(services.game());
+    return std::shared_ptr<AppDelegate>(new AppDelegate(services, std::move(gameFlow)));
 }
 
-AppDelegate::AppDelegate(std::shared_ptr<QLMGameFlowController> gameFlow)
-    : gameFlowController(std::move(gameFlow)) {}
+AppDelegate::AppDelegate(const QLMServices& services, std::shared_ptr<QLMGameFlowController> gameFlow)
+    : gameFlowController(std::move(gameFlow)),
+      persistence_(services.persistence),
+      archive_(services.archive),
+      localization_(services.localization),
+      notifications_(services.notifications),
+      sound_(services.sound) {}
 
 AppDelegate::~AppDelegate() { removeNotificationObservers(); }
 
 bool AppDelegate::didFinishLaunching() {
-    auto& persistence = GeneralPersistence::shared();
+    auto& persistence = *persistence_;
     if (watchLink) watchLink->startSession();
     runCrashWatchdog();
     persistence.userDefaults().registerDefaults(GeneralPersistence::launchDefaults());
     if (persistence.bigRedButtonScreenState() == -1) persistence.setBigRedButtonScreenState(0);
-    auto& notifications = NotificationManager::shared();
+    auto& notifications = *notifications_;
     if (persistence.askedForNotifications()) notifications.registerUserNotificationSettings();
     addNotificationObservers();
     notifications.cancelNewMessagesNotifications();
-    SoundManager::shared().setupAudioSession();
-    auto& localization = LocalizationManager::shared();
+    sound_->setupAudioSession();
+    auto& localization = *localization_;
     localization.delegate = weak_from_this();
     languageDidChange(localization.currentLocaleIdentifier());
     return true;
 }
 
 void AppDelegate::runCrashWatchdog() {
-    auto& persistence = GeneralPersistence::shared();
+    auto& persistence = *persistence_;
     const bool stored = persistence.userDefaults().object(rawString(Key::DidntCrash)).has_value();
     if (stored && !persistence.didntCrash()) {
         persistence.lastCrashTime = platform::RunLoop::main().clock()->now();
@@ -69,25 +76,25 @@ void AppDelegate::willResignActive() {
 }
 
 void AppDelegate::didEnterBackground() {
-    SoundManager::shared().stopMood(true);
-    GeneralPersistence::shared().setDidntCrash(true);
-    GeneralPersistenceArchive::shared().displayedPopup.reset();
+    sound_->stopMood(true);
+    persistence_->setDidntCrash(true);
+    archive_->displayedPopup.reset();
 }
 
 void AppDelegate::willEnterForeground() {
-    SoundManager::shared().playMood(GeneralPersistence::shared().mood());
+    sound_->playMood(persistence_->mood());
 }
 
 void AppDelegate::didBecomeActive() {
     // The crash watchdog: a run in front has not ended cleanly until it
     // enters the background or terminates, also after a stay away.
-    GeneralPersistence::shared().setDidntCrash(false);
+    persistence_->setDidntCrash(false);
     post(*this, NotificationIdentifier::CheckPopupToSchedule);
 }
 
 void AppDelegate::willTerminate() {
     removeNotificationObservers();
-    GeneralPersistence::shared().setDidntCrash(true);
+    persistence_->setDidntCrash(true);
 }
 
 bool AppDelegate::openURL(const std::string& url) {
@@ -96,7 +103,7 @@ bool AppDelegate::openURL(const std::string& url) {
     auto query = url.substr(mark + 1);
     if (const auto fragment = query.find('#'); fragment != std::string::npos) query.resize(fragment);
     if (query.empty()) return false;
-    GeneralPersistence::shared().openURLQuery = query;
+    persistence_->openURLQuery = query;
     return true;
 }
 
@@ -116,12 +123,12 @@ void AppDelegate::handleLocalNotification(const platform::PlistDictionary& userI
 }
 
 void AppDelegate::handleAction(const std::optional<std::string>& identifier, const std::function<void()>& completion) {
-    GeneralPersistence::shared().actionIdentifier = identifier;
+    persistence_->actionIdentifier = identifier;
     if (completion) completion();
 }
 
 void AppDelegate::didRegisterUserNotificationSettings() {
-    GeneralPersistence::shared().setAskedForNotifications(true);
+    persistence_->setAskedForNotifications(true);
     post(*this, NotificationIdentifier::DidRegisterUserNotificationSettings);
 }
 
@@ -131,8 +138,8 @@ void AppDelegate::addNotificationObservers() {
     if (settingsObserver_.isRegistered()) return;
     settingsObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         rawString(NotificationIdentifier::DidRegisterUserNotificationSettings), notificationObject(),
-        [](const platform::Notification& notification) {
-            NotificationManager::shared().didRegisterUserNotificationSettings(notification);
+        [notifications = notifications_](const platform::Notification& notification) {
+            notifications->didRegisterUserNotificationSettings(notification);
         });
 }
 

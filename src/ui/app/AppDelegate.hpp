@@ -30,14 +30,21 @@
 #include "utilities/BKFRawEnum.hpp"
 #include "watch/ConnectivityManager.hpp"
 
+class GeneralPersistence;
+class GeneralPersistenceArchive;
+class NotificationManager;
 class QLMGameFlowController;
+class QLMServices;
+class SoundManager;
 
 class AppDelegate : public LocalizationManagerDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
     enum class NotificationIdentifier { DidRegisterUserNotificationSettings, CheckPopupToSchedule };
 
-    /// Create it through create(): the localisation manager holds it weakly.
-    static std::shared_ptr<AppDelegate> create(std::shared_ptr<QLMGameFlowController> gameFlow = nullptr);
+    /// Create it through create(), on the program's services (it keeps the
+    /// ones it uses): the localisation manager holds it weakly.
+    static std::shared_ptr<AppDelegate> create(const QLMServices& services,
+                                               std::shared_ptr<QLMGameFlowController> gameFlow = nullptr);
     ~AppDelegate() override;
 
     const std::shared_ptr<QLMGameFlowController> gameFlowController;
@@ -80,10 +87,16 @@ public:
     std::shared_ptr<ConnectivityManager> watchLink;
 
 protected:
-    explicit AppDelegate(std::shared_ptr<QLMGameFlowController> gameFlow);
+    AppDelegate(const QLMServices& services, std::shared_ptr<QLMGameFlowController> gameFlow);
 
 private:
     void runCrashWatchdog();
+
+    const std::shared_ptr<GeneralPersistence> persistence_;
+    const std::shared_ptr<GeneralPersistenceArchive> archive_;
+    const std::shared_ptr<LocalizationManager> localization_;
+    const std::shared_ptr<NotificationManager> notifications_;
+    const std::shared_ptr<SoundManager> sound_;
     platform::ObserverToken settingsObserver_;
 };
 

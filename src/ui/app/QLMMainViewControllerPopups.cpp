@@ -154,8 +154,7 @@ void QLMMainViewController::sheetButtonPressed(Identifier identifier, int index)
 }
 
 bool QLMMainViewController::scheduleNewMessagesNotification() {
-    NotificationManager::shared().delegate = std::static_pointer_cast<NotificationManagerDelegate>(self());
-    return gameFlow().scheduleNewMessagesNotification();
+    return gameFlow().scheduleNewMessagesNotification(std::static_pointer_cast<NotificationManagerDelegate>(self()));
 }
 
 void QLMMainViewController::openChatForNewMessages() {

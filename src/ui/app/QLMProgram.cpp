@@ -10,7 +10,7 @@ QLMProgram composeProgram(std::unique_ptr<QLMServices> services, std::shared_ptr
                           const std::function<void(const std::shared_ptr<AppDelegate>&)>& beforeLaunch) {
     QLMProgram program;
     program.services = std::move(services);
-    program.delegate = AppDelegate::create();
+    program.delegate = AppDelegate::create(*program.services);
     program.delegate->watchLink = program.services->watchLink;
     QLMWatchLink::announceRemotePlayer(program.delegate->gameFlowController->remotePlayer);
     program.application = std::make_unique<QLMApplication>(program.delegate);

@@ -39,7 +39,7 @@ QLMServices::QLMServices(Backends backends)
                                        : std::shared_ptr<platform::LocalNotificationCenter>(
                                              std::make_shared<platform::InAppLocalNotifications>()),
                                    &platform::LocalNotificationCenter::setShared)),
-      notifications(installed(std::make_shared<NotificationManager>(), &NotificationManager::install)),
+      notifications(installed(std::make_shared<NotificationManager>(localNotifications), &NotificationManager::install)),
       sound(installed(SoundManager::create(nullptr), &SoundManager::install)),
       speech(installed(SpeechManager::create(nullptr), &SpeechManager::install)),
       watchLink(backends.watchSessions.defaultSession

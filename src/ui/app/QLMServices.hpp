@@ -14,11 +14,14 @@
 //      game layer's watch link (none without sessions)
 //
 // Each type's shared() returns what is installed here, for as long as this
-// object lives; its destructor takes them out in the reverse order. One
-// object at a time.
+// object lives (and names the missing service otherwise); its destructor
+// takes them out in the reverse order. One object at a time. The game flow,
+// the application delegate and the other objects of the program are handed
+// what they use from here when they are made.
 
 #include <memory>
 
+#include "game/QLMGameServices.hpp"
 #include "platform/watch/WatchSession.hpp"
 
 class ConnectivityManager;
@@ -56,4 +59,7 @@ public:
     const std::shared_ptr<SpeechManager> speech;
     /// Empty without watch sessions.
     const std::shared_ptr<ConnectivityManager> watchLink;
+
+    /// The ones the game flow is made with.
+    QLMGameServices game() const { return {persistence, archive, localization, notifications}; }
 };

@@ -55,7 +55,7 @@ StoryPlayer::StoryPlayer(Options options)
     : options_(std::move(options)),
       notifications_(std::make_shared<platform::RecordingLocalNotifications>()),
       services_(headlessServices(notifications_)),
-      controller_(QLMGameFlowController::create()),
+      controller_(QLMGameFlowController::create(services_->game())),
       screens_(std::make_shared<RecordingScreens>()),
       draw_(options_.seed) {
     prepareHeadlessGame(*controller_, screens_);
@@ -190,7 +190,7 @@ void StoryPlayer::relaunch() {
     // A new launch's services over the same settings and files.
     services_.reset();
     services_ = headlessServices(notifications_);
-    controller_ = QLMGameFlowController::create();
+    controller_ = QLMGameFlowController::create(services_->game());
     controller_->remotePlayer->setIosDelegate(screens_);
     controller_->remotePlayer->setWatchDelegate({});
     bool continued = false;

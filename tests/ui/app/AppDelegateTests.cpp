@@ -27,7 +27,7 @@ protected:
             "CheckPopupToSchedule", nullptr,
             [this](const platform::Notification& notification) { posts.push_back(notification); });
     }
-    std::shared_ptr<AppDelegate> delegate = AppDelegate::create();
+    std::shared_ptr<AppDelegate> delegate = AppDelegate::create(*programServices);
     std::vector<platform::Notification> posts;
     platform::ObserverToken observer;
 };
@@ -48,7 +48,7 @@ TEST_F(AppDelegateTest, CrashWatchdogCountsOnlyARunThatDidNotEndCleanly) {
         persistence().lastCrashTime.reset();
         if (c.stored) persistence().setDidntCrash(*c.stored);
 
-        AppDelegate::create()->didFinishLaunching();
+        AppDelegate::create(*programServices)->didFinishLaunching();
 
         EXPECT_EQ(persistence().crashCount(), c.crashes);
         EXPECT_EQ(persistence().lastCrashTime.has_value(), c.crashes > 0);
@@ -80,7 +80,7 @@ TEST_F(AppDelegateTest, LaunchRegistersDefaultsAndRepairsTheStartScreenState) {
         settings.relaunch();
         persistence().userDefaults().remove("BigRedButtonScreenState");
         if (stored) persistence().setBigRedButtonScreenState(*stored);
-        AppDelegate::create()->didFinishLaunching();
+        AppDelegate::create(*programServices)->didFinishLaunching();
         EXPECT_EQ(persistence().bigRedButtonScreenState(), expected);
     }
     EXPECT_NEAR(persistence().soundEffectsVolume(), 0.2, 1e-6);
@@ -103,7 +103,7 @@ TEST_F(AppDelegateTest, LaunchAsksForNotificationSettingsOnlyWhenAskedBeforeButA
     EXPECT_EQ(notifications->pending()[0].category, "CancelTimeExpires");
 
     persistence().setAskedForNotifications(true);
-    AppDelegate::create()->didFinishLaunching();
+    AppDelegate::create(*programServices)->didFinishLaunching();
     EXPECT_EQ(notifications->registrationCount(), 1);
 }
 
@@ -191,7 +191,7 @@ TEST_F(AppDelegateTest, EnteringTheBackgroundForgetsTheDisplayedPopup) {
 TEST_F(AppDelegateTest, AStoredCrashCountAtTheLimitStaysThere) {
     persistence().setDidntCrash(false);
     persistence().setCrashCount(std::numeric_limits<std::int64_t>::max());
-    AppDelegate::create()->didFinishLaunching();
+    AppDelegate::create(*programServices)->didFinishLaunching();
     EXPECT_EQ(persistence().crashCount(), std::numeric_limits<std::int64_t>::max());
 }
 

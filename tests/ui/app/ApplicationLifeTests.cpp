@@ -79,7 +79,7 @@ TEST_F(ApplicationLifeTest, WindowEventsInTheOrdersADesktopProducesThem) {
         SCOPED_TRACE(c.name);
         posted.clear();
         persistence().setMood(Mood::MoodStart);
-        const auto delegate = AppDelegate::create();
+        const auto delegate = AppDelegate::create(*programServices);
         QLMApplication application(delegate);
         application.launch();
         EXPECT_TRUE(posted.empty()) << "launching posts nothing before the window is shown";
@@ -97,7 +97,7 @@ TEST_F(ApplicationLifeTest, WindowEventsInTheOrdersADesktopProducesThem) {
 }
 
 TEST_F(ApplicationLifeTest, ThePlayerLooksOnlyAtAFocusedVisibleWindow) {
-    QLMApplication application(AppDelegate::create());
+    QLMApplication application(AppDelegate::create(*programServices));
     application.launch();
     application.handle(E::shown);
     EXPECT_FALSE(application.isPlayerLooking()) << "shown without focus";

@@ -35,6 +35,7 @@ protected:
                 ran.push_back({program, arguments, std::move(done)});
             });
         relaunchServices(centre);
+        delegate = AppDelegate::create(*programServices);
         std::vector<char*> argv{const_cast<char*>("quillmere")};
         centre->connect(delegate, 1, argv.data());
     }
@@ -59,7 +60,7 @@ protected:
     EnvironmentVariable display{"DISPLAY", ":7"};
     EnvironmentVariable wayland{"WAYLAND_DISPLAY", nullptr};
     EnvironmentVariable bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/bus-of-the-test"};
-    std::shared_ptr<AppDelegate> delegate = AppDelegate::create();
+    std::shared_ptr<AppDelegate> delegate;
     std::vector<Ran> ran;
     std::shared_ptr<QLMDesktopNotifications> centre;
 };

@@ -17,7 +17,7 @@ namespace {
 class HeadlessPlayTest : public MainScreenTest {
 protected:
     void launchProgram() {
-        delegate = AppDelegate::create();
+        delegate = AppDelegate::create(*programServices);
         application = std::make_unique<QLMApplication>(delegate);
         application->launch();
         launch();

@@ -24,10 +24,10 @@ class MainScreenKeysTest : public MainScreenTest {
 protected:
     /// A launch as the program makes it: the main screen with every sheet.
     void launchWithProgramSheets() {
-        delegate = AppDelegate::create();
+        delegate = AppDelegate::create(*programServices);
         application = std::make_unique<QLMApplication>(delegate);
         application->launch();
-        controller = QLMGameFlowController::create();
+        controller = QLMGameFlowController::create(programServices->game());
         controller->remotePlayer->setWatchDelegate({});
         controller->resumeStory([] {});
         settle();

@@ -135,7 +135,7 @@ TEST_F(MainScreenStateTest, ALaunchRestoresTheStoredStateWhereTheGameStands) {
         auto story = TWNPrebuiltStory::story().start();
         if (c.chatStarted) story = story.switchToPassage("Dr\u00fcck mich!\u00a7\u00a7\u00a70");
         story.dict["$chatStarted"] = TWNValue::boolValue(c.chatStarted);
-        const auto stored = QLMGameFlowController::create();
+        const auto stored = QLMGameFlowController::create(programServices->game());
         stored->setStory(story);
         stored->saveStory();
         settle();

@@ -61,7 +61,7 @@ protected:
     /// A new game flow and main screen, as at a launch; the story is the
     /// stored one, or the built-in story's start when none is stored.
     void launch() {
-        controller = QLMGameFlowController::create();
+        controller = QLMGameFlowController::create(programServices->game());
         controller->remotePlayer->setWatchDelegate({});
         controller->resumeStory([] {});
         settle();

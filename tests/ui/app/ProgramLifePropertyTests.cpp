@@ -138,12 +138,13 @@ public:
     ProgramLife() {
         platform::media::setSleepFunction(
             [this](double seconds) { time.clock().advance(platform::durationFromSeconds(seconds)); });
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        programServices = headlessServices(notifications);
+        programServices->persistence->setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         launch();
     }
     ~ProgramLife() {
+        if (run) run->program.services->notifications->cancelNewMessagesNotifications();
         run.reset();
-        NotificationManager::shared().cancelNewMessagesNotifications();
         programServices.reset();
         platform::media::setSleepFunction(nullptr);
     }

@@ -1,9 +1,11 @@
 // The program's composition root: the services it makes are what every
-// accessor returns while it lives, reading an accessor wires nothing, and
+// accessor returns while it lives, an accessor without them names the
+// missing service, reading an accessor wires nothing, and
 // the composed program hands the watch link the game flow's player.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/SoundManager.hpp"
@@ -12,6 +14,7 @@
 #include "game/LocalizationManager.hpp"
 #include "game/NotificationManager.hpp"
 #include "game/QLMWatchLink.hpp"
+#include "platform/ServiceSlot.hpp"
 #include "platform/watch/FakeWatchSession.hpp"
 #include "support/ComposedProgram.hpp"
 #include "support/IsolatedSettings.hpp"
@@ -40,13 +43,39 @@ platform::WatchSessionProvider fakeWatch(const std::shared_ptr<platform::FakeWat
     return {[] { return true; }, [session]() -> std::shared_ptr<platform::WatchSession> { return session; }};
 }
 
-TEST(ProgramServices, EveryAccessorReturnsWhatTheRootInstalledWhileItLives) {
+/// Each service whose accessor must not hand out anything the root did not
+/// install, by the name its error gives.
+struct Required {
+    const char* name;
+    void (*read)();
+};
+constexpr Required requiredServices[] = {
+    {"GeneralPersistence", [] { (void)GeneralPersistence::shared(); }},
+    {"GeneralPersistenceArchive", [] { (void)GeneralPersistenceArchive::shared(); }},
+    {"LocalizationManager", [] { (void)LocalizationManager::shared(); }},
+    {"NotificationManager", [] { (void)NotificationManager::shared(); }},
+    {"SoundManager", [] { (void)SoundManager::shared(); }},
+    {"SpeechManager", [] { (void)SpeechManager::shared(); }},
+};
+
+void expectEachMissingByName(const char* when) {
+    for (const auto& service : requiredServices) {
+        try {
+            service.read();
+            ADD_FAILURE() << service.name << " read " << when << " without an error";
+        } catch (const platform::MissingService& error) {
+            EXPECT_EQ(error.service(), service.name) << when;
+            EXPECT_NE(std::string(error.what()).find(service.name), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ProgramServices, EveryAccessorReturnsWhatTheRootInstalledWhileItLivesAndNamesItsServiceOtherwise) {
     IsolatedSettings settings;
-    // Read before any root: plain services, registered nowhere.
-    const auto plain = accessed();
+    expectEachMissingByName("before any root");
     EXPECT_EQ(BKFLocalizationProvider::shared(), nullptr);
     EXPECT_EQ(QLMWatchLink::shared(), nullptr);
-    EXPECT_EQ(plain.back(), nullptr) << "no watch link without a root";
+    EXPECT_EQ(ConnectivityManager::shared(), nullptr) << "no watch link without a root";
 
     const auto centre = std::make_shared<platform::RecordingLocalNotifications>();
     auto services = std::make_unique<QLMServices>(
@@ -56,15 +85,13 @@ TEST(ProgramServices, EveryAccessorReturnsWhatTheRootInstalledWhileItLives) {
     EXPECT_EQ(BKFLocalizationProvider::shared(), services->localization);
     EXPECT_EQ(QLMWatchLink::shared(), services->watchLink);
 
-    // Gone: the plain ones again (a new in-app centre for the
-    // notifications), and nothing left registered.
+    // Gone: nothing left installed or registered.
     services.reset();
-    auto after = accessed();
-    EXPECT_NE(after[3], centre.get());
-    after[3] = plain[3];
-    EXPECT_EQ(after, plain);
+    expectEachMissingByName("after the root");
+    EXPECT_NE(platform::LocalNotificationCenter::shared(), centre);
     EXPECT_EQ(BKFLocalizationProvider::shared(), nullptr);
     EXPECT_EQ(QLMWatchLink::shared(), nullptr);
+    EXPECT_EQ(ConnectivityManager::shared(), nullptr);
 }
 
 TEST(ProgramServices, WithoutWatchSessionsThereIsNoWatchLink) {

@@ -11,7 +11,7 @@ namespace {
 
 class StartArgumentsTest : public AppShellTest {
 protected:
-    std::shared_ptr<AppDelegate> delegate = AppDelegate::create();
+    std::shared_ptr<AppDelegate> delegate = AppDelegate::create(*programServices);
 };
 
 TEST_F(StartArgumentsTest, OnlyWellFormedLinksOfOursReachTheDelegate) {

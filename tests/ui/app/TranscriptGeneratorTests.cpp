@@ -20,7 +20,7 @@ protected:
         platform::runPendingBackgroundWork();
         time.loop().runUntilIdle();
     }
-    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create();
+    std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create(programServices->game());
 };
 
 TEST_F(TranscriptTest, PrintsAWholePlayFromTheFirstPassageToAnEnding) {

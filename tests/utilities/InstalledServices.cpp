@@ -1,0 +1,7 @@
+// The settings service is what these tests are about; the suite installs one
+// over the standard store for its whole run, as the program's root does.
+#include "support/InstalledPersistence.hpp"
+
+namespace {
+[[maybe_unused]] const auto* const installed = ::testing::AddGlobalTestEnvironment(new InstalledPersistenceForTheRun);
+}  // namespace
