@@ -8,6 +8,7 @@
 #include "platform/Clock.hpp"
 #include "platform/desktop/Compositor.hpp"
 #include "platform/ui/KeyboardFocus.hpp"
+#include "platform/ui/WindowEvent.hpp"
 
 namespace platform::desktop {
 
@@ -36,9 +37,9 @@ struct WheelEvent {
 /// The keys that scroll the scroll view under the pointer (or in front).
 enum class ScrollKey { PageUp, PageDown, Home, End };
 
-/// What happened to the window. The program decides what each means for
-/// its life; `Closing` is the last event a scene gets.
-enum class WindowEvent { Shown, Hidden, Minimised, Restored, FocusGained, FocusLost, Closing };
+/// What happened to the window (see platform/ui/WindowEvent.hpp);
+/// `Closing` is the last event a scene gets.
+using platform::WindowEvent;
 
 /// The colours a scene of views paints of its own; the views carry theirs.
 /// The program gives them: the platform knows none of the game's.

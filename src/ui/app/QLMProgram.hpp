@@ -2,9 +2,10 @@
 // The program as its window shows it: the shared services, the application
 // delegate with the game flow, the application's life, the main screen with
 // every sheet the program has, and the view window with the start screen
-// that hands over to the main screen. The program's main and the tests
-// that play through the whole program build it here, so both run the same
-// composition.
+// that hands over to the main screen. The desktop program
+// (QLMDesktopProgram) builds it here, with the real desktop parts in the
+// program's main and with fakes in the tests that play through the whole
+// program, so both run the same composition.
 
 #include <functional>
 #include <memory>

@@ -34,7 +34,6 @@
 #include "ui/ChatFrameChecks.hpp"
 #include "ui/ChatTexts.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
-#include "ui/app/QLMStartArguments.hpp"
 #include "utilities/GeneralPersistence.hpp"
 
 namespace {
@@ -179,7 +178,7 @@ public:
         for (double t = 0; t < seconds; t += 1.0 / 30) {
             time.loop().advance(1.0 / 30);
             run->settle();
-            run->program.window->layoutIfNeeded();
+            run->desktopProgram.layout();
         }
     }
     bool framesUntil(double seconds, const std::function<bool()>& done) {
@@ -207,10 +206,10 @@ public:
     }
 
     void handOver(const std::string& link) {
-        // As the program's listener does with what a later start hands over.
-        if (QLMStartArguments::deliver(QLMStartArguments::parse({link}), *run->program.delegate))
-            application().handle(AppEvent::reopened);
-        application().handle(AppEvent::focusGained);
+        // A later start hands it over; the window comes forward with the focus.
+        run->fakes.handOver->handOver({link});
+        run->settle();
+        run->windowEvent(platform::WindowEvent::FocusGained);
     }
 
     bool notificationShown() const {
@@ -224,10 +223,10 @@ public:
         frames(step.after);
         const auto choose = [&](std::size_t count) { return static_cast<std::size_t>(step.choice) % count; };
         switch (step.kind) {
-            case Kind::minimise: application().handle(AppEvent::minimised); break;
-            case Kind::restore: application().handle(AppEvent::restored); break;
-            case Kind::focusLost: application().handle(AppEvent::focusLost); break;
-            case Kind::focusGained: application().handle(AppEvent::focusGained); break;
+            case Kind::minimise: run->desktopProgram.windowEvent(platform::WindowEvent::Minimised); break;
+            case Kind::restore: run->desktopProgram.windowEvent(platform::WindowEvent::Restored); break;
+            case Kind::focusLost: run->desktopProgram.windowEvent(platform::WindowEvent::FocusLost); break;
+            case Kind::focusGained: run->desktopProgram.windowEvent(platform::WindowEvent::FocusGained); break;
             case Kind::relaunch: relaunch(); break;
             case Kind::validLink: handOver(validLinks[choose(validLinks.size())]); break;
             case Kind::unknownLink: handOver("quillmere://open?byName=No_Such_Passage_Here"); break;
