@@ -1,6 +1,7 @@
 // The main screen's command dispatcher, and its popups.
 #include <gtest/gtest.h>
 
+#include "game/GeneralPersistenceArchive.hpp"
 #include "platform/Console.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
 
@@ -144,6 +145,20 @@ TEST_F(MainScreenCommandTest, TheNewMessagesPopupWaitsBehindADisplayedOne) {
     wait(1);
     EXPECT_EQ(popupKey(), "PopupNewMessagesArrived");
     EXPECT_EQ(screen->popups().delayed(), "");
+}
+
+TEST_F(MainScreenCommandTest, APopupHidingWhenItsScreenGoesShowsNothingAfterwards) {
+    apply(Action::PopupShow{"PopupReset", std::nullopt});
+    apply(Action::PopupShow{"PopupNewMessagesArrived", std::nullopt});
+    ASSERT_EQ(screen->popups().delayed(), "PopupNewMessagesArrived");
+    screen->dismissPopup("PopupReset", 0);  // the hiding animation is under way
+
+    const std::weak_ptr<QLMMainViewController> gone = screen;
+    window.reset();
+    screen.reset();
+    ASSERT_TRUE(gone.expired());
+    wait(1);  // the hiding ends with no screen to show the waiting popup
+    EXPECT_FALSE(GeneralPersistenceArchive::shared().displayedPopup.has_value());
 }
 
 TEST_F(MainScreenCommandTest, TheCancelTripResetPopupMarksTheBackwardCodeAsSubmitted) {
