@@ -63,7 +63,7 @@ bool QLMMainViewController::swipeByKey(const platform::KeyPress& press) {
     // takes a finger's swipe; the commands decide what each does then.
     if (press.repeat || !GeneralPersistence::shared().swipeMode()) return false;
     const auto swipe = std::dynamic_pointer_cast<QLMSwipeSheetController>(sheetController(Identifier::Swipe));
-    if (!swipe || swipe->swipeGestureView.expired()) return false;
+    if (!swipe || !swipe->gesturesAttached()) return false;
     switch (press.key) {
         case platform::Key::Left: swipe->left(); return true;
         case platform::Key::Right: swipe->right(); return true;
