@@ -52,7 +52,7 @@ BENCHMARK_CAPTURE(BM_TabKey, codes, "app/codes")->Unit(benchmark::kMicrosecond);
 void BM_EnterOnMenuButton(benchmark::State& state) {
     const auto window = sceneWindow("app/chat");
     auto screen = std::dynamic_pointer_cast<QLMMainViewController>(window->rootViewController());
-    if (!screen || !window->keyboardFocus().setFocused(screen->menuButton)) {
+    if (!screen || !window->keyboardFocus().setFocused(screen->stage().menuButton())) {
         state.SkipWithError("no menu button to focus");
         return;
     }
@@ -63,7 +63,7 @@ void BM_EnterOnMenuButton(benchmark::State& state) {
         state.PauseTiming();
         platform::RunLoop::main().advance(1.0);
         window->layoutIfNeeded();
-        window->keyboardFocus().setFocused(screen->menuButton);
+        window->keyboardFocus().setFocused(screen->stage().menuButton());
         state.ResumeTiming();
     }
 }

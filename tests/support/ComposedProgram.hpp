@@ -152,7 +152,7 @@ public:
         ASSERT_TRUE(popup);
         ASSERT_TRUE(framesUntil(5, [&] { return isOnScreen(*popup->button0->button); }));
         tap(popup->button0->button);
-        ASSERT_TRUE(framesUntil(5, [&] { return program.screen->uiState == QLMUIState::chat; }));
+        ASSERT_TRUE(framesUntil(5, [&] { return program.screen->uiState() == QLMUIState::chat; }));
     }
 
     /// Shown in the window: it and every view around it neither hidden nor

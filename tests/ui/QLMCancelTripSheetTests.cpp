@@ -27,7 +27,7 @@ protected:
         return sheet;
     }
     platform::Point wheelCentre() const {
-        return sheet->disc4d->superview()->convertToRoot(sheet->disc4d->center());
+        return sheet->controls().disc4d->superview()->convertToRoot(sheet->controls().disc4d->center());
     }
     platform::Point onWheel(double degrees) const {
         const double radians = degrees * M_PI / 180, radius = 90;
@@ -46,23 +46,23 @@ protected:
     void tap(const std::shared_ptr<platform::View>& view) {
         window.tap(view->superview()->convertToRoot(view->center()));
     }
-    std::vector<std::string> letters() const { return sheet->enteredCode->letters(); }
+    std::vector<std::string> letters() const { return sheet->enteredCode().letters(); }
     std::vector<std::string> shownLetters() const {
         std::vector<std::string> shown;
-        for (const auto& label : sheet->letterLabels) shown.push_back(label->text());
+        for (const auto& label : sheet->controls().letterLabels) shown.push_back(label->text());
         return shown;
     }
     void expectWheelAt(int letterIndex) const {
         const double angle = letterIndex * M_PI / 4;
         const auto turned = platform::Transform::rotation(angle);
         const auto back = platform::Transform::rotation(-angle);
-        EXPECT_EQ(sheet->currentWheelLetterIndex, letterIndex);
-        for (const auto& disc : {sheet->disc1a, sheet->disc2a, sheet->disc4a, sheet->disc4c}) {
+        EXPECT_EQ(sheet->wheelLetterIndex(), letterIndex);
+        for (const auto& disc : {sheet->controls().disc1a, sheet->controls().disc2a, sheet->controls().disc4a, sheet->controls().disc4c}) {
             EXPECT_NEAR(disc->transform().a, turned.a, 1e-9);
             EXPECT_NEAR(disc->transform().b, turned.b, 1e-9);
         }
-        for (const auto& disc : {sheet->disc1c, sheet->disc3a}) EXPECT_NEAR(disc->transform().b, back.b, 1e-9);
-        for (const auto& disc : {sheet->disc1b, sheet->disc4b, sheet->disc4d})
+        for (const auto& disc : {sheet->controls().disc1c, sheet->controls().disc3a}) EXPECT_NEAR(disc->transform().b, back.b, 1e-9);
+        for (const auto& disc : {sheet->controls().disc1b, sheet->controls().disc4b, sheet->controls().disc4d})
             EXPECT_EQ(disc->transform(), platform::Transform::identity());
     }
 
@@ -96,8 +96,8 @@ TEST_F(CancelTripSheetTest, DraggingTurnsTheWheelInSnapsAndWritesTheLetterOnRele
         run(1.0);
         EXPECT_EQ(count(SoundEffect::WheelClick) - before, c.clicks);
         expectWheelAt(c.letter);
-        EXPECT_EQ(letters()[0], sheet->enteredCode->letterPool[static_cast<std::size_t>(c.letter)]);
-        EXPECT_EQ(GeneralPersistence::shared().enteredCode(), sheet->enteredCode->code());
+        EXPECT_EQ(letters()[0], sheet->enteredCode().letterPool[static_cast<std::size_t>(c.letter)]);
+        EXPECT_EQ(GeneralPersistence::shared().enteredCode(), sheet->enteredCode().code());
         const auto after = letters();
         EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
                   (std::vector<std::string>{"B", "C", "D", "E"}));
@@ -114,10 +114,10 @@ TEST_F(CancelTripSheetTest, AFingerThatLeavesTheWheelStillLandsOnAStop) {
     window.touchMoved({c.x, c.y});
     window.touchEnded({c.x, c.y});
     run(1.0);
-    EXPECT_GE(sheet->currentWheelLetterIndex, 0);
-    EXPECT_LT(sheet->currentWheelLetterIndex, 8);
-    expectWheelAt(sheet->currentWheelLetterIndex);
-    EXPECT_EQ(letters()[0], sheet->enteredCode->letterPool[static_cast<std::size_t>(sheet->currentWheelLetterIndex)]);
+    EXPECT_GE(sheet->wheelLetterIndex(), 0);
+    EXPECT_LT(sheet->wheelLetterIndex(), 8);
+    expectWheelAt(sheet->wheelLetterIndex());
+    EXPECT_EQ(letters()[0], sheet->enteredCode().letterPool[static_cast<std::size_t>(sheet->wheelLetterIndex())]);
     EXPECT_EQ(letters().size(), 5u);
 }
 
@@ -143,16 +143,16 @@ TEST_F(CancelTripSheetTest, PositionsByArrowsAndLetterButtonsTurnTheShortWay) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         const auto before = count(SoundEffect::WheelClick);
-        if (step.what == "left") tap(sheet->buttonLeft);
-        else if (step.what == "right") tap(sheet->buttonRight);
-        else tap(sheet->letterButtons[static_cast<std::size_t>(step.what.back() - '0')]);
+        if (step.what == "left") tap(sheet->controls().previous);
+        else if (step.what == "right") tap(sheet->controls().next);
+        else tap(sheet->controls().letterButtons[static_cast<std::size_t>(step.what.back() - '0')]);
         run(2.0);
         EXPECT_EQ(sheet->currentLetterIndex(), step.position);
         expectWheelAt(step.wheel);
         EXPECT_EQ(count(SoundEffect::WheelClick) - before, step.clicks);
         EXPECT_EQ(letters(), step.code);
-        EXPECT_EQ(sheet->letterBGs[static_cast<std::size_t>(step.position)]->imageName(), "codeFieldRed");
-        EXPECT_EQ(sheet->letterBGs[static_cast<std::size_t>((step.position + 1) % 5)]->imageName(), "codeFieldGreen");
+        EXPECT_EQ(sheet->controls().letterBackgrounds[static_cast<std::size_t>(step.position)]->imageName(), "codeFieldRed");
+        EXPECT_EQ(sheet->controls().letterBackgrounds[static_cast<std::size_t>((step.position + 1) % 5)]->imageName(), "codeFieldGreen");
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(CancelTripSheetTest, TheWheelSoundFollowsTheTurn) {
     auto& sound = SoundManager::shared();
     ASSERT_TRUE(sound.wheelEffectPlayer());
     EXPECT_TRUE(sound.wheelEffectPlayer()->isPlaying());
-    tap(sheet->letterButtons[1]);  // four steps: 1.6 s
+    tap(sheet->controls().letterButtons[1]);  // four steps: 1.6 s
     EXPECT_EQ(sound.wheelEffectTargetVolumeFactor, 1.0f);
     run(0.6 * 1.6 - 0.01);
     EXPECT_EQ(sound.wheelEffectTargetVolumeFactor, 1.0f);
@@ -173,7 +173,7 @@ TEST_F(CancelTripSheetTest, TheWheelSoundFollowsTheTurn) {
 
 TEST_F(CancelTripSheetTest, HidingSilencesTheTurningWheelButACodeBeingHandedOverArrives) {
     open(code({"A", "E", "A", "A", "A"}));
-    tap(sheet->letterButtons[1]);  // four steps over 1.6 s, a click 0.16 s in
+    tap(sheet->controls().letterButtons[1]);  // four steps over 1.6 s, a click 0.16 s in
     run(0.2);
     const auto clicks = count(SoundEffect::WheelClick);
     EXPECT_EQ(clicks, 1u);
@@ -186,19 +186,19 @@ TEST_F(CancelTripSheetTest, HidingSilencesTheTurningWheelButACodeBeingHandedOver
     // hand-over goes on when the sheet is hidden meanwhile.
     sheet->show(false);
     run(0.3);
-    tap(sheet->button);
+    tap(sheet->controls().submit);
     sheet->hide(false);
     run(0.5);
     EXPECT_EQ(delegate->commands,
               (std::vector<std::string>{"blockInteraction", "submittedCode(\"" + code({"A", "E", "A", "A", "A"}) + "\")",
                                         "unblockInteraction"}));
-    EXPECT_FALSE(sheet->sending);
+    EXPECT_FALSE(sheet->isSending());
 }
 
 TEST_F(CancelTripSheetTest, AGoneSheetIsNotKeptByItsTimersAndHandsNothingOver) {
     open(code({"A", "E", "A", "A", "A"}));
-    tap(sheet->letterButtons[1]);  // the wheel turns, clicks wait
-    tap(sheet->button);            // the hand-over waits
+    tap(sheet->controls().letterButtons[1]);  // the wheel turns, clicks wait
+    tap(sheet->controls().submit);            // the hand-over waits
     sheet->show(false);            // and so does the release of the buttons
     const std::weak_ptr<QLMCancelTripSheetController> watched = sheet;
     sheet->view()->removeFromSuperview();
@@ -215,13 +215,13 @@ TEST_F(CancelTripSheetTest, WithTheScreenReaderOneTapSelectsAndAdvances) {
     // The screen reader's state belongs to the process: off again for the next test.
     struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
     open(code({"A", "C", "A", "A", "A"}));
-    tap(sheet->letterButtons[1]);
+    tap(sheet->controls().letterButtons[1]);
     run(2.0);
     EXPECT_EQ(sheet->currentLetterIndex(), 1);
     EXPECT_EQ(letters(), (std::vector<std::string>{"A", "D", "A", "A", "A"}));
-    EXPECT_EQ(sheet->letterButtons[1]->accessibilityLabel(), "D: Code element 2");
-    EXPECT_EQ(sheet->letterButtons[1]->accessibilityHint(), "Changes letter");
-    EXPECT_FALSE(sheet->letterLabels[1]->isAccessibilityElement());
+    EXPECT_EQ(sheet->controls().letterButtons[1]->accessibilityLabel(), "D: Code element 2");
+    EXPECT_EQ(sheet->controls().letterButtons[1]->accessibilityHint(), "Changes letter");
+    EXPECT_FALSE(sheet->controls().letterLabels[1]->isAccessibilityElement());
 }
 
 TEST_F(CancelTripSheetTest, AStoredCodeTheWheelsCannotShowIsRepaired) {
@@ -245,14 +245,14 @@ TEST_F(CancelTripSheetTest, AStoredCodeTheWheelsCannotShowIsRepaired) {
         auto fresh = std::make_shared<QLMCancelTripSheetController>();
         fresh->loadViewIfNeeded();
         EXPECT_EQ(GeneralPersistence::shared().enteredCode(), c.kept);
-        EXPECT_EQ(fresh->enteredCode->code(), c.kept);
+        EXPECT_EQ(fresh->enteredCode().code(), c.kept);
     }
     // The first pass still shows what was stored.
     GeneralPersistence::shared().setEnteredCode(code({"B", "C", "D", "E"}));
     auto shortCode = std::make_shared<QLMCancelTripSheetController>();
     shortCode->loadViewIfNeeded();
-    EXPECT_EQ(shortCode->letterLabels[1]->text(), "C");
-    EXPECT_EQ(shortCode->letterLabels[4]->text(), "");
+    EXPECT_EQ(shortCode->controls().letterLabels[1]->text(), "C");
+    EXPECT_EQ(shortCode->controls().letterLabels[4]->text(), "");
 }
 
 TEST_F(CancelTripSheetTest, SubmittingHandsTheCodeToTheGameFlowBetweenBlockAndUnblock) {
@@ -271,16 +271,16 @@ TEST_F(CancelTripSheetTest, SubmittingHandsTheCodeToTheGameFlowBetweenBlockAndUn
         delegate->commands.clear();
         screens->seen.clear();
         open(entered);
-        window.touchBegan(sheet->button->button->superview()->convertToRoot(sheet->button->button->center()));
-        EXPECT_EQ(sheet->button->button->alpha(), 0.5);  // held down
-        window.touchEnded(sheet->button->button->superview()->convertToRoot(sheet->button->button->center()));
+        window.touchBegan(sheet->controls().submit->button->superview()->convertToRoot(sheet->controls().submit->button->center()));
+        EXPECT_EQ(sheet->controls().submit->button->alpha(), 0.5);  // held down
+        window.touchEnded(sheet->controls().submit->button->superview()->convertToRoot(sheet->controls().submit->button->center()));
         EXPECT_EQ(delegate->commands, std::vector<std::string>{"blockInteraction"});
-        for (const auto& background : sheet->letterBGs) EXPECT_EQ(background->imageName(), "codeFieldRed");
+        for (const auto& background : sheet->controls().letterBackgrounds) EXPECT_EQ(background->imageName(), "codeFieldRed");
         run(0.1);
         EXPECT_EQ(delegate->commands.size(), 2u);
         run(0.2);
-        EXPECT_FALSE(sheet->sending);
-        EXPECT_EQ(sheet->letterBGs[1]->imageName(), "codeFieldGreen");
+        EXPECT_FALSE(sheet->isSending());
+        EXPECT_EQ(sheet->controls().letterBackgrounds[1]->imageName(), "codeFieldGreen");
         platform::runPendingBackgroundWork();
         run(1.0);
         auto seen = screens->labels();
@@ -295,16 +295,16 @@ TEST_F(CancelTripSheetTest, SubmittingHandsTheCodeToTheGameFlowBetweenBlockAndUn
 
     // Locked until the sheet is shown or hidden again: a second tap, even a
     // touch-down, does nothing.
-    tap(sheet->button);
+    tap(sheet->controls().submit);
     run(0.5);
     EXPECT_EQ(delegate->commands.size(), 3u);
-    window.touchBegan(sheet->button->button->superview()->convertToRoot(sheet->button->button->center()));
-    EXPECT_EQ(sheet->button->button->alpha(), 1.0);
+    window.touchBegan(sheet->controls().submit->button->superview()->convertToRoot(sheet->controls().submit->button->center()));
+    EXPECT_EQ(sheet->controls().submit->button->alpha(), 1.0);
     window.touchCancelled();
     sheet->hide(false);
     sheet->show(false);
     run(0.3);
-    tap(sheet->button);
+    tap(sheet->controls().submit);
     run(0.5);
     EXPECT_EQ(delegate->commands.size(), 6u);
 
@@ -318,8 +318,8 @@ TEST_F(CancelTripSheetTest, NarrowScreensLoseTheDecorations) {
     open();
     for (const auto& [width, hidden] : std::vector<std::pair<double, bool>>{{320, true}, {321, false}, {375, false}}) {
         sheet->viewWillTransitionToSize({width, 700});
-        EXPECT_EQ(sheet->decoLeft->isHidden(), hidden) << width;
-        EXPECT_EQ(sheet->decoRight->isHidden(), hidden) << width;
+        EXPECT_EQ(sheet->controls().decoLeft->isHidden(), hidden) << width;
+        EXPECT_EQ(sheet->controls().decoRight->isHidden(), hidden) << width;
     }
 }
 

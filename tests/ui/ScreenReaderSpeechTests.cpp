@@ -59,9 +59,10 @@ protected:
 
 TEST_F(ScreenReaderTest, TabThroughTheWheelsSpeaksEachControlInTheInterfaceLanguage) {
     const auto sheet = openWheels();
-    std::vector<std::shared_ptr<platform::View>> expectedOrder(sheet->letterButtons.begin(), sheet->letterButtons.end());
+    const auto controls = sheet->controls();
+    std::vector<std::shared_ptr<platform::View>> expectedOrder(controls.letterButtons.begin(), controls.letterButtons.end());
     // The arrows sit in a row above the submit button.
-    for (const auto& view : {sheet->buttonLeft, sheet->buttonRight, sheet->button}) expectedOrder.push_back(view->button);
+    for (const auto& view : {sheet->controls().previous, sheet->controls().next, sheet->controls().submit}) expectedOrder.push_back(view->button);
     EXPECT_EQ(window.keyboardFocus().focusableViews(), expectedOrder);
 
     for (int i = 0; i < 8; ++i) key(Key::Tab);
@@ -83,7 +84,7 @@ TEST_F(ScreenReaderTest, TabThroughTheWheelsSpeaksEachControlInTheInterfaceLangu
     key(Key::Tab);
     key(Key::Enter);
     EXPECT_EQ(sheet->currentLetterIndex(), 1);
-    EXPECT_EQ(sheet->enteredCode->letters()[1], "D");
+    EXPECT_EQ(sheet->enteredCode().letters()[1], "D");
 }
 
 TEST_F(ScreenReaderTest, ArrowKeysTurnTheSelectedWheelAndMoveBetweenPositions) {
@@ -102,7 +103,7 @@ TEST_F(ScreenReaderTest, ArrowKeysTurnTheSelectedWheelAndMoveBetweenPositions) {
         {"a full turn", {1, 1, 1, 1, 1, 1, 1, 1}, {"A", "C", "A", "A", "A"}, 0},
     };
     for (const auto& c : cases) {
-        sheet->enteredCode->setCode("A\u2013C\u2013A\u2013A\u2013A");
+        sheet->enteredCode().setCode("A\u2013C\u2013A\u2013A\u2013A");
         sheet->setCurrentLetterIndex(0);
         run(2);
         for (int step : c.steps) {
@@ -113,13 +114,13 @@ TEST_F(ScreenReaderTest, ArrowKeysTurnTheSelectedWheelAndMoveBetweenPositions) {
             }
             run(0.5);
         }
-        EXPECT_EQ(sheet->enteredCode->letters(), c.letters) << c.name;
+        EXPECT_EQ(sheet->enteredCode().letters(), c.letters) << c.name;
         EXPECT_EQ(sheet->currentLetterIndex(), c.position) << c.name;
     }
     // While a code is being sent the wheel stays.
-    sheet->sending = true;
+    sheet->buttonTapped(0);  // the submit tap starts the hand-over
     sheet->stepWheelLetter(1);
-    EXPECT_EQ(sheet->enteredCode->letters()[0], "A");
+    EXPECT_EQ(sheet->enteredCode().letters()[0], "A");
 }
 
 TEST_F(ScreenReaderTest, AnnouncementsQueueAndOnlyTheNewestLabelWaits) {
@@ -151,8 +152,8 @@ TEST_F(ScreenReaderTest, ALabelNeverCutsTheChatsSpeechOff) {
 
 TEST_F(ScreenReaderTest, AChangedLayoutMovesTheFocusAndSpeaksIt) {
     const auto sheet = openWheels();
-    platform::Accessibility::post(platform::AccessibilityNotification::LayoutChanged, sheet->buttonRight);
-    EXPECT_EQ(window.keyboardFocus().focused(), sheet->buttonRight->button);
+    platform::Accessibility::post(platform::AccessibilityNotification::LayoutChanged, sheet->controls().next);
+    EXPECT_EQ(window.keyboardFocus().focused(), sheet->controls().next->button);
     // The arrow pointing right reads "Previous code element" (the button
     // views' fixed labels).
     EXPECT_EQ(spoken(), (std::vector<std::string>{"Previous code element"}));
@@ -163,9 +164,9 @@ TEST_F(ScreenReaderTest, WithoutTheScreenReaderNothingIsSpokenAndTurningItOffMid
     platform::Accessibility::setVoiceOverRunning(false);
     key(Key::Tab);
     platform::Accessibility::announce("Code entry");
-    platform::Accessibility::post(platform::AccessibilityNotification::LayoutChanged, sheet->buttonRight);
+    platform::Accessibility::post(platform::AccessibilityNotification::LayoutChanged, sheet->controls().next);
     EXPECT_EQ(spoken(), std::vector<std::string>{});
-    EXPECT_EQ(window.keyboardFocus().focused(), sheet->letterButtons[0]) << "the screen reader's cursor stays put";
+    EXPECT_EQ(window.keyboardFocus().focused(), sheet->controls().letterButtons[0]) << "the screen reader's cursor stays put";
 
     platform::Accessibility::setVoiceOverRunning(true);
     key(Key::Tab);

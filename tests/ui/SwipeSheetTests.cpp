@@ -58,7 +58,7 @@ protected:
     }
     std::vector<std::string> arrowImages() const {
         std::vector<std::string> names;
-        for (const auto& arrow : sheet->arrows) names.push_back(arrow->imageName());
+        for (const auto& arrow : sheet->arrowViews()) names.push_back(arrow->imageName());
         return names;
     }
 
@@ -112,7 +112,7 @@ TEST_F(SwipeSheetTest, WithoutADelegateEveryArrowIsInactiveAndSwipesAreDropped) 
     auto lone = std::make_shared<QLMSwipeSheetController>();
     lone->loadViewIfNeeded();
     lone->show(false);
-    for (const auto& arrow : lone->arrows) EXPECT_EQ(arrow->imageName(), "swipeIconInactive");
+    for (const auto& arrow : lone->arrowViews()) EXPECT_EQ(arrow->imageName(), "swipeIconInactive");
     lone->attachGestures(host->view());
     swipe({300, 400}, {100, 400});
     EXPECT_TRUE(owner->commands.empty());

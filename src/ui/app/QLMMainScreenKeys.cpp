@@ -18,7 +18,7 @@ bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
         case Key::Digit2:
         case Key::Digit3: {
             // The answer shown in that place, as a finger would press it.
-            if (press.repeat || displayedPopup_ || menuActive || uiState != QLMUIState::chat) return false;
+            if (press.repeat || displayedPopup() || menuActive || uiState_ != QLMUIState::chat) return false;
             const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat));
             const auto index = static_cast<std::size_t>(static_cast<int>(press.key) - static_cast<int>(Key::Digit1));
             if (!chat || index >= chat->buttons.size() || !chat->buttons[index]) return false;
@@ -29,8 +29,9 @@ bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
             // The menu button closes the menu and leads back from the
             // archive, the code entry and the credits; in the chat it would
             // open the menu, which Escape does not.
-            if (press.repeat || displayedPopup_ || !menuButton) return false;
-            const bool opensMenu = !menuActive && (uiState == QLMUIState::chat || uiState == QLMUIState::end);
+            const auto& menuButton = stage_.menuButton();
+            if (press.repeat || displayedPopup() || !menuButton) return false;
+            const bool opensMenu = !menuActive && (uiState_ == QLMUIState::chat || uiState_ == QLMUIState::end);
             if (opensMenu) return false;
             return platform::pressWithKeyboard(*menuButton);
         }
@@ -38,10 +39,10 @@ bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
         case Key::Right:
         case Key::Up:
         case Key::Down: {
-            if (interactionBlocked) return false;
+            if (interactionBlocked_) return false;
             const auto sheet =
                 std::dynamic_pointer_cast<QLMCancelTripSheetController>(sheetController(Identifier::CancelTrip));
-            if (displayedPopup_ || menuActive || uiState != QLMUIState::cancelTrip || !sheet || !sheet->isViewLoaded() ||
+            if (displayedPopup() || menuActive || uiState_ != QLMUIState::cancelTrip || !sheet || !sheet->isViewLoaded() ||
                 sheet->view()->isEffectivelyHidden())
                 return swipeByKey(press);
             if (press.key == Key::Left || press.key == Key::Right) {
@@ -62,7 +63,7 @@ bool QLMMainViewController::swipeByKey(const platform::KeyPress& press) {
     // takes a finger's swipe; the commands decide what each does then.
     if (press.repeat || !GeneralPersistence::shared().swipeMode()) return false;
     const auto swipe = std::dynamic_pointer_cast<QLMSwipeSheetController>(sheetController(Identifier::Swipe));
-    if (!swipe || swipe->swipeGestureView.expired()) return false;
+    if (!swipe || !swipe->gesturesAttached()) return false;
     switch (press.key) {
         case platform::Key::Left: swipe->left(); return true;
         case platform::Key::Right: swipe->right(); return true;

@@ -1,14 +1,12 @@
 #pragma once
-// The one screen the player spends the game on. It embeds every sheet in a
-// container of its own, shows exactly one interface state at a time
-// (switchToUIState), takes part in every remote action while it is the
-// remote player's screen, shows and dismisses popups, carries out the
+// The one screen the player spends the game on. It composes the parts that
+// do the work: the stage (QLMMainScreenStage) that holds the views and
+// sheets and moves them, the popup presenter (QLMMainScreenPopups), the
+// answer to remote actions (QLMMainScreenRemoteActions) and the
+// development tools (QLMMainScreenDevTools). The screen itself decides
+// which interface state is shown (switchToUIState), carries out the
 // sheets' commands, watches the end game and restores the player's place
 // when it appears or the program becomes active.
-//
-// Each sheet's container has a presentation constraint: at priority 888 it
-// holds the sheet below the screen, at priority 1 it yields to the shown
-// position.
 
 #include <functional>
 #include <map>
@@ -19,26 +17,26 @@
 
 #include "game/NotificationManager.hpp"
 #include "game/PopupData.hpp"
-#include "game/QLMRemotePlayerDelegate.hpp"
 #include "platform/Origin.hpp"
 #include "platform/TimerSet.hpp"
-#include "platform/ui/Button.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 #include "ui/app/BaseViewController.hpp"
 #include "ui/app/QLMDesktopServices.hpp"
+#include "ui/app/QLMMainScreenDevTools.hpp"
+#include "ui/app/QLMMainScreenPopups.hpp"
+#include "ui/app/QLMMainScreenStage.hpp"
 #include "ui/sheets/QLMSheet.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
 #include "utilities/QLMUIState.hpp"
 
+class QLMMainScreenRemoteActions;
+class QLMRemotePlayer;
+
 class QLMMainViewController : public BaseViewController,
                               public QLMSheetDelegate,
-                              public QLMRemotePlayerDelegate,
                               public NotificationManagerDelegate {
 public:
     using Identifier = QLMSheet::Identifier;
-    using SheetFactory = std::function<std::shared_ptr<QLMSheet>()>;
-    using Sender = QLMRemoteAction::Sender;
+    using SheetFactory = QLMMainScreenStage::SheetFactory;
 
     /// Create it through create(); `sheets` makes the sheets the layout
     /// embeds (a missing one is simply not there), `services` opens links
@@ -48,60 +46,23 @@ public:
                                                          std::shared_ptr<QLMDesktopServices> services);
     ~QLMMainViewController() override;
 
-    static constexpr double screenBlendAnimationDuration = 0.2;
-    static constexpr double screenChangeAnimationDuration = 0.3;
-    static constexpr float shownPriority = 1.0f;
-    static constexpr float hiddenPriority = 888.0f;
+    // --- Parts -----------------------------------------------------------------------------
+    const QLMMainScreenStage& stage() const { return stage_; }
+    QLMMainScreenStage& stage() { return stage_; }
+    QLMMainScreenPopups& popups() { return popups_; }
+    QLMMainScreenDevTools& devTools() { return devTools_; }
+    QLMDesktopServices& services() const { return *services_; }
 
-    // --- Layout outlets -------------------------------------------------------------
-    std::shared_ptr<platform::Button> menuButton;
-    std::shared_ptr<platform::ImageView> titleLine;
-    std::shared_ptr<platform::View> fadeView;
-    std::shared_ptr<platform::View> popupFadeView;
-    std::shared_ptr<platform::Button> debugBackButton;
-    std::shared_ptr<platform::Button> debugSubmitBugButton;
-    std::shared_ptr<platform::Label> debugCharacterTraits;
-    std::shared_ptr<platform::Label> speedModeLabel;
-    std::shared_ptr<platform::LayoutConstraint> swipeContstraint, menuShowConstraint, cancelTripConstraint,
-        buttonViewControllerHeightConstraint, frameBottomConstraint, chatConstraint, creditsConstraint, endConstraint,
-        archiveConstraint;
-    std::shared_ptr<platform::ImageView> scrollShadowTop;
-    std::shared_ptr<platform::ImageView> scrollShadowBottom;
-
-    // --- State ------------------------------------------------------------------------
-    QLMUIState uiState;
-    bool interactionBlocked = false;
-    bool scheduledPopupRestartedFlag = true;
-    bool scheduleNewMessages = false;
-    std::map<std::string, std::shared_ptr<QLMSheet>> sheetControllers;
-    std::string delayedPopup;
-    int debugSwitchToPassageIndex = 0;
-    std::weak_ptr<platform::Timer> endGameTimer;
-    std::weak_ptr<platform::Timer> autoPlayTimer;
-    int endgamePopupShown = 4;
-
-    const std::optional<PopupData>& displayedPopup() const { return displayedPopup_; }
-    void setDisplayedPopup(std::optional<PopupData> popup);
-
+    QLMUIState uiState() const { return uiState_; }
+    const std::optional<PopupData>& displayedPopup() const { return popups_.displayed(); }
     QLMGameFlowController& gameFlow() const { return *gameFlowController(); }
     std::shared_ptr<QLMRemotePlayer> remotePlayer() const;
 
     // --- Sheets --------------------------------------------------------------------------
-    std::shared_ptr<QLMSheet> sheetController(Identifier identifier) const;
-    std::shared_ptr<QLMSheet> sheetController(const std::string& name) const;
+    std::shared_ptr<QLMSheet> sheetController(Identifier identifier) const { return stage_.sheet(identifier); }
+    std::shared_ptr<QLMSheet> sheetController(const std::string& name) const { return stage_.sheet(name); }
     /// The container view a sheet is embedded in.
-    std::shared_ptr<platform::View> container(Identifier identifier) const;
-    void connectSheets();
-    void disconnectSheets();
-    void setSheet(Identifier identifier, bool visible, bool animated, std::function<void()> completion = {});
-    void fadeSheet(const std::shared_ptr<QLMSheet>& sheet, bool visible, std::function<void()> completion,
-                   double duration);
-    void animateSheetConstraints(const std::vector<std::shared_ptr<platform::LayoutConstraint>>& constraints,
-                                 bool active, std::function<void()> completion, double duration);
-    void setRemotePlayerDelegate(bool active);
-    /// Every shown sheet catches up with the game flow (QLMSheet::catchUp):
-    /// run whenever the screen hooks to the remote player again.
-    void catchUpSheets();
+    std::shared_ptr<platform::View> container(Identifier identifier) const { return stage_.container(identifier); }
     /// Whether the program is in the background (the remote player then has
     /// no screen).
     std::function<bool()> isInBackground = [] { return false; };
@@ -109,32 +70,28 @@ public:
     // --- Interface states ----------------------------------------------------------------
     void switchToUIState(QLMUIState state, bool animated, bool hidePopupFade, std::function<void()> completion = {});
     void startEndGameTimer();
-    void setFadeViewVisible(bool visible, bool animated, double delay);
-    void setPopupFadeViewVisible(bool visible, bool animated, double delay);
-    void setScrollShadowsVisible(bool visible, bool animated);
+    void stopEndGameTimer();
+    bool endGameTimerRunning() const { return !endGameTimer_.expired(); }
     void handleSwipeLeft();
     void handleSwipeRight();
     void handleSwipeDown();
     void handleSwipeUp();
-
-    // --- Remote actions and popups ---------------------------------------------------------
-    QLMRemoteAction performRemoteAction(const QLMRemoteAction& action, Sender sender,
-                                        QLMRemoteAction::Phase phase) override;
-    void showPopup(const std::string& passageKey);
-    void presentPopup(const std::shared_ptr<QLMSheet>& sheet, const PopupData& data);
-    void dismissPopup(const std::string& passageKey, std::int64_t buttonIndex);
-    void popupFirstButtonPressed(const std::string& passageKey);
-    void popupSecondButtonPressed(const std::string& passageKey);
-    void openChatForNewMessages();
-    void handleEnteredCode(const std::string& code);
     void toggleMenu();
     void updateAccessibilityFocus();
     /// The screens' keys: 1, 2 and 3 answer in the chat, Escape presses the
     /// menu button where it closes the menu or leads back, the arrows turn
     /// the code wheel and move between its positions.
     bool keyCommand(const platform::KeyPress& press) override;
-    /// The arrows as swipes while swipe mode is on.
-    bool swipeByKey(const platform::KeyPress& press);
+
+    // --- What remote actions and popups lead to ------------------------------------------
+    /// Shortcut for popups().dismiss.
+    void dismissPopup(const std::string& passageKey, std::int64_t buttonIndex) {
+        popups_.dismiss(passageKey, buttonIndex);
+    }
+    void openChatForNewMessages();
+    void handleEnteredCode(const std::string& code);
+    void restartGame();
+    void switchToChatLater();
 
     // QLMSheetDelegate.
     void sheetButtonPressed(Identifier identifier, int index) override;
@@ -143,27 +100,14 @@ public:
     int numberOfAnswers() override;
 
     // --- Time and activation ------------------------------------------------------------------
-    void checkEndGame();
     void notificationTimerDidFire(const std::string& passageName) override;
-    void newMessagesArrived();
-    void checkPopupToSchedule(const platform::Notification& notification);
-    void followFirstAnswer();
     void controllerDidBecomeActive() override;
     void controllerWillResignActive() override;
 
-    // --- Debug tools, links, mail ------------------------------------------------------------------
-    void startAutoplay();
-    void autoplaytap();
-    void generateTranscript();
-    void openURL(const std::string& text);
-    void sendTweet();
-    void sendMail(const std::string& address);
-    void presentBugReportMail(const std::string& flag);
+    // --- Links and mail ------------------------------------------------------------------------
+    /// Opens the mail program with the draft; a failure shows the popup.
+    void composeMail(const QLMMailDraft& draft);
     void showMailDeliveryFailure();
-    void restartGame();
-    std::mt19937 random{std::random_device{}()};
-    /// The developers' address of every bug report.
-    static constexpr const char* bugReportAddress = "bugs@quillmere.invalid";
 
     // --- Appearance and story hooks --------------------------------------------------------------------
     std::string screenTitle() const override;
@@ -175,13 +119,7 @@ public:
     void storyDidUpdate() override;
     void didTapButton(int index) override;
     void didPerformDebugAction(int code) override;
-    void checkAutoSwitchIfs();
     void reloadChat(bool animated);
-    void reloadChatIfLinksChanged();
-    void updateDebugControls();
-    void playCurrentMood();
-    void switchToChatLater();
-    void performDebugBack();
 
 protected:
     QLMMainViewController(std::shared_ptr<QLMGameFlowController> gameFlow, std::map<Identifier, SheetFactory> sheets,
@@ -196,10 +134,18 @@ private:
     /// has gone by then. Every delayed step and timer of the screen goes
     /// through its set and holds the screen weakly.
     void later(double seconds, std::function<void(QLMMainViewController&)> step, platform::Origin origin = {});
+    void setRemotePlayerDelegate(bool active);
+    /// The arrows as swipes while swipe mode is on.
+    bool swipeByKey(const platform::KeyPress& press);
     /// Answers with that index 0.3 s later when the passage offers it.
     void swipeAnswer(int index);
-    void showPopupFromIOS(const std::string& passageKey);
-    void composeMail(const QLMMailDraft& draft);
+    void checkEndGame();
+    void newMessagesArrived();
+    void checkPopupToSchedule(const platform::Notification& notification);
+    void followFirstAnswer();
+    void checkAutoSwitchIfs();
+    void reloadChatIfLinksChanged();
+    void playCurrentMood();
     void reenter();
     void closeAndReenter();
     void jumpToPassageByName(const std::string& name);
@@ -211,16 +157,24 @@ private:
     void toggleSwipeMode();
     void toggleSpeedMode();
     void chapterSelect();
-    void refreshDebugLabel();
-    void layoutSheets();
-    void fadeOut(const std::shared_ptr<platform::View>& view, bool popup, bool animated, double delay, bool visible);
+    void openURL(const std::string& text);
+    void sendTweet();
+    void sendMail(const std::string& address);
 
-    std::map<Identifier, SheetFactory> sheetFactories_;
-    std::map<Identifier, std::shared_ptr<platform::View>> containers_;
     std::shared_ptr<QLMDesktopServices> services_;
-    std::optional<PopupData> displayedPopup_;
+    QLMUIState uiState_;
+    bool interactionBlocked_ = false;
+    bool scheduleNewMessages_ = false;
+    int endgamePopupShown_ = 4;
+    std::weak_ptr<platform::Timer> endGameTimer_;
+    /// For the support code of a mail.
+    std::mt19937 random_{std::random_device{}()};
     /// The kept link's line has been said.
     bool linkKeptSaid_ = false;
+    QLMMainScreenStage stage_;
+    QLMMainScreenPopups popups_{*this};
+    QLMMainScreenDevTools devTools_{*this};
+    std::shared_ptr<QLMMainScreenRemoteActions> remoteActions_;
     // Ends with the screen, taking whatever still waits with it. The
     // screen's timers keep running while the window is minimised.
     platform::TimerSet timers_;

@@ -1,15 +1,13 @@
 // The commands the sheets send the main screen, the settings they change,
-// and the debug tools, links and mail they lead to.
+// and the links and mail they lead to.
 
 #include <algorithm>
-#include <sstream>
 
 #include "game/LocalizationManager.hpp"
 #include "game/QLMRemotePlayer.hpp"
 #include "platform/Console.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 #include "ui/app/QLMMainViewControllerCommon.hpp"
-#include "ui/app/QLMTranscriptGenerator.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
 #include "utilities/BKFDebugLog.hpp"
@@ -20,14 +18,6 @@ using namespace mainscreen::common;
 namespace {
 
 using Action = QLMRemoteAction;
-
-/// The debug passage cycle.
-const char* const kDebugPassages[6] = {"99 Prozent",
-                                       "Ok Notifications",
-                                       "Probiere das n\u00E4chste Exponat",
-                                       "Unwahrscheinlich. Such weiter",
-                                       "Ja, ja. Ich habe schon verstanden",
-                                       "Last"};
 
 }  // namespace
 
@@ -69,19 +59,15 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
             case Case::swipeRight: handleSwipeRight(); return Closing::Reenter;
             case Case::swipeUp: handleSwipeUp(); return Closing::Reenter;
             case Case::swipeDown: handleSwipeDown(); return Closing::Reenter;
-            case Case::back: performDebugBack(); return Closing::Reenter;
-            case Case::reportBug: presentBugReportMail(""); return Closing::Reenter;
-            case Case::restart: showPopupFromIOS("PopupResetReally?"); return Closing::Nothing;
+            case Case::back: devTools_.stepBack(); return Closing::Reenter;
+            case Case::reportBug: devTools_.presentBugReportMail(); return Closing::Reenter;
+            case Case::restart: popups_.showFromIOS("PopupResetReally?"); return Closing::Nothing;
             case Case::autoplay:
                 if (persistence().showMessagesFast()) {
-                    // A restart, then the whole story played in one go.
-                    std::weak_ptr<M> weak = weakSelf();
-                    gameFlow().performDebugAction(0, [weak] {
-                        if (const auto held = weak.lock()) held->generateTranscript();
-                    });
+                    devTools_.playWholeStory();
                 } else {
                     switchToUIState(QLMUIState::chat, false, false);
-                    startAutoplay();
+                    devTools_.startAutoplay();
                 }
                 return Closing::Reenter;
             case Case::speakTextVolume: announce("speakTextVolume", persistence().speakTextVolume()); return Closing::Nothing;
@@ -107,15 +93,15 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
             }
             case Case::bigRedButtonTapped: return Closing::Reenter;
             case Case::debugJumpStory: debugLog({"removed implementation"}); return Closing::Reenter;
-            case Case::blockInteraction: interactionBlocked = true; return Closing::Reenter;
-            case Case::unblockInteraction: interactionBlocked = false; return Closing::Reenter;
+            case Case::blockInteraction: interactionBlocked_ = true; return Closing::Reenter;
+            case Case::unblockInteraction: interactionBlocked_ = false; return Closing::Reenter;
             case Case::none: return Closing::Reenter;
-            case Case::reloadUIState: switchToUIState(uiState, false, true); return Closing::CloseAndReenter;
+            case Case::reloadUIState: switchToUIState(uiState_, false, true); return Closing::CloseAndReenter;
             case Case::sendTweet: sendTweet(); return Closing::Reenter;
             case Case::fastMode:
                 persistence().setShowMessagesFast(!persistence().showMessagesFast());
                 return Closing::CloseAndReenter;
-            case Case::reset: showPopupFromIOS("PopupReset"); return Closing::Nothing;
+            case Case::reset: popups_.showFromIOS("PopupReset"); return Closing::Nothing;
             case Case::activateEndScreen:
                 gameFlow().changeVariable("$endScreen", TWNValue::boolValue(gameFlow().endGame()));
                 if (persistence().uiState() != QLMUIState::end) reenter();
@@ -133,13 +119,7 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
                 return Closing::Nothing;
             case Case::switchToQLMMessage: return Closing::Reenter;
             case Case::switchToEpilogue: return Closing::Reenter;
-            case Case::switchToPassagesDebug: {
-                const int index = debugSwitchToPassageIndex;
-                if (index >= 0 && index < 6) gameFlow().switchToPassage(kDebugPassages[index]);
-                reloadChat(false);
-                debugSwitchToPassageIndex = (index + 1) % 6;
-                return Closing::CloseAndReenter;
-            }
+            case Case::switchToPassagesDebug: devTools_.jumpToNextPassage(); return Closing::CloseAndReenter;
         }
         // A value outside the enumeration is no command: nothing happens.
         return Closing::Nothing;
@@ -149,6 +129,15 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
         case Closing::Reenter: reenter(); break;
         case Closing::CloseAndReenter: closeAndReenter(); break;
     }
+}
+
+void QLMMainViewController::sheetButtonPressed(Identifier identifier, int index) {
+    if (identifier == Identifier::Popup) {
+        if (displayedPopup()) dismissPopup(displayedPopup()->key, index);
+        return;
+    }
+    stage_.menuButton()->setEnabled(true);
+    throw QLMRemoteAction::ErrorCode::notImplemented;
 }
 
 void QLMMainViewController::announce(const std::string& key, double value) {
@@ -171,7 +160,7 @@ void QLMMainViewController::toggleSwipeMode() {
     }
     if (!persistence().hasShownSwipeModeInstructions()) {
         persistence().setHasShownSwipeModeInstructions(true);
-        showPopupFromIOS("PopupSwipeMode");
+        popups_.showFromIOS("PopupSwipeMode");
     }
     persistence().setSwipeMode(!old);
 }
@@ -179,8 +168,8 @@ void QLMMainViewController::toggleSwipeMode() {
 void QLMMainViewController::toggleSpeedMode() {
     persistence().setSpeedMode(!persistence().speedMode());
     const bool now = persistence().speedMode();
-    speedModeLabel->setHidden(!now);
-    showPopupFromIOS(now ? "PopupSubmittedCheatNoWaitCode\u00A7\u00A7\u00A70" : "PopupSubmittedCheatWaitCode\u00A7\u00A7\u00A70");
+    stage_.setSpeedModeShown(now);
+    popups_.showFromIOS(now ? "PopupSubmittedCheatNoWaitCode\u00A7\u00A7\u00A70" : "PopupSubmittedCheatWaitCode\u00A7\u00A7\u00A70");
     if (const auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(sheetController(Identifier::Menu)))
         menu->dirtyFlags.manual = true;
     storyDidUpdate();
@@ -221,35 +210,7 @@ void QLMMainViewController::chapterSelect() {
     jumpToPassageByName("DebugStart");
 }
 
-// --- Debug tools, links, mail -----------------------------------------------------------------------
-
-void QLMMainViewController::startAutoplay() {
-    if (const auto timer = autoPlayTimer.lock()) timer->invalidate();
-    std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    autoPlayTimer = timers_.every(3.0, [weak](platform::Timer&) {
-        if (const auto screen = weak.lock()) screen->autoplaytap();
-    });
-}
-
-void QLMMainViewController::autoplaytap() {
-    const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat));
-    if (!chat) return;
-    const int slot = std::uniform_int_distribution<int>(0, 2)(random);
-    if (static_cast<std::size_t>(slot) >= chat->buttons.size()) return;
-    const auto& answer = chat->buttons[static_cast<std::size_t>(slot)];
-    if (!answer || answer->isHidden() || !answer->button) return;
-    // A button on its way in, or already pressed, is left alone.
-    if (!answer->button->isEnabled() || answer->button->alpha() != 1.0) return;
-    chat->buttonDown(slot);
-    chat->buttonPressed(slot);
-}
-
-void QLMMainViewController::generateTranscript() {
-    std::ostringstream out;
-    transcript::generate(gameFlow(), out, random);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) platform::console(line);
-}
+// --- Links, mail, restart -----------------------------------------------------------------------
 
 void QLMMainViewController::openURL(const std::string& text) {
     const auto link = mainscreen::linkWithScheme(text);
@@ -269,24 +230,8 @@ void QLMMainViewController::sendMail(const std::string& address) {
     }
     QLMMailDraft draft;
     draft.recipients = {address};
-    draft.subject = localized("emailSubject") + " " + mainscreen::supportCode(gameFlow().stringValue("$storyVersion"), random);
+    draft.subject = localized("emailSubject") + " " + mainscreen::supportCode(gameFlow().stringValue("$storyVersion"), random_);
     draft.body = localized("emailBody");
-    composeMail(draft);
-}
-
-void QLMMainViewController::presentBugReportMail(const std::string&) {
-    if (!persistence().isDebugMode()) return;
-    if (!services_->canSendMail()) {
-        showMailDeliveryFailure();
-        return;
-    }
-    auto& flow = gameFlow();
-    QLMMailDraft draft;
-    draft.recipients = {bugReportAddress};
-    draft.subject = mainscreen::bugReportSubject(LocalizationManager::shared().languageCode(), flow.currentPassageKey());
-    const auto chat = sheetController(Identifier::Chat);
-    draft.body = mainscreen::bugReportBody(chat ? chat->asVoiceOverText() : "", flow.valueDict(), flow.bugReportText(),
-                                           flow.historyText());
     composeMail(draft);
 }
 
@@ -300,7 +245,7 @@ void QLMMainViewController::composeMail(const QLMMailDraft& draft) {
     if (!services_->composeMail(draft, failed)) showMailDeliveryFailure();
 }
 
-void QLMMainViewController::showMailDeliveryFailure() { showPopupFromIOS("PopupMailDeliveryFailure"); }
+void QLMMainViewController::showMailDeliveryFailure() { popups_.showFromIOS("PopupMailDeliveryFailure"); }
 
 void QLMMainViewController::restartGame() {
     if (const auto end = sheetController(Identifier::End)) end->resetScrollPosition();

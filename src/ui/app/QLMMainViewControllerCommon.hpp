@@ -1,6 +1,7 @@
 #pragma once
 // What the main screen's source files share: short names for the services
-// they call at every turn. Included by QLMMainViewController*.cpp only.
+// they call at every turn. Included by the main screen's own .cpp files only
+// (QLMMainViewController*.cpp and its parts, QLMMainScreen*.cpp).
 
 #include <functional>
 #include <utility>

@@ -1,10 +1,11 @@
 // The main screen's interface states: which sheets, title, fades and
-// shadows each state shows, the end game timer, and the swipes of swipe
-// mode.
+// shadows each state shows, the end game timer, the swipes of swipe mode,
+// the menu button and what assistive technology is told to look at.
 
 #include <variant>
 
 #include "game/QLMRemotePlayer.hpp"
+#include "platform/ui/Accessibility.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 #include "ui/app/QLMMainViewControllerCommon.hpp"
 #include "ui/sheets/QLMPopupSheetController.hpp"
@@ -27,28 +28,28 @@ void QLMMainViewController::switchToUIState(QLMUIState state, bool animated, boo
     if (!completion) completion = [] {};
     auto& flow = gameFlow();
     const bool clockHiddenAgain = flow.stringValue("$hideClockAgain") == "true";
-    if (uiState == QLMUIState::chat && clockHiddenAgain && state != QLMUIState::end) {
-        uiState = QLMUIState::end;
+    if (uiState_ == QLMUIState::chat && clockHiddenAgain && state != QLMUIState::end) {
+        uiState_ = QLMUIState::end;
         switchToUIState(QLMUIState::end, animated, hidePopupFade, completion);
         return;
     }
-    if (uiState == QLMUIState::button && state == QLMUIState::chat) {
+    if (uiState_ == QLMUIState::button && state == QLMUIState::chat) {
         later(0.2, [](M& screen) { screen.reloadChat(false); });
     }
-    speedModeLabel->setHidden(!persistence().speedMode());
+    stage_.setSpeedModeShown(persistence().speedMode());
     if (!flow.endGame() && state == QLMUIState::end && !clockHiddenAgain) {
         switchToUIState(QLMUIState::chat, animated, hidePopupFade, completion);
         return;
     }
     if (flow.endGame() && state != QLMUIState::end && flow.endGameFinished()) persistence().setMenuActive(false);
     startEndGameTimer();
-    const QLMUIState previous = uiState;
+    const QLMUIState previous = uiState_;
     if (state != previous || persistence().menuActive()) stopSpeech();
     switch (state) {
         case QLMUIState::chat:
             if (flow.endGameFinished() && !flow.endScreen())
                 SoundManager::shared().playMood(Mood::MoodStaticNoise);
-            else if (!displayedPopup_)
+            else if (!displayedPopup())
                 SoundManager::shared().playMood(Mood::MoodGame);
             break;
         case QLMUIState::end: NotificationManager::shared().cancelAllNotifications(); break;
@@ -59,80 +60,60 @@ void QLMMainViewController::switchToUIState(QLMUIState state, bool animated, boo
     }
     const bool wasMenu = persistence().menuActive();
     const bool sheetAnimated = animated && !wasMenu;
-    uiState = state;
+    uiState_ = state;
     persistence().setUiState(state);
     setScreenTitle(screenTitle());
 
     const auto plan = mainscreen::screenPlan(state, persistence().menuActive(), persistence().swipeMode(),
                                              flow.endScreen());
-    menuButton->setImage(platform::Image::named(plan.menuButtonImage));
+    stage_.menuButton()->setImage(platform::Image::named(plan.menuButtonImage));
     if (state == QLMUIState::chat) {
-        setSheet(Identifier::Chat, true, sheetAnimated);
-        setSheet(Identifier::Swipe, plan.swipe, sheetAnimated);
+        stage_.setSheet(Identifier::Chat, true, sheetAnimated);
+        stage_.setSheet(Identifier::Swipe, plan.swipe, sheetAnimated);
     } else {
-        setSheet(Identifier::Chat, plan.chat, sheetAnimated);
-        setSheet(Identifier::Swipe, false, sheetAnimated);
+        stage_.setSheet(Identifier::Chat, plan.chat, sheetAnimated);
+        stage_.setSheet(Identifier::Swipe, false, sheetAnimated);
     }
-    setSheet(Identifier::Archive, plan.archive, sheetAnimated);
-    setSheet(Identifier::CancelTrip, plan.cancelTrip, sheetAnimated);
-    setSheet(Identifier::Credits, plan.credits, sheetAnimated);
-    setSheet(Identifier::End, plan.end, sheetAnimated);
-    setSheet(Identifier::Button, plan.button, animated);
+    stage_.setSheet(Identifier::Archive, plan.archive, sheetAnimated);
+    stage_.setSheet(Identifier::CancelTrip, plan.cancelTrip, sheetAnimated);
+    stage_.setSheet(Identifier::Credits, plan.credits, sheetAnimated);
+    stage_.setSheet(Identifier::End, plan.end, sheetAnimated);
+    stage_.setSheet(Identifier::Button, plan.button, animated);
     const auto chat = sheetController(Identifier::Chat);
     if (state != QLMUIState::button && chat) {
         chat->view()->setHidden(false);
         chat->view()->setUserInteractionEnabled(true);
     }
-    setSheet(Identifier::Menu, plan.menu, animated);
+    stage_.setSheet(Identifier::Menu, plan.menu, animated);
 
-    const bool titleVisible = plan.titleVisible;
-    if (sheetAnimated) {
-        titleLine->setHidden(false);
-        screenTitleLabel->setHidden(false);
-        const auto line = titleLine;
-        const auto label = screenTitleLabel;
-        View::animate(0.1, 0, platform::AnimationCurve::EaseInOut, [&] {
-            line->setAlpha(titleVisible ? 1 : 0);
-            label->setAlpha(titleVisible ? 1 : 0);
-        }, [line, label, titleVisible](bool finished) {
-            if (finished && !titleVisible) {
-                line->setHidden(true);
-                label->setHidden(true);
-            }
-        });
-    } else {
-        for (const auto& view : {std::static_pointer_cast<View>(titleLine), std::static_pointer_cast<View>(screenTitleLabel)}) {
-            view->setAlpha(titleVisible ? 1 : 0);
-            view->setHidden(!titleVisible);
-        }
-    }
+    stage_.setTitleVisible(plan.titleVisible, sheetAnimated);
 
-    if (!displayedPopup_) {
-        setSheet(Identifier::Popup, false, animated);
+    if (!displayedPopup()) {
+        stage_.setSheet(Identifier::Popup, false, animated);
     } else {
         if (const auto popup = std::dynamic_pointer_cast<QLMPopupSheetController>(sheetController(Identifier::Popup)))
-            popup->setPopupData(displayedPopup_);
-        setSheet(Identifier::Popup, true, animated);
+            popup->setPopupData(displayedPopup());
+        stage_.setSheet(Identifier::Popup, true, animated);
     }
-    const double d = mainscreen::switchDuration(state, previous, animated, displayedPopup_.has_value());
+    const double d = mainscreen::switchDuration(state, previous, animated, displayedPopup().has_value());
     if (state == QLMUIState::button && chat) {
         chat->view()->setHidden(true);
         chat->view()->setUserInteractionEnabled(false);
     }
     const bool clockRunning = flow.endGameFinished() && !flow.endScreen() && flow.endGame() &&
                               state == QLMUIState::chat && !clockHiddenAgain;
-    menuButton->setEnabled(!clockRunning);
-    animateSheetConstraints({frameBottomConstraint}, plan.frameConstraintActive, {}, animated ? 0.2 : 0);
+    stage_.menuButton()->setEnabled(!clockRunning);
+    stage_.setTitleBarPlaced(plan.frameConstraintActive, animated);
     if (state == QLMUIState::button)
-        menuButton->setHidden(true);
+        stage_.menuButton()->setHidden(true);
     else if (previous == QLMUIState::button)
-        menuButton->setHidden(false);
-    if (displayedPopup_)
-        setPopupFadeViewVisible(true, true, d);
+        stage_.menuButton()->setHidden(false);
+    if (displayedPopup())
+        stage_.setPopupFadeViewVisible(true, true, d);
     else if (hidePopupFade)
-        setPopupFadeViewVisible(false, true, d);
-    setFadeViewVisible(plan.fadeView, true, d);
-    setScrollShadowsVisible(plan.scrollShadows, animated);
+        stage_.setPopupFadeViewVisible(false, true, d);
+    stage_.setFadeViewVisible(plan.fadeView, true, d);
+    stage_.setScrollShadowsVisible(plan.scrollShadows, animated);
     if (animated)
         later(d + 0.2, [completion](M&) { completion(); });
     else
@@ -153,68 +134,26 @@ void QLMMainViewController::showContent(const std::string& name) {
 }
 
 void QLMMainViewController::startEndGameTimer() {
-    if (const auto timer = endGameTimer.lock()) timer->invalidate();
-    endGameTimer.reset();
+    stopEndGameTimer();
     if (!gameFlow().endGame() || gameFlow().endGameFinished()) return;
     std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    endGameTimer = timers_.every(5.0, [weak](platform::Timer&) {
+    endGameTimer_ = timers_.every(5.0, [weak](platform::Timer&) {
         if (const auto screen = weak.lock()) screen->checkEndGame();
     });
 }
 
-void QLMMainViewController::fadeOut(const std::shared_ptr<View>& view, bool popup, bool animated, double delaySeconds,
-                                    bool visible) {
-    if (!animated) {
-        view->setAlpha(visible ? 1 : 0);
-        view->setHidden(!visible);
-        return;
-    }
-    if (popup) view->setUserInteractionEnabled(true);
-    view->setHidden(false);
-    std::function<void(bool)> done;
-    if (!visible) {
-        std::weak_ptr<M> weak = weakSelf();
-        // A fade-out overtaken by a fade-in leaves the view shown.
-        done = [weak, view, popup](bool) {
-            const auto screen = weak.lock();
-            if (popup && screen && !screen->displayedPopup_) view->setAlpha(0);
-            if (view->alpha() != 1.0) view->setHidden(true);
-        };
-    }
-    View::animate(0.2, delaySeconds, platform::AnimationCurve::EaseInOut, [&] { view->setAlpha(visible ? 1 : 0); },
-                  done);
-}
-
-void QLMMainViewController::setFadeViewVisible(bool visible, bool animated, double delaySeconds) {
-    fadeOut(fadeView, false, animated, delaySeconds, visible);
-}
-
-void QLMMainViewController::setPopupFadeViewVisible(bool visible, bool animated, double delaySeconds) {
-    fadeOut(popupFadeView, true, animated, delaySeconds, visible);
-}
-
-void QLMMainViewController::setScrollShadowsVisible(bool visible, bool animated) {
-    for (const auto& shadow : {scrollShadowTop, scrollShadowBottom}) {
-        if (!animated) {
-            shadow->setHidden(!visible);
-            shadow->setAlpha(visible ? 1 : 0);
-            continue;
-        }
-        shadow->setHidden(false);
-        View::animate(0.3, [&] {
-            shadow->setAlpha(visible ? 1 : 0);
-            if (!visible) shadow->setHidden(true);
-        });
-    }
+void QLMMainViewController::stopEndGameTimer() {
+    if (const auto timer = endGameTimer_.lock()) timer->invalidate();
+    endGameTimer_.reset();
 }
 
 void QLMMainViewController::handleSwipeLeft() {
     const auto speak = [](const char* key) {
         SpeechManager::shared().speak(localized(key), SpeechManager::VoiceType::App, true, Identifier::Swipe);
     };
-    if (displayedPopup_) {
+    if (displayedPopup()) {
         if (const auto player = remotePlayer())
-            player->apply(Action::PopupDismiss{displayedPopup_->key, 0}, Sender::IOS, [](auto) {});
+            player->apply(Action::PopupDismiss{displayedPopup()->key, 0}, Sender::IOS, [](auto) {});
         play(SoundEffect::ButtonTap);
         return;
     }
@@ -251,9 +190,9 @@ void QLMMainViewController::handleSwipeLeft() {
 }
 
 void QLMMainViewController::handleSwipeRight() {
-    if (displayedPopup_) {
+    if (displayedPopup()) {
         if (const auto player = remotePlayer())
-            player->apply(Action::PopupDismiss{displayedPopup_->key, 1}, Sender::IOS, [](auto) {});
+            player->apply(Action::PopupDismiss{displayedPopup()->key, 1}, Sender::IOS, [](auto) {});
         play(SoundEffect::ButtonTap);
         return;
     }
@@ -270,15 +209,64 @@ void QLMMainViewController::swipeAnswer(int index) {
 }
 
 void QLMMainViewController::handleSwipeDown() {
-    if (displayedPopup_)
+    if (displayedPopup())
         play(SoundEffect::ChatImpossibleAction);
     else
         swipeAnswer(2);
 }
 
 void QLMMainViewController::handleSwipeUp() {
-    if (displayedPopup_)
+    if (displayedPopup())
         play(SoundEffect::ChatImpossibleAction);
     else
         toggleMenu();
+}
+
+// --- The menu and what assistive technology looks at -----------------------------------------
+
+void QLMMainViewController::toggleMenu() {
+    if (interactionBlocked_) {
+        play(SoundEffect::ChatImpossibleAction, true);
+        return;
+    }
+    play(SoundEffect::ButtonOpenCloseMenuTap, true);
+    if (uiState_ == QLMUIState::chat || uiState_ == QLMUIState::end)
+        persistence().setMenuActive(!persistence().menuActive());
+    if (persistence().menuActive())
+        switchToUIState(uiState_, true, false);
+    else
+        switchToUIState(gameFlow().endScreen() ? QLMUIState::end : QLMUIState::chat, true, false);
+}
+
+void QLMMainViewController::updateAccessibilityFocus() {
+    for (const auto& [key, sheet] : stage_.sheets()) sheet->view()->setAccessibilityElementsHidden(true);
+    const auto announce = [this](std::string text) {
+        later(0.1, [text](M&) { platform::Accessibility::post(platform::AccessibilityNotification::ScreenChanged, nullptr, text); });
+    };
+    if (!displayedPopup()) {
+        stage_.menuButton()->setAccessibilityLabel(localized("Menu"));
+        if (persistence().uiState() == QLMUIState::button) {
+            if (platform::Accessibility::isVoiceOverRunning() && persistence().playedGames() == 0)
+                persistence().setSpeakTextVolume(0.5);
+            stage_.menuButton()->setIsAccessibilityElement(false);
+        } else {
+            stage_.menuButton()->setIsAccessibilityElement(!stage_.menuButton()->isHidden());
+        }
+        if (persistence().menuActive()) {
+            const auto menu = sheetController(Identifier::Menu);
+            if (!menu) return;
+            menu->view()->setAccessibilityElementsHidden(false);
+            announce(localized("Menu"));
+        } else {
+            const auto sheet = sheetController(rawString(persistence().uiState()));
+            if (!sheet) return;
+            sheet->view()->setAccessibilityElementsHidden(false);
+            announce(localized(rawString(uiState_)));
+        }
+        return;
+    }
+    const auto popup = sheetController(Identifier::Popup);
+    if (!popup) return;
+    popup->view()->setAccessibilityElementsHidden(false);
+    announce(localized("Popup"));
 }

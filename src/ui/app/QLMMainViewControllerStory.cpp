@@ -11,6 +11,7 @@
 #include "story/state/TWNPrebuiltStory.hpp"
 #include "ui/app/QLMMainScreenRules.hpp"
 #include "ui/app/QLMMainViewControllerCommon.hpp"
+#include "ui/chat/QLMChatSheetController.hpp"
 #include "utilities/BKFDebugLog.hpp"
 #include "utilities/BKFString.hpp"
 #include "utilities/BKFText.hpp"
@@ -41,11 +42,10 @@ void QLMMainViewController::checkEndGame() {
     if (!flow.isReferenceDateActive() || !flow.endGame()) return;
     const double seconds =
         platform::RunLoop::main().clock()->now().secondsSince1970 - flow.referenceDate().secondsSince1970;
-    const auto due = mainscreen::dueCountdownIndex(seconds, endgamePopupShown);
+    const auto due = mainscreen::dueCountdownIndex(seconds, endgamePopupShown_);
     if (!due) return;
-    scheduledPopupRestartedFlag = false;
-    showPopupFromIOS(mainscreen::countdownMarks[*due].popupKey);
-    endgamePopupShown = *due;
+    popups_.showFromIOS(mainscreen::countdownMarks[*due].popupKey);
+    endgamePopupShown_ = *due;
 }
 
 void QLMMainViewController::notificationTimerDidFire(const std::string&) {
@@ -68,20 +68,20 @@ void QLMMainViewController::newMessagesArrived() {
     gameFlow().updateApplicationBadge();
     identifier = "";
     if (persistence().uiState() == QLMUIState::chat && !persistence().menuActive()) {
-        scheduleNewMessages = false;
+        scheduleNewMessages_ = false;
         identifier.reset();
-        setSheet(Identifier::Popup, false, true);
+        stage_.setSheet(Identifier::Popup, false, true);
         reloadChat(false);
         play(SoundEffect::PopupPositive);
     } else {
-        scheduleNewMessages = true;
-        showPopupFromIOS("PopupNewMessagesArrived");
+        scheduleNewMessages_ = true;
+        popups_.showFromIOS("PopupNewMessagesArrived");
     }
 }
 
 void QLMMainViewController::checkPopupToSchedule(const platform::Notification& notification) {
     if (const auto* popup = platform::lookup(notification.userInfo, "popup"); popup && popup->string()) {
-        showPopupFromIOS(*popup->string());
+        popups_.showFromIOS(*popup->string());
         return;
     }
     checkEndGame();
@@ -93,13 +93,13 @@ void QLMMainViewController::followFirstAnswer() {
 }
 
 void QLMMainViewController::controllerDidBecomeActive() {
-    setDisplayedPopup(GeneralPersistenceArchive::shared().displayedPopup);
+    popups_.setDisplayed(GeneralPersistenceArchive::shared().displayedPopup);
     playCurrentMood();
     reloadChatIfLinksChanged();
     const auto screen = self();
     gameFlow().resumeStory([screen] {
         screen->setRemotePlayerDelegate(true);
-        const auto s = screen->uiState;
+        const auto s = screen->uiState_;
         const auto target = screen->gameFlow().chatStarted() ? (s == QLMUIState::button ? QLMUIState::chat : s)
                                                              : QLMUIState::button;
         screen->switchToUIState(target, true, true);
@@ -138,38 +138,38 @@ void QLMMainViewController::controllerWillResignActive() {
 // --- Appearance and story hooks ------------------------------------------------------------------------
 
 std::string QLMMainViewController::screenTitle() const {
-    if (uiState == QLMUIState::chat && gameFlowController()->endGameFinished())
+    if (uiState_ == QLMUIState::chat && gameFlowController()->endGameFinished())
         return BKFText::uppercased(localized("End"));
-    return BKFText::uppercased(localized(rawString(uiState)));
+    return BKFText::uppercased(localized(rawString(uiState_)));
 }
 
 void QLMMainViewController::screenWillAppear() {
     setRemotePlayerDelegate(true);
-    switchToUIState(uiState, true, true);
+    switchToUIState(uiState_, true, true);
 }
 
 void QLMMainViewController::handleFirstScreen() {
     auto& flow = gameFlow();
-    if (uiState == QLMUIState::archive) uiState = QLMUIState::chat;
-    if (uiState == QLMUIState::button && flow.chatStarted()) uiState = QLMUIState::chat;
+    if (uiState_ == QLMUIState::archive) uiState_ = QLMUIState::chat;
+    if (uiState_ == QLMUIState::button && flow.chatStarted()) uiState_ = QLMUIState::chat;
     if (!flow.chatStarted()) {
-        uiState = QLMUIState::button;
+        uiState_ = QLMUIState::button;
         if (flow.currentPassageKey().rfind("Start", 0) != 0) restartGame();
     }
     hideContent(false);
     if (flow.isWaiting() && !persistence().actionIdentifier) notificationTimerDidFire(flow.currentPassageKey());
     if (flow.stringValue("$submittedCheatNoWaitCode") == "true") {
         persistence().setSpeedMode(true);
-        speedModeLabel->setHidden(false);
+        stage_.setSpeedModeShown(true);
         flow.changeVariable("$submittedCheatNoWaitCode", TWNValue::boolValue(false));
     }
-    updateDebugControls();
+    devTools_.updateControls();
     SoundManager::shared().preventEffects = false;
-    if (uiState == QLMUIState::chat) {
+    if (uiState_ == QLMUIState::chat) {
         if (const auto player = remotePlayer())
             player->apply(Action::PassageShow{flow.passageData()}, Sender::IOS, [](auto) {});
     }
-    switchToUIState(uiState, false, true);
+    switchToUIState(uiState_, false, true);
 }
 
 void QLMMainViewController::storyDidUpdate() {
@@ -180,7 +180,7 @@ void QLMMainViewController::storyDidUpdate() {
 void QLMMainViewController::checkAutoSwitchIfs() {
     gameFlow().updateApplicationBadge();
     auto& identifier = persistence().actionIdentifier;
-    if (identifier && !scheduleNewMessages) {
+    if (identifier && !scheduleNewMessages_) {
         if (*identifier == "Show") {
             identifier = "";
             openChatForNewMessages();
@@ -188,13 +188,13 @@ void QLMMainViewController::checkAutoSwitchIfs() {
         return;
     }
     gameFlow().didPerformAction(true, "checkAutoSwitchIfs");
-    scheduleNewMessages = false;
+    scheduleNewMessages_ = false;
     identifier = "";
-    showPopupFromIOS("PopupNewMessagesArrived");
+    popups_.showFromIOS("PopupNewMessagesArrived");
 }
 
 void QLMMainViewController::reloadChat(bool animated) {
-    if (uiState != QLMUIState::chat) debugLog({"Should switch to Chat"});
+    if (uiState_ != QLMUIState::chat) debugLog({"Should switch to Chat"});
     if (const auto player = remotePlayer())
         player->apply(Action::PassageShow{gameFlow().passageData()}, Sender::IOS, [](auto) {});
     later(0.2, [animated](M& screen) {
@@ -202,26 +202,20 @@ void QLMMainViewController::reloadChat(bool animated) {
             screen.hideContent(true);
             screen.later(0.1, [](M& again) {
                 stopSpeech();
-                again.setSheet(Identifier::Chat, true, true);
-                again.refreshDebugLabel();
+                again.stage_.setSheet(Identifier::Chat, true, true);
+                again.devTools_.refreshLabel();
             });
             return;
         }
-        screen.setSheet(Identifier::Chat, false, false);
+        screen.stage_.setSheet(Identifier::Chat, false, false);
         stopSpeech();
-        screen.setSheet(Identifier::Chat, true, false);
-        screen.refreshDebugLabel();
+        screen.stage_.setSheet(Identifier::Chat, true, false);
+        screen.devTools_.refreshLabel();
         screen.later(0.1, [](M&) {
             stopSpeech();
             SpeechManager::shared().speak(localized("newMessages"), SpeechManager::VoiceType::App, true, Identifier::Chat);
         });
     });
-}
-
-void QLMMainViewController::refreshDebugLabel() {
-    std::string text = gameFlow().characterTraitsDescription();
-    if (const auto fire = gameFlow().fireDate()) text += " " + TWNDate::standardDescription(*fire);
-    debugCharacterTraits->setText(text);
 }
 
 void QLMMainViewController::reloadChatIfLinksChanged() {
@@ -236,13 +230,6 @@ void QLMMainViewController::didPerformDebugAction(int code) {
     if (code == 0 || code == 1) reloadChat(true);
 }
 
-void QLMMainViewController::performDebugBack() {
-    std::weak_ptr<QLMMainViewController> weak = weakSelf();
-    gameFlow().performDebugAction(1, [weak] {
-        if (const auto screen = weak.lock()) screen->didPerformDebugAction(1);
-    });
-}
-
 int QLMMainViewController::numberOfAnswers() {
     auto& flow = gameFlow();
     if (flow.autoSwitchLink()) return 1;
@@ -254,14 +241,6 @@ int QLMMainViewController::numberOfAnswers() {
     if (std::holds_alternative<TWNLink::Content::WaitMinutes>(content))
         return !flow.fireDate() || persistence().speedMode() ? 1 : 0;
     return 0;
-}
-
-void QLMMainViewController::updateDebugControls() {
-    const bool debug = persistence().debugMode();
-    debugBackButton->setHidden(!debug);
-    debugCharacterTraits->setHidden(!debug);
-    debugSubmitBugButton->setHidden(!debug);
-    if (debug) debugSubmitBugButton->setAlpha(1.0);
 }
 
 void QLMMainViewController::playCurrentMood() {
@@ -283,4 +262,53 @@ void QLMMainViewController::switchToChatLater() {
         // A link that came before the chat had started.
         screen.openLinkedPassage();
     });
+}
+
+// --- New messages and entered codes ------------------------------------------------------------
+
+bool QLMMainViewController::scheduleNewMessagesNotification() {
+    return gameFlow().scheduleNewMessagesNotification(std::static_pointer_cast<NotificationManagerDelegate>(self()));
+}
+
+void QLMMainViewController::openChatForNewMessages() {
+    scheduleNewMessages_ = false;
+    persistence().setChatDisplayedElementCount(0);
+    const bool wasMenu = persistence().menuActive();
+    if (uiState_ == QLMUIState::chat) {
+        persistence().setMenuActive(false);
+        if (!wasMenu) {
+            uiState_ = QLMUIState::chat;
+            const auto popup = sheetController(Identifier::Popup);
+            if (!popup) return;
+            std::weak_ptr<QLMMainViewController> weak = weakSelf();
+            const auto follow = [weak] {
+                if (const auto screen = weak.lock()) screen->followFirstAnswer();
+            };
+            if (popup->isShowing())
+                stage_.setSheet(Identifier::Popup, false, true, follow);
+            else
+                later(0.3, [follow](M&) { follow(); });
+            return;
+        }
+    }
+    persistence().setMenuActive(false);
+    std::weak_ptr<M> weak = weakSelf();
+    switchToUIState(QLMUIState::chat, true, true, [weak] {
+        if (const auto screen = weak.lock()) screen->later(0.2, [](M& again) {
+            if (persistence().actionIdentifier == std::optional<std::string>("")) again.openChatForNewMessages();
+        });
+    });
+}
+
+void QLMMainViewController::handleEnteredCode(const std::string& code) {
+    if (code == QLMGameFlowController::hiddenCode) {
+        if (const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat)))
+            chat->chatShowCoordinator->setDisplayedElementCount(0);
+    }
+    if (code == gameFlow().stringValue("$AUTOcheatWXWXW") && persistence().playedGames() >= 1 &&
+        persistence().soundEffectsVolume() == 1.0) {
+        gameFlow().switchToPassage("Ja, ja. Ich habe schon verstanden\u00A7\u00A7\u00A70");
+        reloadChat(false);
+    }
+    storyDidUpdate();
 }

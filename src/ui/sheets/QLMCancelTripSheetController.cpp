@@ -137,7 +137,7 @@ void QLMCancelTripSheetController::placeElements(const std::shared_ptr<platform:
 }
 
 void QLMCancelTripSheetController::setCurrentLetterIndex(int index) {
-    currentLetterIndex_ = codewheel::wrappedIndex(index, enteredCode->completeCodeLetterCount);
+    currentLetterIndex_ = codewheel::wrappedIndex(index, enteredCode_->completeCodeLetterCount);
     rotateWheelToCurrentLetter(true);
 }
 
@@ -203,13 +203,13 @@ void QLMCancelTripSheetController::setupCodeEntry() {
 }
 
 void QLMCancelTripSheetController::updateDisplay() {
-    const auto letters = enteredCode->letters();
-    const auto& pool = enteredCode->letterPool;
+    const auto letters = enteredCode_->letters();
+    const auto& pool = enteredCode_->letterPool;
     for (std::size_t i = 0; i < letterBGs.size(); ++i) {
         const bool selected = static_cast<int>(i) == currentLetterIndex_;
-        letterBGs[i]->setImageNamed(selected || sending ? "codeFieldRed" : "codeFieldGreen");
+        letterBGs[i]->setImageNamed(selected || sending_ ? "codeFieldRed" : "codeFieldGreen");
         std::string text;
-        if (selected) text = pool[static_cast<std::size_t>(currentWheelLetterIndex)];
+        if (selected) text = pool[static_cast<std::size_t>(currentWheelLetterIndex_)];
         else if (letters.size() > i) text = letters[i];
         letterLabels[i]->setText(text);
     }
@@ -218,8 +218,8 @@ void QLMCancelTripSheetController::updateDisplay() {
 }
 
 bool QLMCancelTripSheetController::codeIsWellFormed(const std::vector<std::string>& letters) const {
-    if (letters.size() != static_cast<std::size_t>(enteredCode->completeCodeLetterCount)) return false;
-    const auto& pool = enteredCode->letterPool;
+    if (letters.size() != static_cast<std::size_t>(enteredCode_->completeCodeLetterCount)) return false;
+    const auto& pool = enteredCode_->letterPool;
     return std::all_of(letters.begin(), letters.end(), [&](const std::string& letter) {
         return letter.empty() || letter == " " || std::find(pool.begin(), pool.end(), letter) != pool.end();
     });
@@ -228,7 +228,7 @@ bool QLMCancelTripSheetController::codeIsWellFormed(const std::vector<std::strin
 void QLMCancelTripSheetController::updateButtons() {
     // A stored code the wheels cannot show (wrong length, or letters no
     // wheel has) starts over from the default code.
-    if (!codeIsWellFormed(enteredCode->letters())) enteredCode->setCode(TWNCancelTripCode::defaultCode());
+    if (!codeIsWellFormed(enteredCode_->letters())) enteredCode_->setCode(TWNCancelTripCode::defaultCode());
     button->setType(QLMButtonType::RedWithoutArrow);
     button->setText(localized("Submit"));
     for (const auto& view : {button, buttonLeft, buttonRight}) view->unhighlight();
@@ -245,14 +245,14 @@ void QLMCancelTripSheetController::updateLetterAccessibility() {
 // --- The wheel ----------------------------------------------------------------
 
 void QLMCancelTripSheetController::rotateWheelToCurrentLetter(bool animated) {
-    const auto letters = enteredCode->letters();
+    const auto letters = enteredCode_->letters();
     if (currentLetterIndex_ >= static_cast<int>(letters.size())) return;
     const auto& letter = letters[static_cast<std::size_t>(currentLetterIndex_)];
-    const int old = currentWheelLetterIndex;
-    const auto& pool = enteredCode->letterPool;
+    const int old = currentWheelLetterIndex_;
+    const auto& pool = enteredCode_->letterPool;
     for (std::size_t i = 0; i < pool.size(); ++i)
-        if (pool[i] == letter) currentWheelLetterIndex = static_cast<int>(i);
-    const int now = currentWheelLetterIndex;
+        if (pool[i] == letter) currentWheelLetterIndex_ = static_cast<int>(i);
+    const int now = currentWheelLetterIndex_;
     if (now == old) return;
 
     const double angle = codewheel::angleOfLetter(now);
@@ -280,7 +280,7 @@ void QLMCancelTripSheetController::playWheelClick(bool allowRepeat) {
 }
 
 void QLMCancelTripSheetController::turnWheel(double angle, double duration) {
-    const int target = currentWheelLetterIndex;
+    const int target = currentWheelLetterIndex_;
     for (const double delay : codewheel::clickDelays(duration))
         later(delay, Until::Hidden, [this] { playWheelClick(true); });
     const std::weak_ptr<QLMCancelTripSheetController> weak = sharedSelf();
@@ -288,7 +288,7 @@ void QLMCancelTripSheetController::turnWheel(double angle, double duration) {
         duration, 0, platform::SpringParameters{1.0, 0.7}, [this, angle] { setWheelAngle(angle); },
         [weak, target](bool finished) {
             const auto self = weak.lock();
-            if (finished && self && self->currentWheelLetterIndex == target)
+            if (finished && self && self->currentWheelLetterIndex_ == target)
                 SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f;
         });
 }
@@ -298,7 +298,7 @@ codewheel::Stop QLMCancelTripSheetController::snappedWheelPosition() const {
 }
 
 void QLMCancelTripSheetController::commitWheelLetter() {
-    enteredCode->setLetter(enteredCode->letterPool[static_cast<std::size_t>(currentWheelLetterIndex)],
+    enteredCode_->setLetter(enteredCode_->letterPool[static_cast<std::size_t>(currentWheelLetterIndex_)],
                            currentLetterIndex_);
     updateDisplay();
 }
@@ -306,7 +306,7 @@ void QLMCancelTripSheetController::commitWheelLetter() {
 // --- Dragging -----------------------------------------------------------------
 
 void QLMCancelTripSheetController::touchesBegan(const platform::Touch& touch) {
-    currentAngle = codewheel::angleOfLetter(currentWheelLetterIndex);
+    currentAngle = codewheel::angleOfLetter(currentWheelLetterIndex_);
     angleDelta = 0;
     startPos = touch.locationIn(*view());
 }
@@ -322,8 +322,8 @@ void QLMCancelTripSheetController::touchesMoved(const platform::Touch& touch) {
     angleDelta = std::atan2(point.y - centre.y, point.x - centre.x) -
                  std::atan2(startPos.y - centre.y, startPos.x - centre.x);
     const auto stop = snappedWheelPosition();
-    if (stop.letterIndex == currentWheelLetterIndex) return;
-    currentWheelLetterIndex = stop.letterIndex;
+    if (stop.letterIndex == currentWheelLetterIndex_) return;
+    currentWheelLetterIndex_ = stop.letterIndex;
     updateDisplay();
     sheetView->removeAllAnimations();
     SoundManager::shared().wheelEffectTargetVolumeFactor = 1.0f;
@@ -332,7 +332,7 @@ void QLMCancelTripSheetController::touchesMoved(const platform::Touch& touch) {
 
 void QLMCancelTripSheetController::touchesEnded(const platform::Touch&) {
     const auto stop = snappedWheelPosition();
-    currentWheelLetterIndex = stop.letterIndex;
+    currentWheelLetterIndex_ = stop.letterIndex;
     currentAngle = stop.angle;
     angleDelta = 0;
     commitWheelLetter();
@@ -379,13 +379,13 @@ void QLMCancelTripSheetController::buttonTapped(int tag) {
     switch (tag) {
     case 0: {
         sound.playEffect(SoundEffect::WheelButtonTap, true);
-        sending = true;
+        sending_ = true;
         if (auto d = delegate()) d->handleCommand(plainCommand(QLMSheet::Command::Case::blockInteraction));
         // The hand-over outlasts a hide: the main screen stays blocked
         // until unblockInteraction comes.
         later(0.1, Until::Gone, [this] {
-            const bool complete = enteredCode->enteredLetterCount() >= enteredCode->completeCodeLetterCount;
-            const std::string code = complete ? enteredCode->code() : std::string();
+            const bool complete = enteredCode_->enteredLetterCount() >= enteredCode_->completeCodeLetterCount;
+            const std::string code = complete ? enteredCode_->code() : std::string();
             if (auto d = delegate()) d->handleCommand(Command::submittedCode(code));
             later(0.2, Until::Gone, [this] {
                 endSending();
@@ -417,9 +417,9 @@ void QLMCancelTripSheetController::buttonLetterPressed(platform::Control& sender
         setCurrentLetterIndex(tag);
     }
     if (currentLetterIndex_ == tag) {
-        const auto& pool = enteredCode->letterPool;
-        const auto next = static_cast<std::size_t>(currentWheelLetterIndex + 1) % pool.size();
-        enteredCode->setLetter(pool[next], currentLetterIndex_);
+        const auto& pool = enteredCode_->letterPool;
+        const auto next = static_cast<std::size_t>(currentWheelLetterIndex_ + 1) % pool.size();
+        enteredCode_->setLetter(pool[next], currentLetterIndex_);
         rotateWheelToCurrentLetter(true);
         updateDisplay();
     } else {
@@ -430,17 +430,22 @@ void QLMCancelTripSheetController::buttonLetterPressed(platform::Control& sender
 }
 
 void QLMCancelTripSheetController::stepWheelLetter(int steps) {
-    if (sending) return;
-    const auto& pool = enteredCode->letterPool;
+    if (sending_) return;
+    const auto& pool = enteredCode_->letterPool;
     const int size = static_cast<int>(pool.size());
     if (size == 0) return;
-    const int next = ((currentWheelLetterIndex + steps) % size + size) % size;
-    enteredCode->setLetter(pool[static_cast<std::size_t>(next)], currentLetterIndex_);
+    const int next = ((currentWheelLetterIndex_ + steps) % size + size) % size;
+    enteredCode_->setLetter(pool[static_cast<std::size_t>(next)], currentLetterIndex_);
     rotateWheelToCurrentLetter(true);
     updateDisplay();
 }
 
 void QLMCancelTripSheetController::endSending() {
-    sending = false;
+    sending_ = false;
     updateDisplay();
+}
+
+QLMCancelTripSheetController::Controls QLMCancelTripSheetController::controls() const {
+    return {letterButtons, letterBGs, letterLabels, button, buttonLeft, buttonRight,
+            disc1a,        disc1b,   disc1c,       disc2a, disc3a, disc4a, disc4b, disc4c, disc4d, decoLeft, decoRight};
 }

@@ -21,31 +21,25 @@ class QLMCancelTripSheetController : public QLMSheet {
 public:
     QLMCancelTripSheetController();
 
-    // Layout elements, made by the sheet's layout when its view loads.
-    std::shared_ptr<platform::Label> letter0Label, letter1Label, letter2Label, letter3Label, letter4Label;
-    std::shared_ptr<platform::ImageView> letter0Bg, letter1Bg, letter2Bg, letter3Bg, letter4Bg;
-    std::shared_ptr<platform::ImageView> disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d;
-    std::shared_ptr<platform::ImageView> decoLeft, decoRight;
-    std::shared_ptr<QLMButtonView> button, buttonLeft, buttonRight;
-    std::shared_ptr<platform::Button> buttonLetter0, buttonLetter1, buttonLetter2, buttonLetter3, buttonLetter4;
+    /// The controls, for tests and tools to find and look at; the sheet
+    /// keeps them. Empty until the view has loaded.
+    struct Controls {
+        std::vector<std::shared_ptr<platform::Button>> letterButtons;
+        std::vector<std::shared_ptr<platform::ImageView>> letterBackgrounds;
+        std::vector<std::shared_ptr<platform::Label>> letterLabels;
+        std::shared_ptr<QLMButtonView> submit, previous, next;
+        /// The wheel's discs.
+        std::shared_ptr<platform::ImageView> disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d;
+        std::shared_ptr<platform::ImageView> decoLeft, decoRight;
+    };
+    Controls controls() const;
 
-    std::vector<std::shared_ptr<platform::Button>> letterButtons;
-    std::vector<std::shared_ptr<platform::ImageView>> letterBGs;
-    std::vector<std::shared_ptr<platform::Label>> letterLabels;
     /// The code being entered, synchronised with the settings store.
-    std::shared_ptr<TWNCancelTripCode> enteredCode = std::make_shared<TWNCancelTripCode>(true);
-    /// Submit, previous and next, by the tag of their inner buttons.
-    std::vector<std::shared_ptr<QLMButtonView>> buttons;
-    /// Where the current touch began, in the sheet view's coordinates.
-    platform::Point startPos;
-    /// Wheel angle (radians) when the current touch began.
-    double currentAngle = 0;
-    /// Angle (radians) swept by the current touch around the wheel centre.
-    double angleDelta = 0;
+    TWNCancelTripCode& enteredCode() const { return *enteredCode_; }
     /// The pool letter the wheel shows.
-    int currentWheelLetterIndex = 0;
+    int wheelLetterIndex() const { return currentWheelLetterIndex_; }
     /// From a submit tap until the code has been handed over.
-    bool sending = false;
+    bool isSending() const { return sending_; }
 
     /// The selected code position, 0 … 4.
     int currentLetterIndex() const { return currentLetterIndex_; }
@@ -61,33 +55,12 @@ public:
     /// The side decorations need more than 320 points of width.
     void viewWillTransitionToSize(platform::Size size);
 
-    // The wheel drag: every touch that reaches the sheet (not one of its
-    // buttons) turns the wheel. A cancelled touch ends like a lifted one.
-    void touchesBegan(const platform::Touch& touch);
-    void touchesMoved(const platform::Touch& touch);
-    void touchesEnded(const platform::Touch& touch);
-    void touchesCancelled(const platform::Touch& touch);
-
-    void setupCodeEntry();
-    void rotateWheelToCurrentLetter(bool animated);
     void updateDisplay();
-    void updateButtons();
-    void updateLetterAccessibility();
-    void playWheelClick(bool allowRepeat);
-    void turnWheel(double angle, double duration);
-    codewheel::Stop snappedWheelPosition() const;
+    /// Submit (0), previous (1) and next (2), as their buttons do.
     void buttonTapped(int tag);
-    void commitWheelLetter();
-    void endSending();
-
     /// The keyboard's wheel: turns the selected position's letter by
     /// `steps` pool letters (wrapping) and the wheel with it.
     void stepWheelLetter(int steps);
-
-    void buttonLetterPressed(platform::Control& sender);
-    void buttonDown(platform::Control& sender);
-    void buttonUp(platform::Control& sender);
-    void buttonPressed(platform::Control& sender);
 
 protected:
     void loadView() override;
@@ -101,5 +74,49 @@ private:
     /// (blanks stand for letters not entered yet).
     bool codeIsWellFormed(const std::vector<std::string>& letters) const;
 
+    // The wheel drag: every touch that reaches the sheet (not one of its
+    // buttons) turns the wheel. A cancelled touch ends like a lifted one.
+    void touchesBegan(const platform::Touch& touch);
+    void touchesMoved(const platform::Touch& touch);
+    void touchesEnded(const platform::Touch& touch);
+    void touchesCancelled(const platform::Touch& touch);
+
+    void setupCodeEntry();
+    void rotateWheelToCurrentLetter(bool animated);
+    void updateButtons();
+    void updateLetterAccessibility();
+    void playWheelClick(bool allowRepeat);
+    void turnWheel(double angle, double duration);
+    codewheel::Stop snappedWheelPosition() const;
+    void commitWheelLetter();
+    void endSending();
+
+    void buttonLetterPressed(platform::Control& sender);
+    void buttonDown(platform::Control& sender);
+    void buttonUp(platform::Control& sender);
+    void buttonPressed(platform::Control& sender);
+
+    // Layout elements, made by the sheet's layout when its view loads.
+    std::shared_ptr<platform::Label> letter0Label, letter1Label, letter2Label, letter3Label, letter4Label;
+    std::shared_ptr<platform::ImageView> letter0Bg, letter1Bg, letter2Bg, letter3Bg, letter4Bg;
+    std::shared_ptr<platform::ImageView> disc1a, disc1b, disc1c, disc2a, disc3a, disc4a, disc4b, disc4c, disc4d;
+    std::shared_ptr<platform::ImageView> decoLeft, decoRight;
+    std::shared_ptr<QLMButtonView> button, buttonLeft, buttonRight;
+    std::shared_ptr<platform::Button> buttonLetter0, buttonLetter1, buttonLetter2, buttonLetter3, buttonLetter4;
+
+    std::vector<std::shared_ptr<platform::Button>> letterButtons;
+    std::vector<std::shared_ptr<platform::ImageView>> letterBGs;
+    std::vector<std::shared_ptr<platform::Label>> letterLabels;
+    std::shared_ptr<TWNCancelTripCode> enteredCode_ = std::make_shared<TWNCancelTripCode>(true);
+    /// Submit, previous and next, by the tag of their inner buttons.
+    std::vector<std::shared_ptr<QLMButtonView>> buttons;
+    /// Where the current touch began, in the sheet view's coordinates.
+    platform::Point startPos;
+    /// Wheel angle (radians) when the current touch began.
+    double currentAngle = 0;
+    /// Angle (radians) swept by the current touch around the wheel centre.
+    double angleDelta = 0;
+    int currentWheelLetterIndex_ = 0;
+    bool sending_ = false;
     int currentLetterIndex_ = 0;
 };

@@ -18,12 +18,11 @@ public:
     QLMSwipeSheetController();
     ~QLMSwipeSheetController() override;
 
-    std::shared_ptr<platform::Label> labelLeft, labelRight, labelDown;
-    std::shared_ptr<platform::ImageView> arrowLeft, arrowRight, arrowDown;
-    std::vector<std::shared_ptr<platform::Label>> labels;
-    std::vector<std::shared_ptr<platform::ImageView>> arrows;
-    const std::shared_ptr<platform::SwipeGestureRecognizer> swipeLeft, swipeUp, swipeDown, swipeRight;
-    std::weak_ptr<platform::View> swipeGestureView;
+    /// The arrows of the three answers (left, right, down), for tests to
+    /// look at; the sheet keeps them.
+    const std::vector<std::shared_ptr<platform::ImageView>>& arrowViews() const { return arrows; }
+    /// Whether the swipes are attached to a view that still exists.
+    bool gesturesAttached() const { return !swipeGestureView.expired(); }
 
     QLMSheetIdentifier identifier() const override { return QLMSheetIdentifier::Swipe; }
     void show(bool animated) override;
@@ -42,4 +41,11 @@ protected:
 
 private:
     void report(QLMSheet::Command::Case command);
+
+    std::shared_ptr<platform::Label> labelLeft, labelRight, labelDown;
+    std::shared_ptr<platform::ImageView> arrowLeft, arrowRight, arrowDown;
+    std::vector<std::shared_ptr<platform::Label>> labels;
+    std::vector<std::shared_ptr<platform::ImageView>> arrows;
+    const std::shared_ptr<platform::SwipeGestureRecognizer> swipeLeft, swipeUp, swipeDown, swipeRight;
+    std::weak_ptr<platform::View> swipeGestureView;
 };

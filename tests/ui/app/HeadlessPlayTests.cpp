@@ -45,7 +45,7 @@ protected:
 
 TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
     launchProgram();
-    ASSERT_EQ(screen->uiState, QLMUIState::button);
+    ASSERT_EQ(screen->uiState(), QLMUIState::button);
 
     // The start sequence, as the start sheet sends it.
     ASSERT_EQ(apply(Action::ButtonPushButton{""}), std::nullopt);
@@ -56,7 +56,7 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
     ASSERT_EQ(popupKey(), "PopupFirstMessageArrived");
     apply(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
     wait(2);
-    ASSERT_EQ(screen->uiState, QLMUIState::chat);
+    ASSERT_EQ(screen->uiState(), QLMUIState::chat);
     ASSERT_TRUE(controller->chatStarted());
 
     // Answers, as the chat sheet gives them, until the story makes us wait.
@@ -91,7 +91,7 @@ TEST_F(HeadlessPlayTest, PlaysToAWaitQuitsAndComesBackToTheSamePlace) {
 
     launchProgram();
     EXPECT_EQ(controller->currentPassageKey(), waitingAt);
-    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_EQ(screen->uiState(), QLMUIState::chat);
     EXPECT_EQ(persistence().crashCount(), 0);
 
     // The launch withdrew the notification; the chat asks for it again
@@ -134,7 +134,7 @@ TEST_F(HeadlessPlayTest, TheStartSequenceGoesOnWhileTheWindowHasNoFocus) {
     application->handle(QLMApplication::Event::focusGained);
     apply(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
     wait(2);
-    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_EQ(screen->uiState(), QLMUIState::chat);
     EXPECT_TRUE(controller->chatStarted());
 }
 

@@ -1,6 +1,7 @@
 // The main screen's command dispatcher, and its popups.
 #include <gtest/gtest.h>
 
+#include "game/GeneralPersistenceArchive.hpp"
 #include "platform/Console.hpp"
 #include "ui/app/MainScreenTestSupport.hpp"
 
@@ -33,9 +34,16 @@ TEST_F(MainScreenCommandTest, CommandsChangeTheirSettingAndCloseTheMenuAsTheirRo
     auto& p = persistence();
     const std::vector<Case> cases{
         {"fastMode", *Command::plain(Command::Case::fastMode), [&] { return p.showMessagesFast(); }, true},
-        {"blockInteraction", *Command::plain(Command::Case::blockInteraction), [&] { return screen->interactionBlocked; }, false},
+        {"blockInteraction", *Command::plain(Command::Case::blockInteraction),
+         [&] {
+             // The menu button is refused while the interaction is blocked.
+             const bool before = p.menuActive();
+             screen->toggleMenu();
+             return p.menuActive() == before;
+         },
+         false},
         {"speedMode", *Command::plain(Command::Case::speedMode),
-         [&] { return p.speedMode() && !screen->speedModeLabel->isHidden(); }, false},
+         [&] { return p.speedMode() && !screen->stage().view(QLMMainScreenStage::Part::SpeedModeLabel)->isHidden(); }, false},
         {"swipeMode", *Command::plain(Command::Case::swipeMode), [&] { return p.swipeMode(); }, true},
         {"reloadUIState", *Command::plain(Command::Case::reloadUIState), [&] { return p.uiState() == QLMUIState::chat; }, true},
         {"none", *Command::plain(Command::Case::none), [&] { return p.uiState() == QLMUIState::chat; }, false},
@@ -44,7 +52,7 @@ TEST_F(MainScreenCommandTest, CommandsChangeTheirSettingAndCloseTheMenuAsTheirRo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         p.setUiState(QLMUIState::chat);
-        screen->uiState = QLMUIState::chat;
+        screen->switchToUIState(QLMUIState::chat, false, true);
         p.setMenuActive(true);
         run(c.command);
         EXPECT_TRUE(c.changed());
@@ -132,11 +140,25 @@ TEST_F(MainScreenCommandTest, TheNewMessagesPopupWaitsBehindADisplayedOne) {
     apply(Action::PopupShow{"PopupReset", std::nullopt});
     apply(Action::PopupShow{"PopupNewMessagesArrived", std::nullopt});
     EXPECT_EQ(popupKey(), "PopupReset");
-    EXPECT_EQ(screen->delayedPopup, "PopupNewMessagesArrived");
+    EXPECT_EQ(screen->popups().delayed(), "PopupNewMessagesArrived");
     screen->dismissPopup("PopupReset", 0);
     wait(1);
     EXPECT_EQ(popupKey(), "PopupNewMessagesArrived");
-    EXPECT_EQ(screen->delayedPopup, "");
+    EXPECT_EQ(screen->popups().delayed(), "");
+}
+
+TEST_F(MainScreenCommandTest, APopupHidingWhenItsScreenGoesShowsNothingAfterwards) {
+    apply(Action::PopupShow{"PopupReset", std::nullopt});
+    apply(Action::PopupShow{"PopupNewMessagesArrived", std::nullopt});
+    ASSERT_EQ(screen->popups().delayed(), "PopupNewMessagesArrived");
+    screen->dismissPopup("PopupReset", 0);  // the hiding animation is under way
+
+    const std::weak_ptr<QLMMainViewController> gone = screen;
+    window.reset();
+    screen.reset();
+    ASSERT_TRUE(gone.expired());
+    wait(1);  // the hiding ends with no screen to show the waiting popup
+    EXPECT_FALSE(GeneralPersistenceArchive::shared().displayedPopup.has_value());
 }
 
 TEST_F(MainScreenCommandTest, TheCancelTripResetPopupMarksTheBackwardCodeAsSubmitted) {
@@ -144,14 +166,14 @@ TEST_F(MainScreenCommandTest, TheCancelTripResetPopupMarksTheBackwardCodeAsSubmi
     ASSERT_EQ(popupKey(), "PopupResetCancelTrip2");
     apply(Action::PopupDismiss{"PopupResetCancelTrip2", 1});
     EXPECT_EQ(controller->stringValue("$submittedBackwardCode"), "true");
-    EXPECT_FALSE(screen->endGameTimer.lock());
+    EXPECT_FALSE(screen->endGameTimerRunning());
 }
 
 TEST_F(MainScreenCommandTest, TheEndGameShowsEachCountdownPopupOnceAtItsMark) {
     controller->activateReferenceDate(time.clock().now());
     controller->setEndGame(true);
     screen->switchToUIState(QLMUIState::chat, false, true);
-    ASSERT_TRUE(screen->endGameTimer.lock()) << "the end game runs its check every 5 s";
+    ASSERT_TRUE(screen->endGameTimerRunning()) << "the end game runs its check every 5 s";
     std::vector<std::string> shown;
     for (int second = 0; second <= 400; second += 5) {
         wait(5);
@@ -176,7 +198,7 @@ TEST_F(MainScreenCommandTest, DebugCommandsStepBackAndPlayTheWholeStory) {
     // Autoplay taps on its own; with fast messages it restarts and prints
     // the whole route instead.
     run(*Command::plain(Command::Case::autoplay));
-    EXPECT_TRUE(screen->autoPlayTimer.lock());
+    EXPECT_TRUE(screen->devTools().autoplaying());
     persistence().setShowMessagesFast(true);
     platform::ConsoleCapture console;
     run(*Command::plain(Command::Case::autoplay));

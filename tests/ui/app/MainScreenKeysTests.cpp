@@ -67,7 +67,7 @@ protected:
     /// Plays the start by keyboard: the big red button, the upload and the
     /// first popup, until the chat offers its first answers.
     void startByKeyboard() {
-        ASSERT_EQ(screen->uiState, QLMUIState::button);
+        ASSERT_EQ(screen->uiState(), QLMUIState::button);
         key(Key::Tab);
         ASSERT_TRUE(window->keyboardFocus().focused());
         key(Key::Enter);
@@ -77,9 +77,9 @@ protected:
         key(Key::Tab);
         ASSERT_TRUE(window->keyboardFocus().focused()) << "the popup's button takes the focus";
         key(Key::Space);
-        for (int i = 0; i < 60 && (screen->uiState != QLMUIState::chat || !chat() || chat()->buttons[0]->isHidden()); ++i)
+        for (int i = 0; i < 60 && (screen->uiState() != QLMUIState::chat || !chat() || chat()->buttons[0]->isHidden()); ++i)
             wait(1);
-        ASSERT_EQ(screen->uiState, QLMUIState::chat) << rawString(screen->uiState) << " popup " << popupKey();
+        ASSERT_EQ(screen->uiState(), QLMUIState::chat) << rawString(screen->uiState()) << " popup " << popupKey();
         ASSERT_GT(screen->numberOfAnswers(), 0);
     }
 };
@@ -110,15 +110,15 @@ TEST_F(MainScreenKeysTest, EscapeClosesTheMenuAndLeadsBackButOpensNothing) {
     EXPECT_TRUE(key(Key::Escape));
     wait(1);
     EXPECT_FALSE(persistence().menuActive());
-    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_EQ(screen->uiState(), QLMUIState::chat);
 
     for (const auto state : {QLMUIState::archive, QLMUIState::credits, QLMUIState::cancelTrip}) {
         screen->switchToUIState(state, false, false);
         wait(1);
-        ASSERT_EQ(screen->uiState, state);
+        ASSERT_EQ(screen->uiState(), state);
         EXPECT_TRUE(key(Key::Escape)) << rawString(state);
         wait(1);
-        EXPECT_EQ(screen->uiState, QLMUIState::chat) << rawString(state);
+        EXPECT_EQ(screen->uiState(), QLMUIState::chat) << rawString(state);
     }
 }
 
@@ -145,14 +145,14 @@ TEST_F(MainScreenKeysTest, ArrowsTurnTheCodeWheelsOnlyOnTheirScreen) {
     wait(1);
     const auto wheels = std::dynamic_pointer_cast<QLMCancelTripSheetController>(screen->sheetController(Identifier::CancelTrip));
     ASSERT_TRUE(wheels);
-    const auto letters = wheels->enteredCode->letters();
-    const auto& pool = wheels->enteredCode->letterPool;
+    const auto letters = wheels->enteredCode().letters();
+    const auto& pool = wheels->enteredCode().letterPool;
     auto poolIndex = [&](const std::string& letter) {
         return static_cast<int>(std::find(pool.begin(), pool.end(), letter) - pool.begin());
     };
     EXPECT_TRUE(key(Key::Right));
     wait(1);
-    EXPECT_EQ(poolIndex(wheels->enteredCode->letters()[0]), (poolIndex(letters[0]) + 1) % 8);
+    EXPECT_EQ(poolIndex(wheels->enteredCode().letters()[0]), (poolIndex(letters[0]) + 1) % 8);
     EXPECT_TRUE(key(Key::Down));
     EXPECT_EQ(wheels->currentLetterIndex(), 1);
     EXPECT_TRUE(key(Key::Up));
@@ -160,7 +160,7 @@ TEST_F(MainScreenKeysTest, ArrowsTurnTheCodeWheelsOnlyOnTheirScreen) {
     EXPECT_EQ(wheels->currentLetterIndex(), 4);
     EXPECT_TRUE(key(Key::Left));
     wait(1);
-    EXPECT_EQ(poolIndex(wheels->enteredCode->letters()[4]), (poolIndex(letters[4]) + 7) % 8);
+    EXPECT_EQ(poolIndex(wheels->enteredCode().letters()[4]), (poolIndex(letters[4]) + 7) % 8);
 }
 
 TEST_F(MainScreenKeysTest, InSwipeModeTheArrowsAreTheSwipes) {

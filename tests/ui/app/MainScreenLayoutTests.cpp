@@ -8,7 +8,7 @@ namespace {
 
 TEST_F(MainScreenTest, PresentationConstraintsMoveSheetsAndTheTitleBar) {
     launch();
-    const auto bar = screen->titleLine->superview();
+    const auto bar = screen->stage().view(QLMMainScreenStage::Part::TitleLine)->superview();
     const auto archive = screen->container(Identifier::Archive);
     screen->switchToUIState(QLMUIState::button, false, true);
     window->layoutIfNeeded();

@@ -47,7 +47,7 @@ TEST_F(MainScreenStateTest, EachStateShowsItsSheetsAndIsStored) {
                     << rawString(c.state) << " " << rawString(identifier) << (animated ? " animated" : "");
             }
             EXPECT_EQ(persistence().uiState(), c.state);
-            EXPECT_EQ(screen->menuButton->isHidden(), c.state == QLMUIState::button);
+            EXPECT_EQ(screen->stage().menuButton()->isHidden(), c.state == QLMUIState::button);
         }
     }
 }
@@ -56,11 +56,11 @@ TEST_F(MainScreenStateTest, TheEndScreenComesOnlyWithTheEndGame) {
     launch();
     startChat();
     screen->switchToUIState(QLMUIState::end, false, true);
-    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_EQ(screen->uiState(), QLMUIState::chat);
 
     controller->setEndGame(true);
     screen->switchToUIState(QLMUIState::end, false, true);
-    EXPECT_EQ(screen->uiState, QLMUIState::end);
+    EXPECT_EQ(screen->uiState(), QLMUIState::end);
     wait(1);
     EXPECT_TRUE(shown(Identifier::End));
 
@@ -68,7 +68,7 @@ TEST_F(MainScreenStateTest, TheEndScreenComesOnlyWithTheEndGame) {
     screen->switchToUIState(QLMUIState::chat, false, true);
     controller->changeVariable("$hideClockAgain", TWNValue::boolValue(true));
     screen->switchToUIState(QLMUIState::archive, false, true);
-    EXPECT_EQ(screen->uiState, QLMUIState::end);
+    EXPECT_EQ(screen->uiState(), QLMUIState::end);
 }
 
 TEST_F(MainScreenStateTest, TheMenuOpensOverTheChatAndLeadsBackFromOtherStates) {
@@ -79,7 +79,7 @@ TEST_F(MainScreenStateTest, TheMenuOpensOverTheChatAndLeadsBackFromOtherStates) 
     wait(1);
     EXPECT_TRUE(persistence().menuActive());
     EXPECT_TRUE(shown(Identifier::Menu));
-    EXPECT_FALSE(screen->fadeView->isHidden());
+    EXPECT_FALSE(screen->stage().view(QLMMainScreenStage::Part::FadeView)->isHidden());
 
     int completions = 0;
     screen->switchToUIState(QLMUIState::button, false, true, [&] { ++completions; });
@@ -92,9 +92,9 @@ TEST_F(MainScreenStateTest, TheMenuOpensOverTheChatAndLeadsBackFromOtherStates) 
     screen->switchToUIState(QLMUIState::archive, false, true);
     screen->toggleMenu();
     EXPECT_FALSE(persistence().menuActive()) << "the menu button leads back to the chat";
-    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_EQ(screen->uiState(), QLMUIState::chat);
 
-    screen->interactionBlocked = true;
+    screen->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::blockInteraction));
     screen->toggleMenu();
     EXPECT_FALSE(persistence().menuActive());
 }
@@ -103,7 +103,7 @@ TEST_F(MainScreenStateTest, TheMenuButtonOutlivingItsScreenCallsNothing) {
     launch();
     startChat();
     screen->switchToUIState(QLMUIState::chat, false, true);
-    const auto button = screen->menuButton;
+    const auto button = screen->stage().menuButton();
     button->sendActions(platform::ControlEvent::TouchUpInside);
     wait(1);
     ASSERT_TRUE(persistence().menuActive()) << "the button opens the menu while its screen is there";
@@ -140,7 +140,7 @@ TEST_F(MainScreenStateTest, ALaunchRestoresTheStoredStateWhereTheGameStands) {
         stored->saveStory();
         settle();
         launch();
-        EXPECT_EQ(screen->uiState, c.restored);
+        EXPECT_EQ(screen->uiState(), c.restored);
         EXPECT_EQ(persistence().uiState(), c.restored);
     }
 }
@@ -198,7 +198,7 @@ TEST_F(MainScreenStateTest, AnOpenedQueryJumpsOnlyToAPassageThatExistsAndIsUsedO
     activate("byName=Ok_Notifications");
     EXPECT_EQ(controller->currentPassageKey(), "Ok Notifications");
     EXPECT_EQ(controller->stringValue("$endScreen"), "false");
-    EXPECT_EQ(screen->uiState, QLMUIState::chat);
+    EXPECT_EQ(screen->uiState(), QLMUIState::chat);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
     }
     std::string situation() const {
         std::string s = "passage " + controller()->currentPassageKey() + ", ui state " +
-                        std::to_string(static_cast<int>(run->program.screen->uiState)) + ", popup " +
+                        std::to_string(static_cast<int>(run->program.screen->uiState())) + ", popup " +
                         (run->program.screen->displayedPopup() ? run->program.screen->displayedPopup()->key : "none") +
                         ", chat shown " + std::to_string(chat_frames::isShown(*chat()->view())) + ", bubbles";
         for (const auto& text : bubbleTexts()) s += " [" + text + "]";

@@ -201,7 +201,7 @@ public:
             for (const auto& view : sheet->buttons)
                 if (view && onScreen(view->button)) targets.push_back(view->button);
         }
-        if (onScreen(screen().menuButton)) targets.push_back(screen().menuButton);
+        if (onScreen(screen().stage().menuButton())) targets.push_back(screen().stage().menuButton());
         return targets;
     }
 
@@ -276,7 +276,7 @@ public:
     }
     bool chatShowsItsPassage() const {
         const auto sheet = chat();
-        if (!sheet || screen().uiState != QLMUIState::chat || !chat_frames::isShown(*sheet->view())) return false;
+        if (!sheet || screen().uiState() != QLMUIState::chat || !chat_frames::isShown(*sheet->view())) return false;
         const auto& first = sheet->buttons[0];
         const bool buttonShown = chat_frames::isShown(*first) && first->alpha() == 1 && first->animations().empty();
         return buttonShown && bubbleTexts() == passageTexts();
@@ -286,7 +286,7 @@ public:
         if (screen().displayedPopup() && !popupUp()) return false;
         if (!flow().chatStarted()) {
             const auto sheet = button();
-            if (screen().uiState != QLMUIState::button || !sheet || !sheet->isShowing()) return false;
+            if (screen().uiState() != QLMUIState::button || !sheet || !sheet->isShowing()) return false;
             const auto stored = storedScreen();
             if (stage(sheet->currentScreen) != stage(stored)) return false;
             if (stored == Screen::buttonScreen && !onScreen(sheet->bigRedButton)) return false;
@@ -295,9 +295,9 @@ public:
         }
         if (persistence().menuActive()) return true;
         // The archive, the credits and the code entry the menu leads to.
-        if (screen().uiState != QLMUIState::chat) {
-            const auto sheet = screen().sheetController(rawString(screen().uiState));
-            return screen().uiState == persistence().uiState() && sheet && chat_frames::isShown(*sheet->view());
+        if (screen().uiState() != QLMUIState::chat) {
+            const auto sheet = screen().sheetController(rawString(screen().uiState()));
+            return screen().uiState() == persistence().uiState() && sheet && chat_frames::isShown(*sheet->view());
         }
         return chatShowsItsPassage();
     }
@@ -306,7 +306,7 @@ public:
     std::string situation() const {
         std::ostringstream out;
         out << "passage " << flow().currentPassageKey() << ", links followed " << flow().linksFollowedCount()
-            << ", chat started " << flow().chatStarted() << ", ui state " << rawString(screen().uiState)
+            << ", chat started " << flow().chatStarted() << ", ui state " << rawString(screen().uiState())
             << ", stored ui state " << rawString(persistence().uiState()) << ", menu " << persistence().menuActive()
             << ", stored start step " << persistence().bigRedButtonScreenState();
         if (const auto sheet = button()) out << ", start sheet step " << static_cast<int>(sheet->currentScreen);
@@ -332,10 +332,10 @@ public:
     /// Closes the menu and leads back from the sheets it opens; whether the chat is up.
     bool leadBackToTheChat() {
         if (persistence().menuActive()) {
-            run->tap(screen().menuButton);
+            run->tap(screen().stage().menuButton());
             return false;
         }
-        if (screen().uiState != QLMUIState::chat) {
+        if (screen().uiState() != QLMUIState::chat) {
             run->program.window->keyDown(platform::KeyPress{Key::Escape});
             run->program.window->keyUp(platform::KeyPress{Key::Escape});
             return false;
@@ -348,10 +348,10 @@ public:
     /// the end of a wait. False when that step does not come.
     bool goesOn(std::string& fault) {
         if (persistence().menuActive()) {
-            run->tap(screen().menuButton);
+            run->tap(screen().stage().menuButton());
             if (!framesUntil(5, [&] { return !persistence().menuActive(); })) return (fault = "the menu stays"), false;
         }
-        if (flow().chatStarted() && screen().uiState != QLMUIState::chat) {
+        if (flow().chatStarted() && screen().uiState() != QLMUIState::chat) {
             // Back from the archive, the credits or the code entry.
             if (!framesUntil(10, [&] { return leadBackToTheChat(); }))
                 return (fault = "no way back to the chat"), false;
@@ -360,7 +360,7 @@ public:
         }
         if (!flow().chatStarted()) {
             const bool started = framesUntil(90, [&] {
-                if (flow().chatStarted() && screen().uiState == QLMUIState::chat) return true;
+                if (flow().chatStarted() && screen().uiState() == QLMUIState::chat) return true;
                 if (const auto sheet = button(); sheet && onScreen(sheet->bigRedButton)) run->tap(sheet->bigRedButton);
                 if (popupUp()) run->tap(popup()->button0->button);
                 return false;
