@@ -150,8 +150,8 @@ public:
             << "no popup after the upload; at " << controller().currentPassageKey();
         const auto popup = sheet<QLMPopupSheetController>(QLMSheet::Identifier::Popup);
         ASSERT_TRUE(popup);
-        ASSERT_TRUE(framesUntil(5, [&] { return isOnScreen(*popup->button0->button); }));
-        tap(popup->button0->button);
+        ASSERT_TRUE(framesUntil(5, [&] { return isOnScreen(*popup->controls().buttons[0]->button); }));
+        tap(popup->controls().buttons[0]->button);
         ASSERT_TRUE(framesUntil(5, [&] { return program.screen->uiState() == QLMUIState::chat; }));
     }
 

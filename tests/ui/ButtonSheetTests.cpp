@@ -120,9 +120,9 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
     // The first popup is up; the player answers it and the game moves to
     // the chat.
     ASSERT_TRUE(popup->isShowing());
-    EXPECT_EQ(popup->button0->text(), "View messages");
-    EXPECT_TRUE(popup->button1->isHidden());
-    popup->button0->button->sendActions(platform::ControlEvent::TouchUpInside);
+    EXPECT_EQ(popup->controls().buttons[0]->text(), "View messages");
+    EXPECT_TRUE(popup->controls().buttons[1]->isHidden());
+    popup->controls().buttons[0]->button->sendActions(platform::ControlEvent::TouchUpInside);
     time.loop().advance(1.0);
     EXPECT_EQ(sheet->currentScreen, Screen::uploadScreenLeaveToChat);
     EXPECT_EQ(persistence().uiState(), QLMUIState::chat);

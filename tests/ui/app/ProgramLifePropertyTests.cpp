@@ -193,7 +193,8 @@ public:
     std::vector<std::shared_ptr<platform::View>> tapTargets() const {
         std::vector<std::shared_ptr<platform::View>> targets;
         if (const auto sheet = popup()) {
-            for (const auto& view : {sheet->button0, sheet->button1})
+            const auto buttons = sheet->controls().buttons;
+            for (const auto& view : buttons)
                 if (view && onScreen(view->button)) targets.push_back(view->button);
         }
         if (const auto sheet = button(); sheet && onScreen(sheet->bigRedButton)) targets.push_back(sheet->bigRedButton);
@@ -272,7 +273,7 @@ public:
     std::vector<std::string> bubbleTexts() const { return chat_texts::bubbleTexts(*chat()); }
     bool popupUp() const {
         const auto sheet = popup();
-        return screen().displayedPopup() && sheet && onScreen(sheet->button0->button);
+        return screen().displayedPopup() && sheet && onScreen(sheet->controls().buttons[0]->button);
     }
     bool chatShowsItsPassage() const {
         const auto sheet = chat();
@@ -362,7 +363,7 @@ public:
             const bool started = framesUntil(90, [&] {
                 if (flow().chatStarted() && screen().uiState() == QLMUIState::chat) return true;
                 if (const auto sheet = button(); sheet && onScreen(sheet->bigRedButton)) run->tap(sheet->bigRedButton);
-                if (popupUp()) run->tap(popup()->button0->button);
+                if (popupUp()) run->tap(popup()->controls().buttons[0]->button);
                 return false;
             });
             if (!started) return (fault = "the start does not lead to the chat"), false;
@@ -374,7 +375,7 @@ public:
         const bool moved = framesUntil(120, [&] {
             if (flow().linksFollowedCount() != before) return true;
             if (popupUp()) {
-                run->tap(popup()->button0->button);
+                run->tap(popup()->controls().buttons[0]->button);
                 return false;
             }
             if (!leadBackToTheChat()) return false;
