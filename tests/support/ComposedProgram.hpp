@@ -144,14 +144,14 @@ public:
     void startTheChat() {
         const auto button = sheet<QLMButtonSheetController>(QLMSheet::Identifier::Button);
         ASSERT_TRUE(button);
-        ASSERT_TRUE(framesUntil(10, [&] { return isOnScreen(*button->bigRedButton); })) << "no big red button";
-        tap(button->bigRedButton);
+        ASSERT_TRUE(framesUntil(10, [&] { return isOnScreen(*button->controls().bigRedButton); })) << "no big red button";
+        tap(button->controls().bigRedButton);
         ASSERT_TRUE(framesUntil(600, [&] { return popupKey() == "PopupFirstMessageArrived"; }))
             << "no popup after the upload; at " << controller().currentPassageKey();
         const auto popup = sheet<QLMPopupSheetController>(QLMSheet::Identifier::Popup);
         ASSERT_TRUE(popup);
-        ASSERT_TRUE(framesUntil(5, [&] { return isOnScreen(*popup->button0->button); }));
-        tap(popup->button0->button);
+        ASSERT_TRUE(framesUntil(5, [&] { return isOnScreen(*popup->controls().buttons[0]->button); }));
+        tap(popup->controls().buttons[0]->button);
         ASSERT_TRUE(framesUntil(5, [&] { return program.screen->uiState() == QLMUIState::chat; }));
     }
 

@@ -28,16 +28,16 @@ protected:
         window.setRootViewController(sheet);
         screens->sheets.push_back(sheet);
     }
-    ~ButtonSheetTest() override { sheet->progressManager->cancelProgress(); }
+    ~ButtonSheetTest() override { sheet->uploadProgress().cancelProgress(); }
 
     void pushTheButton() {
-        const auto centre = sheet->bigRedButton->convertToRoot(sheet->bigRedButton->bounds().center());
+        const auto centre = sheet->controls().bigRedButton->convertToRoot(sheet->controls().bigRedButton->bounds().center());
         window.tap(centre);
         time.loop().runUntilIdle();
     }
     int litHexagons() const {
         int lit = 0;
-        for (const auto& hexagon : sheet->hexagons) lit += hexagon->alpha() > 0.5 ? 1 : 0;
+        for (const auto& hexagon : sheet->controls().hexagons) lit += hexagon->alpha() > 0.5 ? 1 : 0;
         return lit;
     }
 
@@ -60,9 +60,9 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
     };
     sheet->showDeferred(false);
     time.loop().runUntilIdle();
-    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
+    EXPECT_EQ(sheet->screen(), Screen::buttonScreen);
     EXPECT_EQ(moodPlaying(), "MoodStart");
-    const std::string caption = sheet->buttonLabel->text();
+    const std::string caption = sheet->controls().buttonLabel->text();
     EXPECT_FALSE(caption.empty());
     pushTheButton();
 
@@ -76,8 +76,8 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
     Screen screen = Screen::buttonScreen;
     std::size_t soundsSeen = 0;
     const auto note = [&](double at) {
-        if (sheet->currentScreen != screen) {
-            screen = sheet->currentScreen;
+        if (sheet->screen() != screen) {
+            screen = sheet->screen();
             events.push_back({at, "screen " + std::to_string(static_cast<int>(screen))});
         }
         const auto sounds = played();
@@ -104,27 +104,27 @@ TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
             now += 0.05;
             note(now);
         }
-        EXPECT_EQ(sheet->currentScreen, check.screen) << "at " << check.at;
-        EXPECT_GE(sheet->progressBar->progress(), check.minProgress) << "at " << check.at;
-        EXPECT_LE(sheet->progressBar->progress(), check.maxProgress) << "at " << check.at;
+        EXPECT_EQ(sheet->screen(), check.screen) << "at " << check.at;
+        EXPECT_GE(sheet->controls().progressBar->progress(), check.minProgress) << "at " << check.at;
+        EXPECT_LE(sheet->controls().progressBar->progress(), check.maxProgress) << "at " << check.at;
         EXPECT_EQ(litHexagons(), check.lit) << "at " << check.at;
     }
-    EXPECT_FALSE(sheet->progressManager->progressTimer.lock());
-    EXPECT_TRUE(sheet->progressManager->stopWheels);
-    EXPECT_EQ(sheet->successView->alpha(), 1);
-    EXPECT_EQ(sheet->uploadView->alpha(), 0);
-    EXPECT_EQ(sheet->congratulationHeadlineLabel->text(), "CONGRATULATIONS!");
-    EXPECT_EQ(sheet->congratulationLabel->text(), "Reservation successful");
+    EXPECT_FALSE(sheet->uploadProgress().progressTimer.lock());
+    EXPECT_TRUE(sheet->uploadProgress().stopWheels);
+    EXPECT_EQ(sheet->controls().successView->alpha(), 1);
+    EXPECT_EQ(sheet->controls().uploadView->alpha(), 0);
+    EXPECT_EQ(sheet->controls().congratulationHeadlineLabel->text(), "CONGRATULATIONS!");
+    EXPECT_EQ(sheet->controls().congratulationLabel->text(), "Reservation successful");
     EXPECT_EQ(moodPlaying(), "MoodGame");
 
     // The first popup is up; the player answers it and the game moves to
     // the chat.
     ASSERT_TRUE(popup->isShowing());
-    EXPECT_EQ(popup->button0->text(), "View messages");
-    EXPECT_TRUE(popup->button1->isHidden());
-    popup->button0->button->sendActions(platform::ControlEvent::TouchUpInside);
+    EXPECT_EQ(popup->controls().buttons[0]->text(), "View messages");
+    EXPECT_TRUE(popup->controls().buttons[1]->isHidden());
+    popup->controls().buttons[0]->button->sendActions(platform::ControlEvent::TouchUpInside);
     time.loop().advance(1.0);
-    EXPECT_EQ(sheet->currentScreen, Screen::uploadScreenLeaveToChat);
+    EXPECT_EQ(sheet->screen(), Screen::uploadScreenLeaveToChat);
     EXPECT_EQ(persistence().uiState(), QLMUIState::chat);
     EXPECT_EQ(persistence().bigRedButtonScreenState(), 0);
 
@@ -184,11 +184,11 @@ TEST_F(ButtonSheetTest, ARefusedPushReleasesTheButton) {
     sheet->loadViewIfNeeded();
     persistence().setUiState(QLMUIState::chat);  // the game flow refuses a push now
     sheet->buttonDown();
-    EXPECT_TRUE(sheet->isDown);
+    EXPECT_TRUE(sheet->isButtonDown());
     sheet->buttonPushed();
     time.loop().runUntilIdle();
-    EXPECT_FALSE(sheet->isDown);
-    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
+    EXPECT_FALSE(sheet->isButtonDown());
+    EXPECT_EQ(sheet->screen(), Screen::buttonScreen);
     // Pressing twice sounds once; releasing once.
     time.loop().advance(10);
     const auto before = played().size();
@@ -209,43 +209,43 @@ TEST_F(ButtonSheetTest, SingleActionsMoveTheSheetAsTheyArrive) {
         time.loop().runUntilIdle();
     };
     handle(Action::ButtonPushButton{"Line"});
-    EXPECT_EQ(sheet->currentScreen, Screen::uploadScreen);
-    EXPECT_EQ(sheet->statusLabel->text(), "LINE");
+    EXPECT_EQ(sheet->screen(), Screen::uploadScreen);
+    EXPECT_EQ(sheet->controls().statusLabel->text(), "LINE");
 
     // A phase ahead of the fill moves it there; one behind leaves it.
     time.loop().advance(4.3);
     handle(Action::ButtonStartUploadPhase{2, "Two"});
-    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 0.5f);
+    EXPECT_FLOAT_EQ(sheet->controls().progressBar->progress(), 0.5f);
     handle(Action::ButtonStartUploadPhase{1, "One"});
-    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 0.5f);
-    EXPECT_EQ(sheet->statusLabel->text(), "ONE");
+    EXPECT_FLOAT_EQ(sheet->controls().progressBar->progress(), 0.5f);
+    EXPECT_EQ(sheet->controls().statusLabel->text(), "ONE");
     // A phase index from the watch that names no hexagon moves nothing.
     handle(Action::ButtonStartUploadPhase{99, "Far"});
-    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 0.5f);
+    EXPECT_FLOAT_EQ(sheet->controls().progressBar->progress(), 0.5f);
 
     // Done twice: the second leaves the welcome view alone and sends a
     // second welcome later.
     handle(Action::ButtonStopUploadPhase{"Done"});
-    sheet->successView->setAlpha(0.3);
+    sheet->controls().successView->setAlpha(0.3);
     handle(Action::ButtonStopUploadPhase{"Done"});
-    EXPECT_DOUBLE_EQ(sheet->successView->alpha(), 0.3);
+    EXPECT_DOUBLE_EQ(sheet->controls().successView->alpha(), 0.3);
 
     // Leaving the upload (hide) completes it; the next action starts from
     // the button.
     sheet->hide(false);
-    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 1.0f);
-    EXPECT_TRUE(sheet->progressManager->stopWheels);
-    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
+    EXPECT_FLOAT_EQ(sheet->controls().progressBar->progress(), 1.0f);
+    EXPECT_TRUE(sheet->uploadProgress().stopWheels);
+    EXPECT_EQ(sheet->screen(), Screen::buttonScreen);
     handle(Action::RestartGame{});
-    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
-    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 0.0f);
-    EXPECT_EQ(sheet->bottomConstraint->priority(), 888);
-    EXPECT_EQ(sheet->uploadView->alpha(), 1);
+    EXPECT_EQ(sheet->screen(), Screen::buttonScreen);
+    EXPECT_FLOAT_EQ(sheet->controls().progressBar->progress(), 0.0f);
+    EXPECT_EQ(sheet->controls().bottomConstraint->priority(), 888);
+    EXPECT_EQ(sheet->controls().uploadView->alpha(), 1);
 
     // Not the button sheet's: said without an error, and nothing moves.
     EXPECT_EQ(sheet->handleRemoteAction(Action::CancelTripShow{}, QLMRemoteAction::Sender::IOS),
               QLMSheet::Handling::NotHandled);
-    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
+    EXPECT_EQ(sheet->screen(), Screen::buttonScreen);
 }
 
 TEST_F(ButtonSheetTest, AnUploadLeftBeforeItsFirstPhaseDoesNotStartAgain) {
@@ -257,9 +257,9 @@ TEST_F(ButtonSheetTest, AnUploadLeftBeforeItsFirstPhaseDoesNotStartAgain) {
     sheet->handleRemoteAction(Action::RestartGame{}, QLMRemoteAction::Sender::Watch);
     time.loop().advance(10);
     for (const auto& [at, name] : accepting->seen) EXPECT_NE(name, "buttonStartUploadPhase") << at;
-    EXPECT_FLOAT_EQ(sheet->progressBar->progress(), 0.0f);
-    EXPECT_FALSE(sheet->progressManager->progressTimer.lock());
-    EXPECT_EQ(sheet->currentScreen, Screen::buttonScreen);
+    EXPECT_FLOAT_EQ(sheet->controls().progressBar->progress(), 0.0f);
+    EXPECT_FALSE(sheet->uploadProgress().progressTimer.lock());
+    EXPECT_EQ(sheet->screen(), Screen::buttonScreen);
 }
 
 TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
@@ -283,13 +283,13 @@ TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
         EXPECT_EQ(screens->seen.front().second, action) << stored;
         fresh->showDeferred(false);  // only the first show resends
         time.loop().runUntilIdle();
-        fresh->progressManager->cancelProgress();
+        fresh->uploadProgress().cancelProgress();
     }
 }
 
 TEST_F(ButtonSheetTest, HexagonsLightUpToTheCurrentOneWithItsSound) {
     sheet->loadViewIfNeeded();
-    auto& manager = *sheet->progressManager;
+    auto& manager = sheet->uploadProgress();
     struct Case {
         float progress;
         std::vector<double> alphas;
@@ -305,7 +305,7 @@ TEST_F(ButtonSheetTest, HexagonsLightUpToTheCurrentOneWithItsSound) {
         const auto before = played().size();
         manager.updateProgressDisplay(true, c.progress);
         std::vector<double> alphas;
-        for (const auto& hexagon : sheet->hexagons) alphas.push_back(hexagon->alpha());
+        for (const auto& hexagon : sheet->controls().hexagons) alphas.push_back(hexagon->alpha());
         EXPECT_EQ(alphas, c.alphas) << c.progress;
         EXPECT_EQ(played().size(), before + (c.sound ? 1 : 0)) << c.progress;
     }
@@ -313,18 +313,18 @@ TEST_F(ButtonSheetTest, HexagonsLightUpToTheCurrentOneWithItsSound) {
 
 TEST_F(ButtonSheetTest, WheelsTurnUntilAStopAndStartAgainAfterAReset) {
     sheet->loadViewIfNeeded();
-    auto& manager = *sheet->progressManager;
+    auto& manager = sheet->uploadProgress();
     const auto turning = [&] {
         int count = 0;
-        for (const auto& wheel : sheet->wheels) count += wheel->hasAnimations() ? 1 : 0;
+        for (const auto& wheel : sheet->controls().wheels) count += wheel->hasAnimations() ? 1 : 0;
         return count;
     };
     manager.resetProgress();
     EXPECT_EQ(turning(), 13);
     // The first wheel turns counter-clockwise, a quarter every 2 s.
-    EXPECT_NEAR(sheet->wheel1->transform().rotationAngle(), -M_PI / 2, 1e-9);
+    EXPECT_NEAR(sheet->controls().wheels[0]->transform().rotationAngle(), -M_PI / 2, 1e-9);
     time.loop().advance(2.05);
-    EXPECT_NEAR(std::fabs(sheet->wheel1->transform().rotationAngle()), M_PI, 1e-9);
+    EXPECT_NEAR(std::fabs(sheet->controls().wheels[0]->transform().rotationAngle()), M_PI, 1e-9);
 
     manager.completeProgress();
     time.loop().advance(3);  // every wheel ends its quarter turn

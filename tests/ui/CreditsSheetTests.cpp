@@ -23,7 +23,7 @@ protected:
 
 TEST_F(CreditsSheetTest, ButtonsSendMailOrOpenAnAddress) {
     sheet->show(false);
-    for (const auto& button : sheet->buttons) {
+    for (const auto& button : sheet->controls().buttons) {
         button->button->sendActions(platform::ControlEvent::TouchUpInside);
         time.loop().advance(0.2);
     }
@@ -33,8 +33,8 @@ TEST_F(CreditsSheetTest, ButtonsSendMailOrOpenAnAddress) {
                                    "openURL(\"tessaly.quillmere.example\")",
                                    "openURL(\"www.quillmere.example\")",
                                }));
-    EXPECT_EQ(sheet->menuButtonSupport->text(), "SUPPORT@QUILLMERE.EXAMPLE");
-    EXPECT_EQ(sheet->menuButtonBrackenfold->text(), "BRACKENFOLD STUDIO");
+    EXPECT_EQ(sheet->controls().buttons[0]->text(), "SUPPORT@QUILLMERE.EXAMPLE");
+    EXPECT_EQ(sheet->controls().buttons[3]->text(), "BRACKENFOLD STUDIO");
     EXPECT_TRUE(sheet->isShowing());  // shown again after each command
 }
 
@@ -42,13 +42,13 @@ TEST_F(CreditsSheetTest, AFingerOnAButtonDimsThatButtonUntilItLeaves) {
     sheet->show(false);
     const auto alphas = [&] {
         std::vector<double> values;
-        for (const auto& button : sheet->buttons) values.push_back(button->button->alpha());
+        for (const auto& button : sheet->controls().buttons) values.push_back(button->button->alpha());
         return values;
     };
     for (const auto release : {platform::ControlEvent::TouchUpOutside, platform::ControlEvent::TouchCancel}) {
-        sheet->buttons[2]->button->sendActions(platform::ControlEvent::TouchDown);
+        sheet->controls().buttons[2]->button->sendActions(platform::ControlEvent::TouchDown);
         EXPECT_EQ(alphas(), (std::vector<double>{1.0, 1.0, 0.5, 1.0}));
-        sheet->buttons[2]->button->sendActions(release);
+        sheet->controls().buttons[2]->button->sendActions(release);
         EXPECT_EQ(alphas(), (std::vector<double>{1.0, 1.0, 1.0, 1.0}));
     }
     EXPECT_TRUE(owner->commands.empty());  // holding and letting go outside send nothing
@@ -57,13 +57,13 @@ TEST_F(CreditsSheetTest, AFingerOnAButtonDimsThatButtonUntilItLeaves) {
 TEST_F(CreditsSheetTest, HidingHidesTheContentAndShowingBringsItBackWithFreshHeadings) {
     ScopedFakeLocalization localization;
     localization->tables["EN"] = {{"DevelopedBy", "Developed by"}};
-    sheet->stackView->subviews().front()->setHidden(true);
+    sheet->controls().stackView->subviews().front()->setHidden(true);
     sheet->show(false);
-    for (const auto& view : sheet->stackView->subviews()) EXPECT_FALSE(view->isHidden());
-    EXPECT_EQ(sheet->developedBy->text(), "DEVELOPED BY");
-    EXPECT_EQ(sheet->allTesters->text(), "ALLTESTERS");  // no translation: the key
+    for (const auto& view : sheet->controls().stackView->subviews()) EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(sheet->controls().headings[0]->text(), "DEVELOPED BY");
+    EXPECT_EQ(sheet->controls().headings[9]->text(), "ALLTESTERS");  // no translation: the key
     sheet->hide(false);
-    for (const auto& view : sheet->stackView->subviews()) EXPECT_TRUE(view->isHidden());
+    for (const auto& view : sheet->controls().stackView->subviews()) EXPECT_TRUE(view->isHidden());
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ protected:
 
     int visibleSection() const {
         int shown = 0;
-        for (const auto& section : sheet->stackView->subviews())
+        for (const auto& section : sheet->controls().stackView->subviews())
             if (!section->isHidden()) shown = shown ? -1 : section->tag();
         return shown;
     }
@@ -129,19 +129,19 @@ TEST_F(EndSheetTest, TheStoredStateChoosesTheSection) {
         persistence().setEndscreenState(c.state);
         sheet->show(false);
         EXPECT_EQ(visibleSection(), c.section) << c.state;
-        const auto& button = c.section == 1 ? sheet->button2 : sheet->button1;
+        const auto button = sheet->controls().buttons[c.section == 1 ? 2 : 1];
         EXPECT_EQ(button->text().empty(), false) << c.state;
         // Sharing is unavailable here: its picture and button stay hidden.
-        EXPECT_TRUE(sheet->twitterImage->isHidden()) << c.state;
-        EXPECT_TRUE(sheet->button0->isHidden()) << c.state;
+        EXPECT_TRUE(sheet->controls().twitterImage->isHidden()) << c.state;
+        EXPECT_TRUE(sheet->controls().buttons[0]->isHidden()) << c.state;
         time.loop().advance(6);
     }
     // The epilogue comes from "PopupEpilogue": a title and headed paragraphs.
     persistence().setEndscreenState(1);
     sheet->show(false);
-    EXPECT_EQ(sheet->epilogueEpilogue->text(), "EPILOGUE");
-    EXPECT_FALSE(sheet->epilogueBody0->text().empty());
-    EXPECT_FALSE(sheet->epilogueHeadline0->isHidden());
+    EXPECT_EQ(sheet->controls().epilogueEpilogue->text(), "EPILOGUE");
+    EXPECT_FALSE(sheet->controls().epilogueBodies[0]->text().empty());
+    EXPECT_FALSE(sheet->controls().epilogueHeadlines[0]->isHidden());
 }
 
 TEST_F(EndSheetTest, TheFirstAppearanceShakesActivatesAndFadesInToTheEndMusic) {
@@ -149,11 +149,11 @@ TEST_F(EndSheetTest, TheFirstAppearanceShakesActivatesAndFadesInToTheEndMusic) {
     sheet->show(true);
     EXPECT_EQ(sheet->view()->keyframeAnimations().size(), 1u);
     EXPECT_EQ(owner->commands, std::vector<std::string>{"activateEndScreen"});
-    EXPECT_EQ(sheet->stackView->presentation().alpha, 0);
-    EXPECT_FALSE(sheet->eye->isAnimating());
+    EXPECT_EQ(sheet->controls().stackView->presentation().alpha, 0);
+    EXPECT_FALSE(sheet->controls().eye->isAnimating());
     time.loop().advance(1.5);
-    EXPECT_TRUE(sheet->eye->isAnimating());
-    EXPECT_EQ(sheet->eye->animationImages().size(), 188u);
+    EXPECT_TRUE(sheet->controls().eye->isAnimating());
+    EXPECT_EQ(sheet->controls().eye->animationImages().size(), 188u);
     EXPECT_EQ(persistence().endscreenState(), 0);  // not before the fade has ended
     EXPECT_NE(moodPlaying(), "MoodEnd");
     time.loop().advance(4.0);
@@ -170,25 +170,25 @@ TEST_F(EndSheetTest, HiddenBeforeItsEyeOpensTheEyeStaysShut) {
     time.loop().advance(1.0);
     sheet->hide(false);
     time.loop().advance(1.0);
-    EXPECT_FALSE(sheet->eye->isAnimating());
+    EXPECT_FALSE(sheet->controls().eye->isAnimating());
     controller->setEndScreen(true);  // as the main screen does on activateEndScreen
     sheet->show(false);
-    EXPECT_TRUE(sheet->eye->isAnimating());
+    EXPECT_TRUE(sheet->controls().eye->isAnimating());
 }
 
 TEST_F(EndSheetTest, ContinueAndBackSwitchSectionsWithoutTheMainScreen) {
     controller->setEndScreen(true);
     persistence().setEndscreenState(1);
     sheet->show(false);
-    press(sheet->button2);  // "Continue"
+    press(sheet->controls().buttons[2]);  // "Continue"
     EXPECT_EQ(persistence().endscreenState(), 2);
     EXPECT_EQ(visibleSection(), 2);
-    EXPECT_TRUE(sheet->wheelsRunning);
-    press(sheet->button1);  // "BackToEpilogue"
+    EXPECT_TRUE(sheet->wheelsAreRunning());
+    press(sheet->controls().buttons[1]);  // "BackToEpilogue"
     EXPECT_EQ(persistence().endscreenState(), 1);
     EXPECT_EQ(visibleSection(), 1);
     EXPECT_TRUE(owner->commands.empty());
-    press(sheet->button0);  // the sharing button passes its command on
+    press(sheet->controls().buttons[0]);  // the sharing button passes its command on
     EXPECT_EQ(owner->commands, std::vector<std::string>{"sendTweet"});
 }
 
@@ -200,16 +200,16 @@ TEST_F(EndSheetTest, WithTheMenuOpenNothingMoves) {
     EXPECT_EQ(visibleSection(), 2);
     EXPECT_TRUE(sheet->view()->keyframeAnimations().empty());
     EXPECT_TRUE(owner->commands.empty());
-    EXPECT_FALSE(sheet->eye->isAnimating());
-    EXPECT_FALSE(sheet->wheelsRunning);
+    EXPECT_FALSE(sheet->controls().eye->isAnimating());
+    EXPECT_FALSE(sheet->wheelsAreRunning());
     // The result texts come from the ending passage's messages: its first
     // text, upper-cased, heads the page, the second is its body.
     std::vector<std::string> texts;
     for (const auto& message : sheet->dataSource()->messages())
         if (const auto* text = std::get_if<Element::Text>(&message.value())) texts.push_back(text->text);
     ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(sheet->headline->text(), BKFText::uppercased(texts[0]));
-    EXPECT_EQ(sheet->body->text(), texts[1]);
+    EXPECT_EQ(sheet->controls().headline->text(), BKFText::uppercased(texts[0]));
+    EXPECT_EQ(sheet->controls().body->text(), texts[1]);
     persistence().setMenuActive(false);
 }
 

@@ -104,13 +104,13 @@ TEST_F(PopupSheetTest, OneOrTwoButtonsWithTheirCaptionsAndLook) {
     for (const auto& c : std::vector<Case>{{"Okay", false}, {"Yes§No", true}, {"A§B§C", true}}) {
         sheet->setPopupData(popup(c.buttons));
         sheet->show(false);
-        EXPECT_FALSE(sheet->button0->isHidden()) << c.buttons;
-        EXPECT_EQ(sheet->button1->isHidden(), !c.secondShown) << c.buttons;
-        EXPECT_EQ(sheet->button0->text(), popup(c.buttons).buttonTexts()[0]);
-        EXPECT_EQ(sheet->button0->type(), QLMButtonType::GreenSmall);
-        EXPECT_EQ(sheet->messageBg->imageName(), "answerButton");
-        EXPECT_EQ(sheet->headline->text(), "Chat request");
-        EXPECT_EQ(sheet->label->text(), "Someone wants to talk.");
+        EXPECT_FALSE(sheet->controls().buttons[0]->isHidden()) << c.buttons;
+        EXPECT_EQ(sheet->controls().buttons[1]->isHidden(), !c.secondShown) << c.buttons;
+        EXPECT_EQ(sheet->controls().buttons[0]->text(), popup(c.buttons).buttonTexts()[0]);
+        EXPECT_EQ(sheet->controls().buttons[0]->type(), QLMButtonType::GreenSmall);
+        EXPECT_EQ(sheet->controls().messageBg->imageName(), "answerButton");
+        EXPECT_EQ(sheet->controls().headline->text(), "Chat request");
+        EXPECT_EQ(sheet->controls().label->text(), "Someone wants to talk.");
         // The card holds the headline, the body and the buttons one under
         // another, inside the screen.
         const auto& root = *sheet->view();
@@ -156,19 +156,19 @@ TEST_F(PopupSheetTest, TheBodyIsSmallerOnShortScreens) {
     for (const auto& [height, size] : std::vector<std::pair<double, double>>{{568, 13}, {667, 15}, {812, 15}}) {
         auto sized = std::make_shared<QLMPopupSheetController>(platform::Size{375, height});
         sized->loadViewIfNeeded();
-        EXPECT_EQ(sized->label->fontSize(), size) << height;
+        EXPECT_EQ(sized->controls().label->fontSize(), size) << height;
     }
 }
 
 TEST_F(PopupSheetTest, OnlyTheFirstPressOfAShowingIsSent) {
     sheet->setPopupData(popup("Yes§No"));
     sheet->show(true);
-    tap(sheet->button1);
-    tap(sheet->button0);
+    tap(sheet->controls().buttons[1]);
+    tap(sheet->controls().buttons[0]);
     EXPECT_EQ(sentNames(), std::vector<std::string>{"popupDismiss"});
     // A new showing unlocks the buttons again.
     sheet->show(false);
-    tap(sheet->button0);
+    tap(sheet->controls().buttons[0]);
     EXPECT_EQ(sentNames().size(), 2u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(PopupSheetTest, RedLooksSoundNegativeAndTheTextIsReadOncePerShowing) {
     sheet->setPopupData(popup("Yes§No"));
     sheet->show(true);  // a popup replacing the one shown: not read again
     EXPECT_EQ(spoken().size(), readBefore + 1);
-    EXPECT_EQ(sheet->button1->isHidden(), false);
+    EXPECT_EQ(sheet->controls().buttons[1]->isHidden(), false);
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ protected:
     std::vector<std::string> visibleRows() {
         window.layoutIfNeeded();
         std::vector<std::string> rows;
-        for (int row = 0; row < sheet->tableView->numberOfRows(0); ++row)
-            if (auto cell = std::dynamic_pointer_cast<QLMArchiveTableViewCell>(sheet->tableView->cellForRow({0, row})))
+        for (int row = 0; row < sheet->table()->numberOfRows(0); ++row)
+            if (auto cell = std::dynamic_pointer_cast<QLMArchiveTableViewCell>(sheet->table()->cellForRow({0, row})))
                 rows.push_back(shows(*cell));
         return rows;
     }
     double bottomOffset() const {
-        return std::max(0.0, sheet->tableView->contentSize().height - sheet->tableView->bounds().size.height);
+        return std::max(0.0, sheet->table()->contentSize().height - sheet->table()->bounds().size.height);
     }
 
     std::shared_ptr<QLMGameFlowController> flow;
@@ -72,21 +72,21 @@ const std::vector<std::string> allRows = {
 
 TEST_F(ArchiveSheetTest, RowsOfTheStoredArchiveBecomeCells) {
     sheet->show(false);
-    EXPECT_EQ(sheet->tableView->numberOfRows(0), static_cast<int>(allRows.size()));
+    EXPECT_EQ(sheet->table()->numberOfRows(0), static_cast<int>(allRows.size()));
     EXPECT_EQ(visibleRows(), allRows);
 }
 
 TEST_F(ArchiveSheetTest, CellsAreReusedAsTheTableScrolls) {
     sheet->view()->setFrame({{0, 0}, {375, 64 + 150}});  // room for two or three rows
     sheet->show(false);
-    sheet->tableView->setContentOffset({0, 0});
+    sheet->table()->setContentOffset({0, 0});
     std::set<const platform::TableViewCell*> cells;
     std::vector<std::string> seen;
     for (double y = 0; y <= bottomOffset() + 1; y += 20) {
-        sheet->tableView->setContentOffset({0, std::min(y, bottomOffset())});
-        sheet->tableView->layoutIfNeeded();
+        sheet->table()->setContentOffset({0, std::min(y, bottomOffset())});
+        sheet->table()->layoutIfNeeded();
         for (int row = 0; row < static_cast<int>(allRows.size()); ++row) {
-            auto cell = std::dynamic_pointer_cast<QLMArchiveTableViewCell>(sheet->tableView->cellForRow({0, row}));
+            auto cell = std::dynamic_pointer_cast<QLMArchiveTableViewCell>(sheet->table()->cellForRow({0, row}));
             if (!cell) continue;
             cells.insert(cell.get());
             EXPECT_EQ(shows(*cell), allRows[static_cast<std::size_t>(row)]) << "row " << row << " at " << y;
@@ -100,27 +100,27 @@ TEST_F(ArchiveSheetTest, OpensAtTheEndOnlyAfterTheStoryMovedOn) {
     window.layoutIfNeeded();
     sheet->show(true);
     EXPECT_GT(bottomOffset(), 0);
-    EXPECT_DOUBLE_EQ(sheet->tableView->contentOffset().y, bottomOffset());
+    EXPECT_DOUBLE_EQ(sheet->table()->contentOffset().y, bottomOffset());
     run(0.6);  // the second scroll to the end
 
     // The reader scrolls back; the same passage keeps the place.
-    sheet->tableView->setContentOffset({0, 0});
+    sheet->table()->setContentOffset({0, 0});
     run(1.0);
-    EXPECT_DOUBLE_EQ(sheet->tableView->contentOffset().y, 0);
+    EXPECT_DOUBLE_EQ(sheet->table()->contentOffset().y, 0);
     sheet->hide(true);
     sheet->show(true);
     run(1.0);
-    EXPECT_DOUBLE_EQ(sheet->tableView->contentOffset().y, 0);
+    EXPECT_DOUBLE_EQ(sheet->table()->contentOffset().y, 0);
 
     // The story moves on: to the end again, and once more half a second later.
     flow->setStory(flow->story()->switchToPassage(passageKey("Next", 1)));
     sheet->hide(true);
     sheet->show(true);
-    EXPECT_DOUBLE_EQ(sheet->tableView->contentOffset().y, bottomOffset());
-    sheet->tableView->setContentOffset({0, 0});
+    EXPECT_DOUBLE_EQ(sheet->table()->contentOffset().y, bottomOffset());
+    sheet->table()->setContentOffset({0, 0});
     run(0.6);
-    EXPECT_DOUBLE_EQ(sheet->tableView->contentOffset().y, bottomOffset());
-    EXPECT_EQ(sheet->passageKey, passageKey("Next", 1));
+    EXPECT_DOUBLE_EQ(sheet->table()->contentOffset().y, bottomOffset());
+    EXPECT_EQ(sheet->shownPassageKey(), passageKey("Next", 1));
 }
 
 TEST_F(ArchiveSheetTest, NoRowsWhileHiddenAndOneHiddenRowWithoutAGame) {
@@ -133,10 +133,10 @@ TEST_F(ArchiveSheetTest, NoRowsWhileHiddenAndOneHiddenRowWithoutAGame) {
     alone->show(false);
     ASSERT_EQ(alone->rows().size(), 1u);
     EXPECT_TRUE(std::holds_alternative<TWNArchiveContent::None>(alone->rows()[0].value()));
-    auto cell = alone->configuredCell(*alone->tableView, {0, 0});
+    auto cell = alone->configuredCell(*alone->table(), {0, 0});
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->isHidden());
-    EXPECT_EQ(alone->passageKey, "");
+    EXPECT_EQ(alone->shownPassageKey(), "");
 }
 
 }  // namespace

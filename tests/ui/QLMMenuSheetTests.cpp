@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/LocalizationManager.hpp"
 #include "ui/CodeEntryAndMenuBench.hpp"
 #include "ui/sheets/QLMMenuSheetController.hpp"
 #include "utilities/BKFString.hpp"
@@ -72,13 +73,16 @@ TEST_F(MenuSheetTest, EachPressAndSliderReleaseReportsItsCommand) {
         const auto kind = c.control.substr(0, c.control.find(' '));
         const auto index = static_cast<std::size_t>(c.control.back() - '0');
         if (kind == "slider") {
-            auto& slider = *menu->sliders[index]->slider;
+            auto& slider = *menu->controls().sliders[index]->slider;
             slider.setValue(0.42f);
             slider.sendActions(platform::ControlEvent::ValueChanged);
             EXPECT_TRUE(delegate->commands.empty());  // nothing while it moves
             slider.sendActions(platform::ControlEvent::TouchUpOutside);
         } else {
-            auto& views = kind == "nav" ? menu->navButtons : kind == "settings" ? menu->settingsButtons : menu->debugButtons;
+            const auto controls = menu->controls();
+            const auto& views = kind == "nav"        ? controls.navButtons
+                                : kind == "settings" ? controls.settingsButtons
+                                                     : controls.debugButtons;
             ASSERT_FALSE(views[index]->isHidden());
             press(*views[index]->button);
             run(0.5);
@@ -115,38 +119,38 @@ TEST_F(MenuSheetTest, SlidersShowTruncatedPercentagesAndFollowTheStore) {
         store.setMusicVolume(c.slider == 2 ? c.stored : 0.5);
         store.setSoundEffectsVolume(c.slider == 3 ? c.stored : 0.5);
         openMenu();
-        EXPECT_EQ(menu->sliders[c.slider]->text(), c.caption);
-        EXPECT_FLOAT_EQ(menu->sliders[c.slider]->slider->value(), c.control);
+        EXPECT_EQ(menu->controls().sliders[c.slider]->text(), c.caption);
+        EXPECT_FLOAT_EQ(menu->controls().sliders[c.slider]->slider->value(), c.control);
     }
 }
 
 TEST_F(MenuSheetTest, MovingSlidersStoresAtOnceButReportsOnRelease) {
     GeneralPersistence::shared().setSpeakTextVolume(0);
     openMenu();
-    auto& speech = *menu->slider0->slider;
-    EXPECT_TRUE(menu->sliderTextSpeed->isHidden());
-    EXPECT_EQ(menu->slider0->text(), upper("SpeakTextVolume") + ": " + localized("off"));
+    auto& speech = *menu->controls().sliders[0]->slider;
+    EXPECT_TRUE(menu->controls().sliders[1]->isHidden());
+    EXPECT_EQ(menu->controls().sliders[0]->text(), upper("SpeakTextVolume") + ": " + localized("off"));
 
     // Speech on: the text-speed slider appears with the release.
     speech.setValue(0.3f);
     speech.sendActions(platform::ControlEvent::ValueChanged);
     EXPECT_FLOAT_EQ(static_cast<float>(GeneralPersistence::shared().speakTextVolume()), 0.3f);
-    EXPECT_TRUE(menu->sliderTextSpeed->isHidden());
+    EXPECT_TRUE(menu->controls().sliders[1]->isHidden());
     speech.sendActions(platform::ControlEvent::TouchUpInside);
-    EXPECT_FALSE(menu->sliderTextSpeed->isHidden());
+    EXPECT_FALSE(menu->controls().sliders[1]->isHidden());
     // And off again hides it.
     speech.setValue(0);
     speech.sendActions(platform::ControlEvent::ValueChanged);
     speech.sendActions(platform::ControlEvent::TouchUpInside);
-    EXPECT_TRUE(menu->sliderTextSpeed->isHidden());
+    EXPECT_TRUE(menu->controls().sliders[1]->isHidden());
     EXPECT_EQ(delegate->commands, (std::vector<std::string>{"speakTextVolume", "speakTextVolume"}));
 
     // The music follows the finger; the effects volume waits for the release.
-    auto& music = *menu->slider1->slider;
+    auto& music = *menu->controls().sliders[2]->slider;
     music.setValue(0.6f);
     music.sendActions(platform::ControlEvent::ValueChanged);
     EXPECT_NEAR(SoundManager::shared().moodVolume(), 0.6, 1e-6);
-    auto& effects = *menu->slider2->slider;
+    auto& effects = *menu->controls().sliders[3]->slider;
     effects.setValue(0.25f);
     effects.sendActions(platform::ControlEvent::ValueChanged);
     EXPECT_FLOAT_EQ(static_cast<float>(GeneralPersistence::shared().soundEffectsVolume()), 0.25f);
@@ -192,16 +196,17 @@ TEST_F(MenuSheetTest, EntriesByEndGameDebugModeAndNotificationPermission) {
         menu->show(true);
         if (c.endGameFinished) {
             flow->changeVariable("$endGameFinished", TWNValue::boolValue(true));
-            menu->dirtyFlags.manual = true;
-            menu->show(false);
+            // Opened again, as the player does.
+            menu->beginAppearanceTransition(true, false);
+            menu->endAppearanceTransition(true, false);
         }
-        EXPECT_EQ(shown(menu->navButtons), c.navigation);
-        EXPECT_EQ(shown(menu->settingsButtons), c.settings);
-        EXPECT_EQ(shown(menu->debugButtons).size(), c.debugMode ? 5u : 0u);
-        EXPECT_EQ(menu->debugSectionView->isHidden(), !c.debugMode);
-        EXPECT_EQ(menu->debugSectionSpacer->isHidden(), !c.debugMode);
-        EXPECT_TRUE(menu->menuButtonSettings5->isHidden());
-        EXPECT_TRUE(menu->menuButtonSettings6->isHidden());
+        EXPECT_EQ(shown(menu->controls().navButtons), c.navigation);
+        EXPECT_EQ(shown(menu->controls().settingsButtons), c.settings);
+        EXPECT_EQ(shown(menu->controls().debugButtons).size(), c.debugMode ? 5u : 0u);
+        EXPECT_EQ(menu->controls().debugSectionView->isHidden(), !c.debugMode);
+        EXPECT_EQ(menu->controls().debugSectionSpacer->isHidden(), !c.debugMode);
+        EXPECT_TRUE(menu->controls().settingsButtons[5]->isHidden());
+        EXPECT_TRUE(menu->controls().settingsButtons[6]->isHidden());
     }
 }
 
@@ -212,8 +217,8 @@ TEST_F(MenuSheetTest, ThePressLockHoldsUntilHiddenAndResetLetsGoLate) {
         menu->beginAppearanceTransition(true, false);
         menu->endAppearanceTransition(true, false);
     }
-    auto& chat = *menu->menuButtonNav0;
-    auto& archive = *menu->menuButtonNav1;
+    auto& chat = *menu->controls().navButtons[0];
+    auto& archive = *menu->controls().navButtons[1];
 
     // A finger down dims the button and keeps other buttons out.
     chat.button->sendActions(platform::ControlEvent::TouchDown);
@@ -229,7 +234,7 @@ TEST_F(MenuSheetTest, ThePressLockHoldsUntilHiddenAndResetLetsGoLate) {
     EXPECT_EQ(delegate->commands, std::vector<std::string>{"switchToUIState(chat)"});
     // Carried out: every other press is ignored until the menu is hidden.
     press(*archive.button);
-    press(*menu->menuButtonDebug0->button);
+    press(*menu->controls().debugButtons[0]->button);
     run(0.5);
     EXPECT_EQ(delegate->commands.size(), 1u);
     menu->hide(true);
@@ -243,10 +248,10 @@ TEST_F(MenuSheetTest, ThePressLockHoldsUntilHiddenAndResetLetsGoLate) {
 
     // Settings give the lock back after their command, a reset 0.4 s later.
     menu->show(false);
-    press(*menu->menuButtonSettings0->button);
+    press(*menu->controls().settingsButtons[0]->button);
     run(0.1);
     EXPECT_FALSE(menu->currentButton());
-    press(*menu->menuButtonSettings4->button);  // reset
+    press(*menu->controls().settingsButtons[4]->button);  // reset
     run(0.1);
     EXPECT_EQ(delegate->commands.back(), "reset");
     EXPECT_TRUE(menu->currentButton());
@@ -259,41 +264,41 @@ TEST_F(MenuSheetTest, ThePressLockHoldsUntilHiddenAndResetLetsGoLate) {
 
 TEST_F(MenuSheetTest, RebuildsOnlyWhenSomethingItShowsMayHaveChanged) {
     openMenu();
-    EXPECT_EQ(menu->titleLabel->text(), upper("Menu"));
-    const auto speedButton = menu->menuButtonSettings0;
+    EXPECT_EQ(menu->controls().titleLabel->text(), upper("Menu"));
+    const auto speedButton = menu->controls().settingsButtons[0];
     const auto before = speedButton->text();
 
     // Nothing changed: a show touches no label.
-    menu->titleLabel->setText("untouched");
+    menu->controls().titleLabel->setText("untouched");
     menu->show(false);
-    EXPECT_EQ(menu->titleLabel->text(), "untouched");
+    EXPECT_EQ(menu->controls().titleLabel->text(), "untouched");
 
     // Speed mode shows after the main screen asks for a refresh.
     GeneralPersistence::shared().setSpeedMode(true);
     menu->show(false);
     EXPECT_EQ(speedButton->text(), before);
-    menu->dirtyFlags.manual = true;
+    menu->setNeedsRefresh();
     menu->show(false);
     EXPECT_EQ(speedButton->text(), localized("SpeedMode") + ": " + localized("deactivate"));
-    EXPECT_EQ(menu->titleLabel->text(), upper("Menu"));
+    EXPECT_EQ(menu->controls().titleLabel->text(), upper("Menu"));
 
     // Debug mode and the language count by themselves.
-    menu->titleLabel->setText("untouched");
+    menu->controls().titleLabel->setText("untouched");
     GeneralPersistence::shared().setDebugMode(true);
     menu->show(false);
-    EXPECT_FALSE(menu->debugSectionView->isHidden());
-    EXPECT_EQ(menu->titleLabel->text(), upper("Menu"));
-    menu->dirtyFlags.language = "a language shown before";
-    menu->titleLabel->setText("untouched");
+    EXPECT_FALSE(menu->controls().debugSectionView->isHidden());
+    EXPECT_EQ(menu->controls().titleLabel->text(), upper("Menu"));
+    LocalizationManager::shared().switchToNextLanguage();
+    menu->controls().titleLabel->setText("untouched");
     menu->show(false);
-    EXPECT_EQ(menu->titleLabel->text(), upper("Menu"));
+    EXPECT_EQ(menu->controls().titleLabel->text(), upper("Menu"));
 
     // Without a data source nothing is rebuilt and the menu stays dirty.
     auto orphan = std::make_shared<QLMMenuSheetController>();
     mount(orphan);
     orphan->show(false);
     EXPECT_TRUE(orphan->isDirty());
-    EXPECT_EQ(orphan->titleLabel->text(), "");
+    EXPECT_EQ(orphan->controls().titleLabel->text(), "");
 }
 
 TEST_F(MenuSheetTest, TheScreenReaderHearsSlidersByNameAndSkipsHeadings) {
@@ -302,11 +307,11 @@ TEST_F(MenuSheetTest, TheScreenReaderHearsSlidersByNameAndSkipsHeadings) {
     struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
     GeneralPersistence::shared().setSpeakTextVolume(0.5);
     openMenu();
-    EXPECT_FALSE(menu->navigationSectionLabel->isAccessibilityElement());
-    EXPECT_FALSE(menu->volumeSectionLabel->isAccessibilityElement());
-    EXPECT_EQ(menu->slider0->slider->accessibilityLabel(), localized("SpeakTextVolume"));
-    EXPECT_EQ(menu->sliderTextSpeed->slider->accessibilityLabel(), localized("TextSpeed"));
-    EXPECT_FALSE(menu->slider0->label->isAccessibilityElement());
+    EXPECT_FALSE(menu->controls().navigationSectionLabel->isAccessibilityElement());
+    EXPECT_FALSE(menu->controls().volumeSectionLabel->isAccessibilityElement());
+    EXPECT_EQ(menu->controls().sliders[0]->slider->accessibilityLabel(), localized("SpeakTextVolume"));
+    EXPECT_EQ(menu->controls().sliders[1]->slider->accessibilityLabel(), localized("TextSpeed"));
+    EXPECT_FALSE(menu->controls().sliders[0]->label->isAccessibilityElement());
 }
 
 TEST_F(MenuSheetTest, HidingMakesNoSoundOnTheStartScreen) {

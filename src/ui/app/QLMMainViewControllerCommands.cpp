@@ -171,7 +171,7 @@ void QLMMainViewController::toggleSpeedMode() {
     stage_.setSpeedModeShown(now);
     popups_.showFromIOS(now ? "PopupSubmittedCheatNoWaitCode\u00A7\u00A7\u00A70" : "PopupSubmittedCheatWaitCode\u00A7\u00A7\u00A70");
     if (const auto menu = std::dynamic_pointer_cast<QLMMenuSheetController>(sheetController(Identifier::Menu)))
-        menu->dirtyFlags.manual = true;
+        menu->setNeedsRefresh();
     storyDidUpdate();
 }
 

@@ -20,10 +20,11 @@ class QLMArchiveSheetController : public QLMSheet,
                                   public platform::TableViewDataSource,
                                   public platform::TableViewDelegate {
 public:
-    /// The table; the sheet is its data source and delegate.
-    std::shared_ptr<platform::TableView> tableView;
+    /// The table, for tests and tools to look at; the sheet keeps it and is
+    /// its data source and delegate. None until the view has loaded.
+    const std::shared_ptr<platform::TableView>& table() const { return tableView; }
     /// The data source's passage when the sheet was last shown.
-    std::string passageKey;
+    const std::string& shownPassageKey() const { return passageKey; }
 
     Identifier identifier() const override { return Identifier::Archive; }
     /// Reloads the table; after the story moved on, scrolls to the end now
@@ -48,6 +49,10 @@ protected:
 
 private:
     std::string currentPassageKey() const;
+    /// The sheet is its data source and delegate.
+    std::shared_ptr<platform::TableView> tableView;
+    /// The data source's passage when the sheet was last shown.
+    std::string passageKey;
     /// A cell kept out of the table, configured per row to measure it.
     std::shared_ptr<QLMArchiveTableViewCell> sizingCell_;
     /// The rows as the table last counted them.

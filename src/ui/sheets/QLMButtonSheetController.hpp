@@ -34,28 +34,29 @@ public:
     /// The sheet starts on the stored screen.
     QLMButtonSheetController();
 
-    std::shared_ptr<platform::Button> bigRedButton;
-    Screen currentScreen = Screen::buttonScreen;
-    bool isDown = false;
-    std::shared_ptr<platform::View> successView;
-    std::shared_ptr<platform::View> uploadView;
-    std::shared_ptr<platform::ProgressView> progressBar;
-    std::shared_ptr<platform::Label> statusLabel;
-    std::shared_ptr<platform::Label> congratulationLabel;
-    std::shared_ptr<platform::Label> congratulationHeadlineLabel;
-    std::shared_ptr<platform::ImageView> button;
-    std::shared_ptr<platform::ImageView> button0, button1, button2, button3;
-    std::shared_ptr<platform::ImageView> buttonCord;
-    std::shared_ptr<platform::Label> buttonLabel;
-    std::shared_ptr<platform::ImageView> shine;
-    std::shared_ptr<platform::Button> debugButton;
-    std::shared_ptr<platform::ImageView> wheel1, wheel2, wheel3, wheel4, wheel5, wheel6, wheel7, wheel8, wheel9,
-        wheel10, wheel11, wheel11b, wheel12;
-    std::shared_ptr<platform::ImageView> hexagon1, hexagon2, hexagon3, hexagon4, hexagon5;
-    std::shared_ptr<platform::LayoutConstraint> bottomConstraint;
-    std::vector<std::shared_ptr<platform::ImageView>> wheels;
-    std::vector<std::shared_ptr<platform::ImageView>> hexagons;
-    std::unique_ptr<ProgressManager> progressManager;
+    /// The controls, for tests and tools to find and look at; the sheet
+    /// keeps them. Empty until the view has loaded.
+    struct Controls {
+        std::shared_ptr<platform::Button> bigRedButton;
+        std::shared_ptr<platform::View> successView, uploadView;
+        std::shared_ptr<platform::ProgressView> progressBar;
+        std::shared_ptr<platform::Label> statusLabel, congratulationLabel, congratulationHeadlineLabel, buttonLabel;
+        std::shared_ptr<platform::Button> debugButton;
+        /// The thirteen upload wheels and the five hexagons.
+        std::vector<std::shared_ptr<platform::ImageView>> wheels, hexagons;
+        /// Holds the button at the bottom on the button screen.
+        std::shared_ptr<platform::LayoutConstraint> bottomConstraint;
+    };
+    Controls controls() const {
+        return {bigRedButton, successView, uploadView, progressBar, statusLabel, congratulationLabel,
+                congratulationHeadlineLabel, buttonLabel, debugButton, wheels, hexagons, bottomConstraint};
+    }
+    /// The step the sheet shows.
+    Screen screen() const { return currentScreen; }
+    /// The big red button is held down.
+    bool isButtonDown() const { return isDown; }
+    /// The upload's wheels, bar and hexagons; made with the view.
+    ProgressManager& uploadProgress() const { return *progressManager; }
 
     QLMSheetIdentifier identifier() const override { return QLMSheetIdentifier::Button; }
     void show(bool animated) override;
@@ -92,4 +93,27 @@ protected:
 private:
     void send(const QLMRemoteAction& action, QLMRemotePlayer::Completion completion = {});
     std::shared_ptr<QLMButtonSheetController> self();
+
+    std::shared_ptr<platform::Button> bigRedButton;
+    Screen currentScreen = Screen::buttonScreen;
+    bool isDown = false;
+    std::shared_ptr<platform::View> successView;
+    std::shared_ptr<platform::View> uploadView;
+    std::shared_ptr<platform::ProgressView> progressBar;
+    std::shared_ptr<platform::Label> statusLabel;
+    std::shared_ptr<platform::Label> congratulationLabel;
+    std::shared_ptr<platform::Label> congratulationHeadlineLabel;
+    std::shared_ptr<platform::ImageView> button;
+    std::shared_ptr<platform::ImageView> button0, button1, button2, button3;
+    std::shared_ptr<platform::ImageView> buttonCord;
+    std::shared_ptr<platform::Label> buttonLabel;
+    std::shared_ptr<platform::ImageView> shine;
+    std::shared_ptr<platform::Button> debugButton;
+    std::shared_ptr<platform::ImageView> wheel1, wheel2, wheel3, wheel4, wheel5, wheel6, wheel7, wheel8, wheel9,
+        wheel10, wheel11, wheel11b, wheel12;
+    std::shared_ptr<platform::ImageView> hexagon1, hexagon2, hexagon3, hexagon4, hexagon5;
+    std::shared_ptr<platform::LayoutConstraint> bottomConstraint;
+    std::vector<std::shared_ptr<platform::ImageView>> wheels;
+    std::vector<std::shared_ptr<platform::ImageView>> hexagons;
+    std::unique_ptr<ProgressManager> progressManager;
 };

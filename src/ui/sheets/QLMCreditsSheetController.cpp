@@ -32,6 +32,13 @@ QLMCreditsSheetController::QLMCreditsSheetController()
                     QLMSheet::Command::openURL(siteCredits[1].address),
                     QLMSheet::Command::openURL(siteCredits[2].address)} {}
 
+QLMCreditsSheetController::Controls QLMCreditsSheetController::controls() const {
+    return {{developedBy, publishedBy, additionalCodeAndSupport, translation, nativeLanguageRevision, music,
+             storyAndArtDirection, storyAndCode, aBigThanksTo, allTesters, support, links},
+            {menuButtonSupport, menuButtonOrmund, menuButtonTessaly, menuButtonBrackenfold},
+            stackView};
+}
+
 void QLMCreditsSheetController::loadView() {
     auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     root->setBackgroundColor(look::background);

@@ -30,13 +30,17 @@ public:
 
     QLMCreditsSheetController();
 
-    std::shared_ptr<platform::Label> developedBy, publishedBy, additionalCodeAndSupport, translation,
-        nativeLanguageRevision, music, storyAndArtDirection, storyAndCode, aBigThanksTo, allTesters, support, links;
-    std::shared_ptr<QLMInterfaceButtonView> menuButtonSupport, menuButtonOrmund, menuButtonTessaly,
-        menuButtonBrackenfold;
-    const std::vector<QLMSheet::Command> buttonActions;
-    std::vector<std::shared_ptr<QLMInterfaceButtonView>> buttons;
-    std::shared_ptr<platform::StackView> stackView;
+    /// The controls, for tests and tools to find and look at; the sheet
+    /// keeps them. Empty until the view has loaded.
+    struct Controls {
+        /// The twelve headings, top to bottom.
+        std::vector<std::shared_ptr<platform::Label>> headings;
+        /// Support, then the three sites in the order of siteCredits.
+        std::vector<std::shared_ptr<QLMInterfaceButtonView>> buttons;
+        /// The column of headings, names and buttons.
+        std::shared_ptr<platform::StackView> stackView;
+    };
+    Controls controls() const;
 
     void setupSheet() override;
     void show(bool animated) override;
@@ -50,4 +54,13 @@ public:
 
 protected:
     void loadView() override;
+
+private:
+    std::shared_ptr<platform::Label> developedBy, publishedBy, additionalCodeAndSupport, translation,
+        nativeLanguageRevision, music, storyAndArtDirection, storyAndCode, aBigThanksTo, allTesters, support, links;
+    std::shared_ptr<QLMInterfaceButtonView> menuButtonSupport, menuButtonOrmund, menuButtonTessaly,
+        menuButtonBrackenfold;
+    const std::vector<QLMSheet::Command> buttonActions;
+    std::vector<std::shared_ptr<QLMInterfaceButtonView>> buttons;
+    std::shared_ptr<platform::StackView> stackView;
 };

@@ -53,6 +53,22 @@ std::shared_ptr<View> holding(const std::shared_ptr<QLMInterfaceButtonView>& but
 
 // --- Layout -------------------------------------------------------------------
 
+QLMEndSheetController::Controls QLMEndSheetController::controls() const {
+    return {eye,
+            headline,
+            body,
+            subheadline,
+            tippsHeadlineLabel,
+            tippsBodyLabel,
+            recommendationLabel,
+            epilogueEpilogue,
+            {epilogueHeadline0, epilogueHeadline1, epilogueHeadline2, epilogueHeadline3, epilogueHeadline4},
+            {epilogueBody0, epilogueBody1, epilogueBody2, epilogueBody3, epilogueBody4, epilogueBody5},
+            stackView,
+            twitterImage,
+            {button0, button1, button2}};
+}
+
 void QLMEndSheetController::loadView() {
     auto root = View::make<View>(Rect{0, 0, screenWidth, screenHeight});
     root->setBackgroundColor(look::background);

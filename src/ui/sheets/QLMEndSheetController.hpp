@@ -25,6 +25,51 @@ public:
 
     QLMEndSheetController() = default;
 
+    /// The controls, for tests and tools to find and look at; the sheet
+    /// keeps them. Empty until the view has loaded.
+    struct Controls {
+        std::shared_ptr<platform::ImageView> eye;
+        /// The result's texts.
+        std::shared_ptr<platform::Label> headline, body, subheadline, tippsHeadlineLabel, tippsBodyLabel,
+            recommendationLabel;
+        /// The epilogue's title, its five headings and six paragraphs.
+        std::shared_ptr<platform::Label> epilogueEpilogue;
+        std::vector<std::shared_ptr<platform::Label>> epilogueHeadlines, epilogueBodies;
+        /// The sections, one shown at a time.
+        std::shared_ptr<platform::StackView> stackView;
+        std::shared_ptr<platform::ImageView> twitterImage;
+        /// Sharing, back to the epilogue, continue.
+        std::vector<std::shared_ptr<QLMInterfaceButtonView>> buttons;
+    };
+    Controls controls() const;
+    /// The wheels of the result section are turning.
+    bool wheelsAreRunning() const { return wheelsRunning; }
+
+    void setupSheet() override;
+    void show(bool animated) override;
+    void hide(bool animated) override;
+    void resetScrollPosition() override { scrollToTop(); }
+
+    virtual void shake();
+    virtual void loadEpilogue();
+    virtual void showSection(bool visible, int tag);
+    virtual void startEyeAnimation();
+    virtual void buttonPressed(platform::Control& sender);
+    virtual void buttonDown(platform::Control& sender);
+    virtual void buttonUp(platform::Control& sender);
+    virtual void scrollToTop();
+    virtual void startWheels();
+    virtual void rotateWheel(const std::shared_ptr<platform::ImageView>& wheel, std::size_t index);
+    virtual void eyePressed();
+    virtual void scrollToBottom(bool animated);
+
+protected:
+    void loadView() override;
+
+private:
+    void fillResultLabels();
+    void layoutPage();
+
     std::shared_ptr<platform::ImageView> eye;
     std::shared_ptr<platform::Label> headline, body, subheadline, tippsHeadlineLabel, tippsBodyLabel,
         recommendationLabel;
@@ -53,30 +98,5 @@ public:
     std::vector<std::shared_ptr<platform::ImageView>> wheels;
     bool wheelsRunning = false;
     bool stopWheels = false;
-
-    void setupSheet() override;
-    void show(bool animated) override;
-    void hide(bool animated) override;
-    void resetScrollPosition() override { scrollToTop(); }
-
-    virtual void shake();
-    virtual void loadEpilogue();
-    virtual void showSection(bool visible, int tag);
-    virtual void startEyeAnimation();
-    virtual void buttonPressed(platform::Control& sender);
-    virtual void buttonDown(platform::Control& sender);
-    virtual void buttonUp(platform::Control& sender);
-    virtual void scrollToTop();
-    virtual void startWheels();
-    virtual void rotateWheel(const std::shared_ptr<platform::ImageView>& wheel, std::size_t index);
-    virtual void eyePressed();
-    virtual void scrollToBottom(bool animated);
-
-protected:
-    void loadView() override;
-
-private:
-    void fillResultLabels();
-    void layoutPage();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -60,6 +60,22 @@ void QLMMenuSheetController::viewWillAppear(bool animated) {
     setupControls();
 }
 
+QLMMenuSheetController::Controls QLMMenuSheetController::controls() const {
+    return {{menuButtonNav0, menuButtonNav1, menuButtonNav2, menuButtonNav3, menuButtonNav4},
+            {menuButtonSettings0, menuButtonSettings1, menuButtonSettings2, menuButtonSettings3, menuButtonSettings4,
+             menuButtonSettings5, menuButtonSettings6},
+            {menuButtonDebug0, menuButtonDebug1, menuButtonDebug2, menuButtonDebug3, menuButtonDebug4},
+            {slider0, sliderTextSpeed, slider1, slider2},
+            titleLabel,
+            navigationSectionLabel,
+            settingsSectionLabel,
+            volumeSectionLabel,
+            otherSectionLabel,
+            debugSectionLabel,
+            debugSectionSpacer,
+            debugSectionView};
+}
+
 void QLMMenuSheetController::setupControls() {
     navButtons = {menuButtonNav0, menuButtonNav1, menuButtonNav2, menuButtonNav3, menuButtonNav4};
     settingsButtons = {menuButtonSettings0, menuButtonSettings1, menuButtonSettings2, menuButtonSettings3,

@@ -29,6 +29,89 @@ public:
 
     QLMMenuSheetController();
 
+    /// The controls, for tests and tools to find and look at; the sheet
+    /// keeps them. Empty until the view has loaded.
+    struct Controls {
+        /// Chat, archive, code entry, credits, end.
+        std::vector<ButtonView> navButtons;
+        /// Speed mode, language, passages debug, notification settings,
+        /// reset and two spare rows.
+        std::vector<ButtonView> settingsButtons;
+        std::vector<ButtonView> debugButtons;
+        /// Speech volume, text speed, music volume, sound-effects volume.
+        std::vector<SliderView> sliders;
+        LabelView titleLabel, navigationSectionLabel, settingsSectionLabel, volumeSectionLabel, otherSectionLabel,
+            debugSectionLabel;
+        std::shared_ptr<platform::View> debugSectionSpacer, debugSectionView;
+    };
+    Controls controls() const;
+
+    /// Whether the desktop has a notification-settings page to open; the
+    /// entry is hidden without one, as entries that do not apply are.
+    std::function<bool()> canOpenNotificationSettings = [] { return true; };
+
+    /// Something the menu shows changed in a way it cannot see by itself
+    /// (speed mode): the next show rebuilds it.
+    void setNeedsRefresh() { dirtyFlags.manual = true; }
+    /// The next show rebuilds the menu.
+    bool isDirty() const;
+
+    Identifier identifier() const override { return Identifier::Menu; }
+    std::optional<SoundEffect> showSoundEffect() const override;
+    std::optional<SoundEffect> hideSoundEffect() const override;
+    void show(bool animated) override;
+    void hide(bool animated) override;
+
+    void scrollToBottom(bool animated);
+    void scrollToTop(bool animated);
+    void updateAccessibility();
+
+protected:
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    enum class Kind { Navigation, Settings, Debug };
+    /// The handlers hold the sheet weakly: its views may outlive it.
+    std::weak_ptr<QLMMenuSheetController> weakSelf();
+    std::vector<ButtonView>& buttonsOf(Kind kind);
+    void pressDown(Kind kind, platform::Control& control);
+    void pressUp(Kind kind, platform::Control& control);
+    void pressed(Kind kind, platform::Control& control);
+    void addButtonTargets(Kind kind, const ButtonView& view);
+    /// The language the menu shows, as its localized name.
+    static std::string shownLanguage();
+    /// Stores a slider's value for its command.
+    static void persistSliderValue(const Command& command, double value);
+    /// Places the rows in one column for the sheet's size.
+    void layoutMenu(platform::Size size);
+
+    void setViewHidden(const std::shared_ptr<platform::View>& view, bool hidden);
+    void setLabelText(const LabelView& label, const std::string& key);
+    void updateButton(const ButtonView& view, std::size_t index, const std::vector<Command>& commands,
+                      QLMButtonType type);
+    void updateButtonText(const ButtonView& view, const Command& command);
+    void addNavButtonTargets(const ButtonView& view);
+    void addSettingsButtonTargets(const ButtonView& view);
+    void addDebugButtonTargets(const ButtonView& view);
+    void refreshMenu();
+    void storeDirtyFlags();
+    void sliderDidChange(platform::Control& control);
+    void sliderValueChanged(platform::Control& control);
+    void updateSlider(std::size_t index, bool setValue);
+    void updateSliders(bool setValue);
+    void setupControls();
+
+    void navButtonDown(platform::Control& control);
+    void navButtonUp(platform::Control& control);
+    void navButtonPressed(platform::Control& control);
+    void debugButtonDown(platform::Control& control);
+    void debugButtonUp(platform::Control& control);
+    void debugButtonPressed(platform::Control& control);
+    void settingsButtonDown(platform::Control& control);
+    void settingsButtonUp(platform::Control& control);
+    void settingsButtonPressed(platform::Control& control);
+
     // Layout outlets, connected when the view loads.
     ButtonView menuButtonNav0, menuButtonNav1, menuButtonNav2, menuButtonNav3, menuButtonNav4;
     ButtonView menuButtonSettings0, menuButtonSettings1, menuButtonSettings2;
@@ -56,65 +139,4 @@ public:
         bool debugMode = false;
     };
     DirtyFlags dirtyFlags;
-
-    /// Whether the desktop has a notification-settings page to open; the
-    /// entry is hidden without one, as entries that do not apply are.
-    std::function<bool()> canOpenNotificationSettings = [] { return true; };
-
-    Identifier identifier() const override { return Identifier::Menu; }
-    std::optional<SoundEffect> showSoundEffect() const override;
-    std::optional<SoundEffect> hideSoundEffect() const override;
-    void show(bool animated) override;
-    void hide(bool animated) override;
-
-    void setViewHidden(const std::shared_ptr<platform::View>& view, bool hidden);
-    void setLabelText(const LabelView& label, const std::string& key);
-    void updateButton(const ButtonView& view, std::size_t index, const std::vector<Command>& commands,
-                      QLMButtonType type);
-    void updateButtonText(const ButtonView& view, const Command& command);
-    void addNavButtonTargets(const ButtonView& view);
-    void addSettingsButtonTargets(const ButtonView& view);
-    void addDebugButtonTargets(const ButtonView& view);
-    void refreshMenu();
-    void storeDirtyFlags();
-    bool isDirty() const;
-    void sliderDidChange(platform::Control& control);
-    void sliderValueChanged(platform::Control& control);
-    void updateSlider(std::size_t index, bool setValue);
-    void updateSliders(bool setValue);
-    void setupControls();
-
-    void navButtonDown(platform::Control& control);
-    void navButtonUp(platform::Control& control);
-    void navButtonPressed(platform::Control& control);
-    void debugButtonDown(platform::Control& control);
-    void debugButtonUp(platform::Control& control);
-    void debugButtonPressed(platform::Control& control);
-    void settingsButtonDown(platform::Control& control);
-    void settingsButtonUp(platform::Control& control);
-    void settingsButtonPressed(platform::Control& control);
-
-    void scrollToBottom(bool animated);
-    void scrollToTop(bool animated);
-    void updateAccessibility();
-
-protected:
-    void loadView() override;
-    void viewWillAppear(bool animated) override;
-
-private:
-    enum class Kind { Navigation, Settings, Debug };
-    /// The handlers hold the sheet weakly: its views may outlive it.
-    std::weak_ptr<QLMMenuSheetController> weakSelf();
-    std::vector<ButtonView>& buttonsOf(Kind kind);
-    void pressDown(Kind kind, platform::Control& control);
-    void pressUp(Kind kind, platform::Control& control);
-    void pressed(Kind kind, platform::Control& control);
-    void addButtonTargets(Kind kind, const ButtonView& view);
-    /// The language the menu shows, as its localized name.
-    static std::string shownLanguage();
-    /// Stores a slider's value for its command.
-    static void persistSliderValue(const Command& command, double value);
-    /// Places the rows in one column for the sheet's size.
-    void layoutMenu(platform::Size size);
 };

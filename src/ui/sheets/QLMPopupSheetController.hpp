@@ -53,12 +53,15 @@ public:
     /// Also rebuilds the text read aloud.
     void setPopupData(std::optional<PopupData> data);
 
-    std::shared_ptr<platform::Label> headline;
-    std::shared_ptr<platform::Label> label;
-    std::shared_ptr<platform::ImageView> messageBg;
-    std::shared_ptr<QLMButtonView> button0, button1;
-    std::vector<std::shared_ptr<QLMButtonView>> buttons;
-    bool locked = true;
+    /// The controls, for tests and tools to find and look at; the sheet
+    /// keeps them. Empty until the view has loaded.
+    struct Controls {
+        std::shared_ptr<platform::Label> headline, label;
+        std::shared_ptr<platform::ImageView> messageBg;
+        /// The first and the second button.
+        std::vector<std::shared_ptr<QLMButtonView>> buttons;
+    };
+    Controls controls() const { return {headline, label, messageBg, {button0, button1}}; }
 
     bool isPopup() const override { return true; }
     QLMSheetIdentifier identifier() const override { return QLMSheetIdentifier::Popup; }
@@ -83,6 +86,12 @@ private:
     void rebuildVoiceOverText();
     void layoutCard();
 
+    std::shared_ptr<platform::Label> headline;
+    std::shared_ptr<platform::Label> label;
+    std::shared_ptr<platform::ImageView> messageBg;
+    std::shared_ptr<QLMButtonView> button0, button1;
+    std::vector<std::shared_ptr<QLMButtonView>> buttons;
+    bool locked = true;
     std::optional<PopupData> popupData_;
     platform::Size screenSize_;
     std::shared_ptr<platform::View> card_;

@@ -193,10 +193,11 @@ public:
     std::vector<std::shared_ptr<platform::View>> tapTargets() const {
         std::vector<std::shared_ptr<platform::View>> targets;
         if (const auto sheet = popup()) {
-            for (const auto& view : {sheet->button0, sheet->button1})
+            const auto buttons = sheet->controls().buttons;
+            for (const auto& view : buttons)
                 if (view && onScreen(view->button)) targets.push_back(view->button);
         }
-        if (const auto sheet = button(); sheet && onScreen(sheet->bigRedButton)) targets.push_back(sheet->bigRedButton);
+        if (const auto sheet = button(); sheet && onScreen(sheet->controls().bigRedButton)) targets.push_back(sheet->controls().bigRedButton);
         if (const auto sheet = chat()) {
             for (const auto& view : sheet->buttons)
                 if (view && onScreen(view->button)) targets.push_back(view->button);
@@ -272,7 +273,7 @@ public:
     std::vector<std::string> bubbleTexts() const { return chat_texts::bubbleTexts(*chat()); }
     bool popupUp() const {
         const auto sheet = popup();
-        return screen().displayedPopup() && sheet && onScreen(sheet->button0->button);
+        return screen().displayedPopup() && sheet && onScreen(sheet->controls().buttons[0]->button);
     }
     bool chatShowsItsPassage() const {
         const auto sheet = chat();
@@ -288,8 +289,8 @@ public:
             const auto sheet = button();
             if (screen().uiState() != QLMUIState::button || !sheet || !sheet->isShowing()) return false;
             const auto stored = storedScreen();
-            if (stage(sheet->currentScreen) != stage(stored)) return false;
-            if (stored == Screen::buttonScreen && !onScreen(sheet->bigRedButton)) return false;
+            if (stage(sheet->screen()) != stage(stored)) return false;
+            if (stored == Screen::buttonScreen && !onScreen(sheet->controls().bigRedButton)) return false;
             if (stored == Screen::uploadScreenPopup && !popupUp()) return false;
             return true;
         }
@@ -309,7 +310,7 @@ public:
             << ", chat started " << flow().chatStarted() << ", ui state " << rawString(screen().uiState())
             << ", stored ui state " << rawString(persistence().uiState()) << ", menu " << persistence().menuActive()
             << ", stored start step " << persistence().bigRedButtonScreenState();
-        if (const auto sheet = button()) out << ", start sheet step " << static_cast<int>(sheet->currentScreen);
+        if (const auto sheet = button()) out << ", start sheet step " << static_cast<int>(sheet->screen());
         out << ", popup " << (screen().displayedPopup() ? screen().displayedPopup()->key : "none") << " up "
             << popupUp() << ", query '" << persistence().openURLQuery << "'";
         if (const auto sheet = chat()) {
@@ -361,8 +362,8 @@ public:
         if (!flow().chatStarted()) {
             const bool started = framesUntil(90, [&] {
                 if (flow().chatStarted() && screen().uiState() == QLMUIState::chat) return true;
-                if (const auto sheet = button(); sheet && onScreen(sheet->bigRedButton)) run->tap(sheet->bigRedButton);
-                if (popupUp()) run->tap(popup()->button0->button);
+                if (const auto sheet = button(); sheet && onScreen(sheet->controls().bigRedButton)) run->tap(sheet->controls().bigRedButton);
+                if (popupUp()) run->tap(popup()->controls().buttons[0]->button);
                 return false;
             });
             if (!started) return (fault = "the start does not lead to the chat"), false;
@@ -374,7 +375,7 @@ public:
         const bool moved = framesUntil(120, [&] {
             if (flow().linksFollowedCount() != before) return true;
             if (popupUp()) {
-                run->tap(popup()->button0->button);
+                run->tap(popup()->controls().buttons[0]->button);
                 return false;
             }
             if (!leadBackToTheChat()) return false;
