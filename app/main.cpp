@@ -232,6 +232,8 @@ int main(int argc, char** argv) {
 
     // The game's own voice for the screen reader mode.
     const auto screenReaderSpeech = QLMScreenReaderSpeech::create(platform::media::speechEngine(),
+                                                                  program.services->persistence,
+                                                                  program.services->localization,
                                                                   [speech = program.services->speech] {
         const auto& synthesizer = speech->synthesizer();
         return synthesizer && synthesizer->isSpeaking();

@@ -29,7 +29,7 @@ QLMServices::QLMServices(Backends backends)
     : persistence(installed(GeneralPersistence::create(platform::SettingsStore::standard()),
                             &GeneralPersistence::install)),
       archive(installed(std::make_shared<GeneralPersistenceArchive>(), &GeneralPersistenceArchive::install)),
-      localization(installed(std::make_shared<LocalizationManager>(),
+      localization(installed(std::make_shared<LocalizationManager>(persistence),
                              [](const std::shared_ptr<LocalizationManager>& manager) {
                                  LocalizationManager::install(manager);
                                  LocalizationManager::connect(manager);
@@ -39,9 +39,9 @@ QLMServices::QLMServices(Backends backends)
                                        : std::shared_ptr<platform::LocalNotificationCenter>(
                                              std::make_shared<platform::InAppLocalNotifications>()),
                                    &platform::LocalNotificationCenter::setShared)),
-      notifications(installed(std::make_shared<NotificationManager>(localNotifications), &NotificationManager::install)),
-      sound(installed(SoundManager::create(nullptr), &SoundManager::install)),
-      speech(installed(SpeechManager::create(nullptr), &SpeechManager::install)),
+      notifications(installed(std::make_shared<NotificationManager>(localNotifications, persistence), &NotificationManager::install)),
+      sound(installed(SoundManager::create(nullptr, persistence), &SoundManager::install)),
+      speech(installed(SpeechManager::create(nullptr, persistence, localization), &SpeechManager::install)),
       watchLink(backends.watchSessions.defaultSession
                     ? installed(ConnectivityManager::create(std::move(backends.watchSessions)),
                                 [](const std::shared_ptr<ConnectivityManager>& manager) {

@@ -23,6 +23,7 @@
 
 #include "game/QLMGameServices.hpp"
 #include "platform/watch/WatchSession.hpp"
+#include "ui/chat/QLMChatServices.hpp"
 
 class ConnectivityManager;
 class GeneralPersistence;
@@ -62,4 +63,6 @@ public:
 
     /// The ones the game flow is made with.
     QLMGameServices game() const { return {persistence, archive, localization, notifications}; }
+    /// The ones the chat screen is made with.
+    QLMChatServices chat() const { return {persistence, notifications, sound, speech}; }
 };
