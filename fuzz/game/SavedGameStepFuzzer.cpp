@@ -46,7 +46,7 @@ struct Setup {
         const auto persistence = GeneralPersistence::create(platform::SettingsStore::standard());
         services = {persistence, std::make_shared<GeneralPersistenceArchive>(),
                     std::make_shared<LocalizationManager>(persistence),
-                    std::make_shared<NotificationManager>(notifications, persistence)};
+                    std::make_shared<NotificationManager>(notifications, persistence), nullptr};
         GeneralPersistence::install(services.persistence);
         GeneralPersistenceArchive::install(services.archive);
         LocalizationManager::install(services.localization);
