@@ -19,6 +19,7 @@
 #include "platform/media/backends/EspeakSpeech.hpp"
 #include "platform/ui/Accessibility.hpp"
 #include "ui/app/QLMMainViewController.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/controls/QLMScreenReaderSpeech.hpp"
 
 namespace {
@@ -73,7 +74,8 @@ BENCHMARK(BM_EnterOnMenuButton)->Unit(benchmark::kMicrosecond);
 void BM_FocusChangeToUtterance(benchmark::State& state) {
     const auto window = sceneWindow("app/codes");
     auto engine = std::make_shared<platform::media::RecordingSpeechEngine>();
-    auto speech = QLMScreenReaderSpeech::create(engine, [] { return false; });
+    auto speech = QLMScreenReaderSpeech::create(engine, render_scenes::services().persistence,
+                                                render_scenes::services().localization, [] { return false; });
     speech->attach(window);
     platform::Accessibility::setVoiceOverRunning(true);
     for (auto _ : state) {

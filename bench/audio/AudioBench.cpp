@@ -16,6 +16,8 @@
 
 #include "audio/AudioFileLookup.hpp"
 #include "audio/SoundManager.hpp"
+#include "platform/SettingsStore.hpp"
+#include "utilities/GeneralPersistence.hpp"
 #include "platform/media/backends/EspeakSpeech.hpp"
 #include "platform/media/backends/SdlMixerAudio.hpp"
 
@@ -35,7 +37,8 @@ void StartEffect(benchmark::State& state) {
     auto engine = device();
     if (!engine) return state.SkipWithError("no audio device");
     setAudioFileDirectory(std::filesystem::path(QLM_BUILT_SOUNDS_DIR));
-    auto manager = SoundManager::create(engine);
+    platform::SettingsStore settings;  // in memory
+    auto manager = SoundManager::create(engine, GeneralPersistence::create(settings));
     manager->preventEffects = false;
     const SoundEffect effects[] = {SoundEffect::ButtonTap, SoundEffect::ChatMessageAppears, SoundEffect::PopupPositive,
                                    SoundEffect::SheetWoosh};

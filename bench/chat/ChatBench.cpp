@@ -44,7 +44,7 @@ struct ChatOnVirtualTime {
     std::unique_ptr<QLMServices> services = std::make_unique<QLMServices>();
     std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
     platform::Window window;
-    std::shared_ptr<QLMChatSheetController> sheet = QLMChatSheetController::create();
+    std::shared_ptr<QLMChatSheetController> sheet = QLMChatSheetController::create(services->chat());
 };
 
 void BM_NextElement(benchmark::State& state) {

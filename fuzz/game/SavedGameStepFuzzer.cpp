@@ -43,9 +43,10 @@ struct Setup {
         platform::setBackgroundExecution(platform::BackgroundExecution::Manual);
         const auto notifications = std::make_shared<platform::RecordingLocalNotifications>();
         platform::LocalNotificationCenter::setShared(notifications);
-        services = {GeneralPersistence::create(platform::SettingsStore::standard()),
-                    std::make_shared<GeneralPersistenceArchive>(), std::make_shared<LocalizationManager>(),
-                    std::make_shared<NotificationManager>(notifications)};
+        const auto persistence = GeneralPersistence::create(platform::SettingsStore::standard());
+        services = {persistence, std::make_shared<GeneralPersistenceArchive>(),
+                    std::make_shared<LocalizationManager>(persistence),
+                    std::make_shared<NotificationManager>(notifications, persistence), nullptr};
         GeneralPersistence::install(services.persistence);
         GeneralPersistenceArchive::install(services.archive);
         LocalizationManager::install(services.localization);

@@ -10,7 +10,9 @@
 
 using platform::media::AudioPlayer;
 
-SoundManager::SoundManager(std::shared_ptr<platform::media::AudioEngine> engine) : engine_(std::move(engine)) {}
+SoundManager::SoundManager(std::shared_ptr<platform::media::AudioEngine> engine,
+                           std::shared_ptr<GeneralPersistence> persistence)
+    : engine_(std::move(engine)), persistence_(std::move(persistence)) {}
 
 namespace {
 platform::ServiceSlot<SoundManager>& managerSlot() {
@@ -25,8 +27,9 @@ SoundManager& SoundManager::shared() {
 
 void SoundManager::install(std::shared_ptr<SoundManager> manager) { managerSlot().install(std::move(manager)); }
 
-std::shared_ptr<SoundManager> SoundManager::create(std::shared_ptr<platform::media::AudioEngine> engine) {
-    return std::shared_ptr<SoundManager>(new SoundManager(std::move(engine)));
+std::shared_ptr<SoundManager> SoundManager::create(std::shared_ptr<platform::media::AudioEngine> engine,
+                                                   std::shared_ptr<GeneralPersistence> persistence) {
+    return std::shared_ptr<SoundManager>(new SoundManager(std::move(engine), std::move(persistence)));
 }
 
 SoundManager::~SoundManager() {
@@ -49,9 +52,8 @@ std::optional<std::filesystem::path> SoundManager::wheelEffectURL() const {
 }
 
 void SoundManager::setupAudioSession() {
-    auto& persistence = GeneralPersistence::shared();
-    setMoodVolume(persistence.musicVolume());
-    effectsVolume = persistence.soundEffectsVolume();
+    setMoodVolume(persistence_->musicVolume());
+    effectsVolume = persistence_->soundEffectsVolume();
     auto& session = platform::media::AudioSession::shared();
     if (session.setCategory(platform::media::AudioSession::Category::Ambient)) session.setActive(true);
 }
@@ -161,7 +163,7 @@ void SoundManager::releaseMoods() {
 
 void SoundManager::playMood(Mood mood) {
     if (isInBackground()) return;
-    GeneralPersistence::shared().setMood(mood);
+    persistence_->setMood(mood);
     if (moodsHeld_) {
         heldMood_ = mood;
         return;

@@ -19,6 +19,7 @@
 #include "audio/SoundEffect.hpp"
 #include "platform/media/AudioPlayer.hpp"
 
+class GeneralPersistence;
 namespace platform {
 class Timer;
 }  // namespace platform
@@ -35,9 +36,11 @@ public:
     static SoundManager& shared();
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<SoundManager> manager);
-    /// A manager of its own (the root; tests). Without an engine it asks the
+    /// A manager of its own (the root; tests) that reads and writes the
+    /// volumes and the mood in `persistence`. Without an engine it asks the
     /// platform for its engine at each use.
-    static std::shared_ptr<SoundManager> create(std::shared_ptr<platform::media::AudioEngine> engine);
+    static std::shared_ptr<SoundManager> create(std::shared_ptr<platform::media::AudioEngine> engine,
+                                                std::shared_ptr<GeneralPersistence> persistence);
     ~SoundManager() override;
 
     /// Tells whether the program is in the background (where nothing
@@ -86,12 +89,13 @@ public:
     static double moodChangeFadeDuration(Mood newMood);
 
 private:
-    explicit SoundManager(std::shared_ptr<platform::media::AudioEngine> engine);
+    SoundManager(std::shared_ptr<platform::media::AudioEngine> engine, std::shared_ptr<GeneralPersistence> persistence);
     /// Its own engine, else the program's (asked at each use).
     std::shared_ptr<platform::media::AudioEngine> engine() const;
     bool isInBackground() const;
 
     std::shared_ptr<platform::media::AudioEngine> engine_;
+    std::shared_ptr<GeneralPersistence> persistence_;
     std::function<bool()> isInBackground_;
     std::shared_ptr<platform::media::AudioPlayer> wheelEffectPlayer_;
     std::vector<std::shared_ptr<platform::media::AudioPlayer>> effectsPlayers_;

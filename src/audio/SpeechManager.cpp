@@ -20,8 +20,11 @@ SpeechManager& SpeechManager::shared() {
 
 void SpeechManager::install(std::shared_ptr<SpeechManager> manager) { managerSlot().install(std::move(manager)); }
 
-std::shared_ptr<SpeechManager> SpeechManager::create(std::shared_ptr<platform::media::SpeechEngine> engine) {
-    return std::shared_ptr<SpeechManager>(new SpeechManager(std::move(engine)));
+std::shared_ptr<SpeechManager> SpeechManager::create(std::shared_ptr<platform::media::SpeechEngine> engine,
+                                                     std::shared_ptr<GeneralPersistence> persistence,
+                                                     std::shared_ptr<LocalizationManager> localization) {
+    return std::shared_ptr<SpeechManager>(
+        new SpeechManager(std::move(engine), std::move(persistence), std::move(localization)));
 }
 
 SpeechManager::~SpeechManager() {
@@ -32,7 +35,7 @@ std::shared_ptr<platform::media::SpeechEngine> SpeechManager::engine() const {
     return engine_ ? engine_ : platform::media::speechEngine();
 }
 
-bool SpeechManager::isSpeechOn() const { return GeneralPersistence::shared().speakTextVolume() > 0; }
+bool SpeechManager::isSpeechOn() const { return persistence_->speakTextVolume() > 0; }
 
 void SpeechManager::addUtterance(const std::string& text, VoiceType voiceType, bool immediately, bool interrupt,
                                  QLMSheetIdentifier sheetType) {
@@ -88,7 +91,7 @@ void SpeechManager::speechSynthesizerDidFinishSpeechUtterance(platform::media::S
 
 std::optional<std::string> SpeechManager::preferredVoiceLanguage() const {
     const auto voices = engine()->speechVoices();
-    const auto& localization = LocalizationManager::shared();
+    const auto& localization = *localization_;
     const auto resolved = localization.resolvedLocaleIdentifierString();
     for (const auto& voice : voices)
         if (voice.language == resolved) return voice.language;
@@ -100,7 +103,7 @@ std::optional<std::string> SpeechManager::preferredVoiceLanguage() const {
 }
 
 platform::media::SpeechUtterance SpeechManager::makeUtterance(const std::string& text, VoiceType voiceType) const {
-    const auto& persistence = GeneralPersistence::shared();
+    const auto& persistence = *persistence_;
     platform::media::SpeechUtterance utterance;
     utterance.text = text;
     const float textSpeed = static_cast<float>(persistence.textSpeed());

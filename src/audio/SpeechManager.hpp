@@ -17,6 +17,9 @@
 #include "utilities/BKFRawEnum.hpp"
 #include "utilities/QLMSheetIdentifier.hpp"
 
+class GeneralPersistence;
+class LocalizationManager;
+
 /// Declared for the speech manager's owner; nothing implements or calls it.
 class SpeechManagerDelegate {
 public:
@@ -43,9 +46,13 @@ public:
     static SpeechManager& shared();
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<SpeechManager> manager);
-    /// A manager of its own (the root; tests). Without an engine it uses the
-    /// platform's speech engine as it is when the first text is spoken.
-    static std::shared_ptr<SpeechManager> create(std::shared_ptr<platform::media::SpeechEngine> engine);
+    /// A manager of its own (the root; tests) that takes the volume and the
+    /// speed from `persistence` and the language from `localization`.
+    /// Without an engine it uses the platform's speech engine as it is when
+    /// the first text is spoken.
+    static std::shared_ptr<SpeechManager> create(std::shared_ptr<platform::media::SpeechEngine> engine,
+                                                 std::shared_ptr<GeneralPersistence> persistence,
+                                                 std::shared_ptr<LocalizationManager> localization);
     ~SpeechManager() override;
 
     QLMSheetIdentifier sheetType = QLMSheetIdentifier::None;
@@ -75,11 +82,15 @@ public:
     platform::media::SpeechUtterance makeUtterance(const std::string& text, VoiceType voiceType) const;
 
 private:
-    explicit SpeechManager(std::shared_ptr<platform::media::SpeechEngine> engine) : engine_(std::move(engine)) {}
+    SpeechManager(std::shared_ptr<platform::media::SpeechEngine> engine, std::shared_ptr<GeneralPersistence> persistence,
+                  std::shared_ptr<LocalizationManager> localization)
+        : engine_(std::move(engine)), persistence_(std::move(persistence)), localization_(std::move(localization)) {}
     bool isSpeechOn() const;
     std::shared_ptr<platform::media::SpeechEngine> engine() const;
 
     std::shared_ptr<platform::media::SpeechEngine> engine_;
+    std::shared_ptr<GeneralPersistence> persistence_;
+    std::shared_ptr<LocalizationManager> localization_;
     std::shared_ptr<platform::media::SpeechSynthesizer> synthesizer_;
     std::vector<UtterMessage> utterMessages_;
 };

@@ -106,12 +106,12 @@ void LocalizationManager::setTranslationDict(Table table) {
 // --- Locale ---------------------------------------------------------------------
 
 LocaleIdentifier LocalizationManager::currentLocaleIdentifier() const {
-    const std::uint64_t changes = platform::SettingsStore::standard().changeCount();
+    const std::uint64_t changes = persistence_->userDefaults().changeCount();
     std::lock_guard lock(localeMutex_);
     if (!locale_ || localeChangeCount_ != changes) {
         // The count is taken before the read: a write racing with it only
         // makes the next call read again.
-        locale_ = GeneralPersistence::shared().currentLocaleIdentifier();
+        locale_ = persistence_->currentLocaleIdentifier();
         localeChangeCount_ = changes;
     }
     return *locale_;
@@ -119,7 +119,7 @@ LocaleIdentifier LocalizationManager::currentLocaleIdentifier() const {
 
 void LocalizationManager::setCurrentLocaleIdentifier(LocaleIdentifier identifier) {
     // The write counts as a change of the store, so the next read sees it.
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(identifier);
+    persistence_->setCurrentLocaleIdentifier(identifier);
     if (auto listener = delegate.lock()) listener->languageDidChange(currentLocaleIdentifier());
 }
 

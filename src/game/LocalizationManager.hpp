@@ -33,6 +33,8 @@
 #include "utilities/BKFLocalizationProvider.hpp"
 #include "utilities/LocaleIdentifier.hpp"
 
+class GeneralPersistence;
+
 class LocalizationManagerDelegate {
 public:
     virtual ~LocalizationManagerDelegate() = default;
@@ -129,15 +131,17 @@ public:
     static Table makeLocalizationDict(const std::vector<TWNPassage::LogicElement>& logicElements);
     void updateLocalizationDict();
 
-    /// A manager of its own (the root, tests); registered nowhere until
-    /// connected.
-    LocalizationManager() = default;
+    /// A manager of its own (the root, tests) that keeps the chosen locale
+    /// in `persistence`; registered nowhere until connected.
+    explicit LocalizationManager(std::shared_ptr<GeneralPersistence> persistence)
+        : persistence_(std::move(persistence)) {}
 
 private:
     static std::string lookup(const Table& table, const std::string& key);
     /// The chosen locale or, for Default, the system's.
     LocaleIdentifier resolvedLocaleIdentifier() const;
 
+    std::shared_ptr<GeneralPersistence> persistence_;
     /// The locale last read from the store, valid while the store's change
     /// count is `localeChangeCount_`.
     mutable std::mutex localeMutex_;

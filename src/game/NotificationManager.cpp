@@ -122,7 +122,7 @@ void NotificationManager::postLocalNotification(platform::Date fireDate, const s
 
 void NotificationManager::cancelAllNotifications() {
     stopTimer();
-    GeneralPersistence::shared().setCancelTripNotificationsScheduled({});
+    persistence_->setCancelTripNotificationsScheduled({});
     centre_->cancelAll();
 }
 

@@ -26,6 +26,8 @@
 #include "platform/RunLoop.hpp"
 #include "utilities/BKFRawEnum.hpp"
 
+class GeneralPersistence;
+
 class NotificationManagerDelegate {
 public:
     virtual ~NotificationManagerDelegate() = default;
@@ -60,9 +62,11 @@ public:
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<NotificationManager> manager);
 
-    /// Create it with std::make_shared, on the centre it schedules with.
-    explicit NotificationManager(std::shared_ptr<platform::LocalNotificationCenter> centre)
-        : centre_(std::move(centre)) {}
+    /// Create it with std::make_shared, on the centre it schedules with and
+    /// the settings that keep the scheduled cancel-trip notifications.
+    NotificationManager(std::shared_ptr<platform::LocalNotificationCenter> centre,
+                        std::shared_ptr<GeneralPersistence> persistence)
+        : centre_(std::move(centre)), persistence_(std::move(persistence)) {}
 
     // Fields.
     std::shared_ptr<platform::Timer> notificationTimer;
@@ -114,6 +118,7 @@ private:
     void stopTimer();
 
     std::shared_ptr<platform::LocalNotificationCenter> centre_;
+    std::shared_ptr<GeneralPersistence> persistence_;
     std::weak_ptr<NotificationManagerDelegate> timerTarget_;
 };
 

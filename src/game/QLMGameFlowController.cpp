@@ -31,7 +31,9 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 }  // namespace
 
 std::shared_ptr<QLMGameFlowController> QLMGameFlowController::create(QLMGameServices services) {
+    const std::weak_ptr<QLMRemotePlayerDelegate> watch = services.watchLink;
     std::shared_ptr<QLMGameFlowController> controller(new QLMGameFlowController(std::move(services)));
+    controller->remotePlayer->setWatchDelegate(watch);
     controller->remotePlayer->setGameFlowControllerDelegate(
         std::static_pointer_cast<QLMRemotePlayerDelegate>(controller));
     return controller;

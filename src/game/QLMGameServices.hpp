@@ -8,10 +8,14 @@ class GeneralPersistence;
 class GeneralPersistenceArchive;
 class LocalizationManager;
 class NotificationManager;
+class QLMWatchLink;
 
 struct QLMGameServices {
     std::shared_ptr<GeneralPersistence> persistence;
     std::shared_ptr<GeneralPersistenceArchive> archive;
     std::shared_ptr<LocalizationManager> localization;
     std::shared_ptr<NotificationManager> notifications;
+    /// The game flow's remote player reaches the watch through it; empty:
+    /// no watch.
+    std::shared_ptr<QLMWatchLink> watchLink;
 };

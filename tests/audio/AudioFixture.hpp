@@ -1,7 +1,7 @@
 #pragma once
 // A sound manager on the recording backend, on virtual time, with a sounds
 // folder that holds an (empty) file for every effect and mood name, and the
-// settings in a folder of their own.
+// settings in a folder of their own, handed to the manager.
 
 #include <memory>
 
@@ -14,6 +14,7 @@
 #include "support/IsolatedSettings.hpp"
 #include "support/SoundFolder.hpp"
 #include "support/VirtualTime.hpp"
+#include "utilities/GeneralPersistence.hpp"
 
 class AudioFixture : public ::testing::Test {
 protected:
@@ -44,5 +45,6 @@ protected:
     SoundFolder sounds{SoundFolder::Contents::EffectsAndMoods};
     std::shared_ptr<platform::media::RecordingAudioEngine> engine =
         std::make_shared<platform::media::RecordingAudioEngine>();
-    std::shared_ptr<SoundManager> manager = SoundManager::create(engine);
+    std::shared_ptr<GeneralPersistence> persistence = GeneralPersistence::create(platform::SettingsStore::standard());
+    std::shared_ptr<SoundManager> manager = SoundManager::create(engine, persistence);
 };

@@ -72,9 +72,9 @@ TEST_F(MoodMusic, StoppingWithAFadeTakesHalfASecondAndDropsThePlayer) {
 TEST_F(MoodMusic, TheSameMoodAgainOnlyPersistsIt) {
     manager->playMood(Mood::MoodEnd);
     auto sound = moodSound();
-    GeneralPersistence::shared().setMood(Mood::MoodStart);
+    persistence->setMood(Mood::MoodStart);
     manager->playMood(Mood::MoodEnd);
-    EXPECT_EQ(GeneralPersistence::shared().mood(), Mood::MoodEnd);
+    EXPECT_EQ(persistence->mood(), Mood::MoodEnd);
     EXPECT_EQ(moodSound(), sound);
     EXPECT_EQ(sound->playCount(), 1);
     EXPECT_EQ(runFades(time.clock()), 0.0);  // no fade: only the settings' write is queued
@@ -84,7 +84,7 @@ TEST_F(MoodMusic, InTheBackgroundNothingChangesNotEvenTheStoredMood) {
     manager->setApplicationStateProvider([] { return true; });
     manager->playMood(Mood::MoodGame);
     EXPECT_FALSE(manager->moodAudioPlayer());
-    EXPECT_EQ(GeneralPersistence::shared().mood(), MoodDefault);
+    EXPECT_EQ(persistence->mood(), MoodDefault);
 }
 
 TEST_F(MoodMusic, TheMusicVolumeIsKeptWithinZeroAndOneAndStartsOrStopsTheMusic) {
@@ -194,7 +194,7 @@ TEST_F(MoodMusic, HeldMoodsReadNothingAndTheLastOneStillWantedPlaysOnRelease) {
     manager->playMood(Mood::MoodGame);
     EXPECT_TRUE(engine->players().empty());
     EXPECT_FALSE(manager->moodAudioPlayer());
-    EXPECT_EQ(GeneralPersistence::shared().mood(), Mood::MoodGame);
+    EXPECT_EQ(persistence->mood(), Mood::MoodGame);
 
     manager->releaseMoods();
     auto sound = moodSound();

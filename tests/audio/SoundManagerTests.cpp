@@ -180,8 +180,8 @@ TEST_F(SoundEffects, TheWheelSoundEasesTowardsItsTargetAtEachTick) {
 }
 
 TEST_F(SoundEffects, SettingUpTheSessionTakesTheStoredVolumes) {
-    GeneralPersistence::shared().setMusicVolume(0.3);
-    GeneralPersistence::shared().setSoundEffectsVolume(0.6);
+    persistence->setMusicVolume(0.3);
+    persistence->setSoundEffectsVolume(0.6);
     manager->setupAudioSession();
     // Stored as 32-bit floats.
     EXPECT_EQ(manager->moodVolume(), static_cast<double>(0.3f));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/SpeechManager.hpp"
+#include "game/LocalizationManager.hpp"
 #include "platform/media/RecordingSpeech.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
@@ -18,9 +19,9 @@ using Voice = SpeechManager::VoiceType;
 class Speech : public ::testing::Test {
 protected:
     Speech() {
-        GeneralPersistence::shared().setSpeakTextVolume(0.8);
-        GeneralPersistence::shared().setTextSpeed(0.5);
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        persistence->setSpeakTextVolume(0.8);
+        persistence->setTextSpeed(0.5);
+        persistence->setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
     }
     std::shared_ptr<RecordingSpeechSynthesizer> synthesizer() const {
         return std::dynamic_pointer_cast<RecordingSpeechSynthesizer>(manager->synthesizer());
@@ -32,7 +33,9 @@ protected:
     VirtualTime time;
     IsolatedSettings settings;
     std::shared_ptr<RecordingSpeechEngine> engine = std::make_shared<RecordingSpeechEngine>();
-    std::shared_ptr<SpeechManager> manager = SpeechManager::create(engine);
+    std::shared_ptr<GeneralPersistence> persistence = GeneralPersistence::create(platform::SettingsStore::standard());
+    std::shared_ptr<LocalizationManager> localization = std::make_shared<LocalizationManager>(persistence);
+    std::shared_ptr<SpeechManager> manager = SpeechManager::create(engine, persistence, localization);
 };
 
 TEST(SpeechVoiceType, RawValuesAreTheCaseNames) {
@@ -44,7 +47,7 @@ TEST(SpeechVoiceType, RawValuesAreTheCaseNames) {
 
 TEST_F(Speech, WithTheSpeechVolumeAtZeroNothingIsQueuedSpokenOrStopped) {
     for (double volume : {0.0, -0.3}) {
-        GeneralPersistence::shared().setSpeakTextVolume(volume);
+        persistence->setSpeakTextVolume(volume);
         say("Hallo", Sheet::Chat);
         manager->addUtterance("Hallo", Voice::App, true, true, Sheet::Popup);
         manager->stopSpeaking(SpeechBoundary::Immediate, true);
@@ -53,7 +56,7 @@ TEST_F(Speech, WithTheSpeechVolumeAtZeroNothingIsQueuedSpokenOrStopped) {
         EXPECT_EQ(manager->sheetType, Sheet::None);
     }
     // Turned on, speech starts with the next text only.
-    GeneralPersistence::shared().setSpeakTextVolume(0.5);
+    persistence->setSpeakTextVolume(0.5);
     say("Now", Sheet::Chat);
     ASSERT_TRUE(synthesizer());
     ASSERT_EQ(synthesizer()->utterances().size(), 1u);
@@ -78,7 +81,7 @@ TEST_F(Speech, TextsOfAnotherSheetCutOffWhatWasBeingSaid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(rawString(c.before) + " then " + rawString(c.after));
-        auto own = SpeechManager::create(engine);
+        auto own = SpeechManager::create(engine, persistence, localization);
         own->addUtterance("first words", Voice::FutureMe, true, false, c.before);
         auto synth = std::dynamic_pointer_cast<RecordingSpeechSynthesizer>(own->synthesizer());
         own->addUtterance("second words", Voice::App, true, false, c.after);
@@ -137,8 +140,8 @@ TEST_F(Speech, RateVolumeAndPitchFollowTheSettingsAndTheVoiceType) {
         {1.0, Voice::FutureMe, 1.65f, 1.0f},
     };
     for (const auto& c : cases) {
-        GeneralPersistence::shared().setTextSpeed(c.textSpeed);
-        GeneralPersistence::shared().setSpeakTextVolume(0.25);
+        persistence->setTextSpeed(c.textSpeed);
+        persistence->setSpeakTextVolume(0.25);
         const auto utterance = manager->makeUtterance("Hi", c.voice);
         EXPECT_FLOAT_EQ(utterance.rate, platform::media::SpeechUtteranceDefaultSpeechRate * c.rateFactor);
         EXPECT_FLOAT_EQ(utterance.volume, 0.25f);
@@ -165,8 +168,8 @@ TEST_F(Speech, TheVoiceFollowsTheInterfaceLanguage) {
     for (const auto& c : cases) {
         std::vector<SpeechVoice> voices;
         for (const auto& language : c.languages) voices.push_back({"id." + language, language, language});
-        auto own = SpeechManager::create(std::make_shared<RecordingSpeechEngine>(voices));
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(c.locale);
+        auto own = SpeechManager::create(std::make_shared<RecordingSpeechEngine>(voices), persistence, localization);
+        persistence->setCurrentLocaleIdentifier(c.locale);
         EXPECT_EQ(own->preferredVoiceLanguage(), c.chosen);
         const auto voice = own->makeUtterance("x", Voice::App).voice;
         EXPECT_EQ(voice ? std::optional(voice->language) : std::nullopt, c.chosen);

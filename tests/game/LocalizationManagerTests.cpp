@@ -52,7 +52,7 @@ class LocalizationManagerTest : public ::testing::Test {
 protected:
     IsolatedSettings settings;
     InstalledPersistence persistence;
-    LocalizationManager manager;
+    LocalizationManager manager{persistence.service()};
     ScopedEnvironment english{{{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LANG", "en_GB.UTF-8"}}};
 };
 
@@ -74,9 +74,9 @@ TEST_F(LocalizationManagerTest, LooksUpTheBuiltInTextsOfTheChosenLanguage) {
     for (const auto& c : cases)
         EXPECT_EQ(manager.localizedString(c.key, c.language), c.expected) << c.key << " " << c.language.value_or("-");
 
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleId::DeDE);
+    persistence->setCurrentLocaleIdentifier(LocaleId::DeDE);
     EXPECT_EQ(manager.localizedString("pushTheButton"), "Dr\u00fcck den Knopf!");
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleId::Default);
+    persistence->setCurrentLocaleIdentifier(LocaleId::Default);
     EXPECT_EQ(manager.localizedString("pushTheButton"), "Push the button!");
 
     manager.setLocalizationPassage(TWNStory::localizedStringsPassage("DE"));
@@ -117,7 +117,7 @@ TEST_F(LocalizationManagerTest, TheLocaleCycleIsStoredAndReported) {
     EXPECT_EQ(manager.languageCode(), "DE");
     manager.switchToNextLanguage();
     EXPECT_EQ(recorder->changes, (std::vector<LocaleId>{LocaleId::EnUS, LocaleId::DeDE, LocaleId::Default}));
-    EXPECT_EQ(GeneralPersistence::shared().currentLocaleIdentifierString(), "system_language");
+    EXPECT_EQ(persistence->currentLocaleIdentifierString(), "system_language");
     EXPECT_EQ(manager.locale(), "en_US");
 }
 
@@ -143,7 +143,7 @@ TEST(LocalizationManagerSystemLanguage, FirstMatchWins) {
 TEST(LocalizationManagerSystemLanguage, ComesFromTheEnvironment) {
     IsolatedSettings settings;
     InstalledPersistence persistence;
-    LocalizationManager manager;
+    LocalizationManager manager{persistence.service()};
     {
         ScopedEnvironment env{{{"LANGUAGE", "fr_FR:de_AT:en"}, {"LC_ALL", "C"}, {"LANG", "en_US.UTF-8@x"}}};
         EXPECT_EQ(LocalizationManager::environmentPreferredLanguages(),
@@ -155,7 +155,7 @@ TEST(LocalizationManagerSystemLanguage, ComesFromTheEnvironment) {
         ScopedEnvironment env{{{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LANG", "fr_FR.UTF-8"}}};
         EXPECT_EQ(manager.languageCode(), "EN");
         EXPECT_EQ(manager.resolvedLocaleIdentifierString(), "system_language");
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleId::DeDE);
+        persistence->setCurrentLocaleIdentifier(LocaleId::DeDE);
         EXPECT_EQ(manager.resolvedLocaleIdentifierString(), "de-DE");
     }
 }
@@ -190,7 +190,7 @@ TEST(LocalizationManagerShared, EveryChangeOfTheLocaleIsSeenAtOnce) {
     EXPECT_EQ(TWNStory::languageCode(), "EN");
     EXPECT_EQ(recorder->changes, (std::vector<LocaleId>{LocaleId::DeDE, LocaleId::Default}));
 
-    GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleId::DeDE);
+    services->persistence->setCurrentLocaleIdentifier(LocaleId::DeDE);
     EXPECT_EQ(TWNStory::languageCode(), "DE");
     platform::SettingsStore::standard().remove("CurrentLocaleIdentifier");
     EXPECT_EQ(TWNStory::languageCode(), "EN");

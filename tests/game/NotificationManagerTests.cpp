@@ -50,7 +50,7 @@ protected:
     ScopedFakeLocalization localization;
     std::shared_ptr<platform::RecordingLocalNotifications> center =
         std::make_shared<platform::RecordingLocalNotifications>();
-    std::shared_ptr<NotificationManager> manager = std::make_shared<NotificationManager>(center);
+    std::shared_ptr<NotificationManager> manager = std::make_shared<NotificationManager>(center, persistence.service());
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
 };
 

@@ -20,6 +20,9 @@ public:
     InstalledPersistence& operator=(const InstalledPersistence&) = delete;
 
     GeneralPersistence& operator*() const { return *persistence_; }
+    GeneralPersistence* operator->() const { return persistence_.get(); }
+    /// The installed service, for what is handed it when made.
+    const std::shared_ptr<GeneralPersistence>& service() const { return persistence_; }
 
 private:
     std::shared_ptr<GeneralPersistence> persistence_;

@@ -31,7 +31,7 @@ protected:
         return result;
     }
 
-    std::shared_ptr<ChatDisplayCoordinator> coordinator = std::make_shared<ChatDisplayCoordinator>();
+    std::shared_ptr<ChatDisplayCoordinator> coordinator = std::make_shared<ChatDisplayCoordinator>(programServices->persistence);
 };
 
 TEST_F(ChatDisplayCoordinatorTest, TimeStampsAddUpTheDurations) {
@@ -73,7 +73,7 @@ TEST_F(ChatDisplayCoordinatorTest, ResumingContinuesInOneRunAndShowsAllAfterALau
 
     // After a launch the passage that was on screen is shown at once.
     delegate->events.clear();
-    auto launched = std::make_shared<ChatDisplayCoordinator>();
+    auto launched = std::make_shared<ChatDisplayCoordinator>(programServices->persistence);
     launched->setDelegate(delegatePtr());
     prepare(*launched);
     launched->startDisplaying();
@@ -122,7 +122,7 @@ TEST_F(ChatDisplayCoordinatorTest, ACommandIsPassedOnOnceWhenTheClockReachesIt) 
 
     // Shown again after a launch: everything at once, the command not again.
     delegate->events.clear();
-    auto launched = std::make_shared<ChatDisplayCoordinator>();
+    auto launched = std::make_shared<ChatDisplayCoordinator>(programServices->persistence);
     launched->setDelegate(delegatePtr());
     launched->preparePassage("Passage\u00a7\u00a7\u00a71", 2, 0);
     launched->addElement(IE::invisible(), OutputElement::command("Vibrate", std::nullopt));

@@ -82,7 +82,7 @@ protected:
     /// A new sheet in a new window, as after a launch.
     void makeSheet() {
         window = std::make_unique<platform::Window>();
-        sheet = QLMChatSheetController::create();
+        sheet = QLMChatSheetController::create(programServices->chat());
         sheet->setDataSource(std::static_pointer_cast<UserActionDataSource>(controller));
         sheet->setDelegate(host);
         host->chat = sheet;
@@ -135,7 +135,7 @@ protected:
         if (view->isHidden()) return "hidden";
         return std::string(rawValue(view->type())) + ": " + view->text();
     }
-    GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
+    GeneralPersistence& persistence() { return *programServices->persistence; }
 
     VirtualTime time;
     IsolatedSettings settings;

@@ -105,7 +105,7 @@ TEST_F(ChatSheetTest, TooManyMessagesAndAnswersForTheSlotsLoseNothingFromTheArch
     EXPECT_EQ(controller->currentPassageKey(), "Code\u00a7\u00a7\u00a71");
     std::vector<std::string> archived;
     settle();
-    auto archive = GeneralPersistenceArchive::shared().archiveForLanguage();
+    auto archive = programServices->archive->archiveForLanguage();
     for (const auto& element : archive["EN"])
         if (const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&element.value())) archived.push_back(text->text);
     EXPECT_THAT(archived, ::testing::Contains("nine"));
@@ -215,7 +215,7 @@ TEST_F(ChatSheetTest, MessagesAreReadWithTheFutureVoiceAndAnswersWithThePresentO
     sheet->activateDeferred(true);
     settle(10);
     auto synthesizer =
-        std::dynamic_pointer_cast<platform::media::RecordingSpeechSynthesizer>(SpeechManager::shared().synthesizer());
+        std::dynamic_pointer_cast<platform::media::RecordingSpeechSynthesizer>(programServices->speech->synthesizer());
     ASSERT_NE(synthesizer, nullptr);
     std::vector<std::string> spoken;
     for (const auto& utterance : synthesizer->utterances())
@@ -237,10 +237,10 @@ TEST_F(ChatSheetTest, MessagesAreReadWithTheFutureVoiceAndAnswersWithThePresentO
 
 TEST_F(ChatSheetTest, SpokenButtonsNameTheSwipeOrNothingBeforeTheNewMessages) {
     persistence().setSpeakTextVolume(1);
-    const auto spoken = [] {
+    const auto spoken = [this] {
         std::vector<std::string> texts;
         auto synthesizer = std::dynamic_pointer_cast<platform::media::RecordingSpeechSynthesizer>(
-            SpeechManager::shared().synthesizer());
+            programServices->speech->synthesizer());
         if (synthesizer)
             for (const auto& utterance : synthesizer->utterances()) texts.push_back(utterance.text);
         return texts;

@@ -70,7 +70,7 @@ protected:
         c.start(animated, "Passage\u00a7\u00a7\u00a71", followedLinks);
     }
 
-    std::shared_ptr<ChatShowCoordinator> coordinator = std::make_shared<ChatShowCoordinator>();
+    std::shared_ptr<ChatShowCoordinator> coordinator = std::make_shared<ChatShowCoordinator>(programServices->persistence);
 };
 
 TEST_F(ChatShowCoordinatorTest, FirstShowingPacesEveryElementWithTypingAhead) {
@@ -110,7 +110,7 @@ TEST_F(ChatShowCoordinatorTest, UnpacedShowingShowsEverythingWithinStart) {
     EXPECT_EQ(delegate->scrolls, 0);
     EXPECT_EQ(time.loop().pendingCount(), 0u);
     // The steps taken within the call are stored when it returns.
-    EXPECT_EQ(GeneralPersistence::shared().chatDisplayedElementCount(), 7);
+    EXPECT_EQ(programServices->persistence->chatDisplayedElementCount(), 7);
 }
 
 TEST_F(ChatShowCoordinatorTest, AVeryLongPassageShownAtOnceNeedsNoDeepStack) {
@@ -134,7 +134,7 @@ TEST_F(ChatShowCoordinatorTest, ReloadReplaysWhatWasSeenAndPacesTheRest) {
     settings.relaunch();
     delegate->events.clear();
     delegate->scrolls = 0;
-    auto relaunched = std::make_shared<ChatShowCoordinator>();
+    auto relaunched = std::make_shared<ChatShowCoordinator>(programServices->persistence);
     relaunched->setDelegate(delegate);
     show(*relaunched, true);
     time.loop().advance(10);
@@ -223,7 +223,7 @@ TEST_F(ChatShowCoordinatorTest, ButtonLookCaptionAndEnabledState) {
         {"not a link", OutputElement::text("Hi"), false, true, false, false, false, T::BlackWithArrow, "<>", false},
     };
     for (const auto& c : cases) {
-        GeneralPersistence::shared().setDebugMode(c.debug);
+        programServices->persistence->setDebugMode(c.debug);
         const auto look = coordinator->buttonAppearance(c.element, c.autoSwitch ? std::optional(autoSwitch) : std::nullopt,
                                                         c.chatStarted, c.endGame, c.notificationChosen);
         EXPECT_EQ(look.type, c.type) << c.what;

@@ -31,14 +31,10 @@ public:
 
 class SheetBench : public UiFixture {
 protected:
-    SheetBench() {
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
-        platform::Accessibility::setVoiceOverRunning(false);
-    }
+    SheetBench() { programServices->persistence->setCurrentLocaleIdentifier(LocaleIdentifier::EnUS); }
     ~SheetBench() override {
-        SoundManager::shared().stopWheelEffect();
-        SoundManager::shared().wheelEffectTargetVolumeFactor = 0;
-        platform::Accessibility::setVoiceOverRunning(false);
+        programServices->sound->stopWheelEffect();
+        programServices->sound->wheelEffectTargetVolumeFactor = 0;
     }
 
     /// Puts the sheet's view into the window and lets it appear.
@@ -55,7 +51,7 @@ protected:
     /// A game flow on the small fixture story, moved to the passage, with
     /// the screens recorded.
     std::shared_ptr<QLMGameFlowController> gameFlowAt(const std::string& passageKey) {
-        GeneralPersistence::shared().setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+        programServices->persistence->setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         std::ifstream file(std::string(QLM_TEST_DATA_DIR) + "/game/fixtures/gameflow-story.html");
         std::stringstream text;
         text << file.rdbuf();

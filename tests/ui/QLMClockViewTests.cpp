@@ -19,7 +19,7 @@ struct Listener : QLMClockViewDelegate {
 class ClockViewTest : public UiFixture {
 protected:
     ClockViewTest() {
-        GeneralPersistence::shared().setUiState(QLMUIState::chat);
+        programServices->persistence->setUiState(QLMUIState::chat);
         clock->delegate = listener;
     }
     double degrees(const std::shared_ptr<platform::ImageView>& hand) const {
@@ -27,7 +27,7 @@ protected:
         return d < -1e-9 ? d + 360 : d;
     }
     double shown() const { return clock->date.secondsSince1970; }
-    std::shared_ptr<QLMClockView> clock = QLMClockView::withFrame({0, 0, 375, 600});
+    std::shared_ptr<QLMClockView> clock = QLMClockView::withFrame({0, 0, 375, 600}, programServices->persistence, programServices->sound);
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
 };
 
@@ -45,7 +45,7 @@ TEST_F(ClockViewTest, FaceSitsLowerOnNarrowViews) {
     EXPECT_EQ(clock->circleViews.size(), 12u);
     EXPECT_EQ(clock->circleViews[11]->imageName(), "timeCircle11");
     EXPECT_EQ(clock->clockSeconds->imageName(), "timeClock3");
-    auto narrow = QLMClockView::withFrame({0, 0, 320, 480});
+    auto narrow = QLMClockView::withFrame({0, 0, 320, 480}, programServices->persistence, programServices->sound);
     narrow->start(true);
     EXPECT_EQ(narrow->clockBg->center(), (platform::Point{160, 290}));
     EXPECT_EQ(narrow->clockHours->center(), narrow->clockBg->center());
@@ -96,7 +96,7 @@ TEST_F(ClockViewTest, BackwardsRunStepsBackAndGrows) {
 TEST_F(ClockViewTest, LeavingTheChatBeforeTheFastRunOnlyResets) {
     clock->start(true);
     time.loop().advance(5);
-    GeneralPersistence::shared().setUiState(QLMUIState::archive);
+    programServices->persistence->setUiState(QLMUIState::archive);
     time.loop().advance(5);
     EXPECT_EQ(listener->began, 0);
     EXPECT_EQ(clock->speedChange, 1.04);

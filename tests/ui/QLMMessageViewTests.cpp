@@ -23,7 +23,7 @@ protected:
                 bubble->arrowConstraint->priority()};
     }
     std::shared_ptr<platform::View> host = platform::View::make(platform::Rect{0, 0, 375, 812});
-    std::shared_ptr<QLMMessageView> bubble = QLMMessageView::fromLayout();
+    std::shared_ptr<QLMMessageView> bubble = QLMMessageView::fromLayout(programServices->sound);
     int completions = 0;
     std::function<void()> count = [this] { ++completions; };
 };
@@ -155,7 +155,7 @@ TEST_F(MessageViewTest, MissingImagesShowNothingInsteadOfFailing) {
     images->missing = {"writing1", "writing2", "writing3", "line", "Gone"};
     platform::setImageLookup(images);
     platform::ConsoleCapture console;
-    auto fragile = QLMMessageView::fromLayout();
+    auto fragile = QLMMessageView::fromLayout(programServices->sound);
     fragile->setFrame({0, 0, 300, 60});
     EXPECT_FALSE(fragile->ps1);
     EXPECT_TRUE(fragile->line->animationImages().empty());
@@ -164,7 +164,7 @@ TEST_F(MessageViewTest, MissingImagesShowNothingInsteadOfFailing) {
     EXPECT_EQ(completions, 2);
     EXPECT_TRUE(console.contains("writing1"));
 
-    auto framed = QLMMessageView::withFrame({0, 0, 300, 60});  // no layout: nothing to show, nothing breaks
+    auto framed = QLMMessageView::withFrame({0, 0, 300, 60}, programServices->sound);  // no layout: nothing to show, nothing breaks
     framed->showTyping(true, count);
     framed->showText(true, std::string("x"), count);
     framed->showImage(true, "y", count);

@@ -54,7 +54,8 @@ protected:
         std::make_shared<platform::media::RecordingSpeechEngine>();
     bool chatSpeaking = false;
     std::shared_ptr<QLMScreenReaderSpeech> speech =
-        QLMScreenReaderSpeech::create(voices, [this] { return chatSpeaking; });
+        QLMScreenReaderSpeech::create(voices, programServices->persistence, programServices->localization,
+                                      [this] { return chatSpeaking; });
 };
 
 TEST_F(ScreenReaderTest, TabThroughTheWheelsSpeaksEachControlInTheInterfaceLanguage) {

@@ -72,23 +72,15 @@ public:
 class SheetTest : public ::testing::Test {
 protected:
     SheetTest() {
-        platform::media::setAudioEngine(audio);
-        platform::media::setSpeechEngine(speechEngine());
-        SoundManager::shared().preventEffects = false;
-        SoundManager::shared().stopMood(false);
-        SpeechManager::shared().stopSpeaking();
-        platform::setImageLookup(std::make_shared<AnyImage>());
-        auto& persistence = GeneralPersistence::shared();
+        programServices->sound->preventEffects = false;
+        programServices->sound->stopMood(false);
+        programServices->speech->stopSpeaking();
+        auto& persistence = *programServices->persistence;
         persistence.setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
         persistence.setSpeakTextVolume(0.5);
         controller->setStory(TWNPrebuiltStory::story().start());
         controller->remotePlayer->setIosDelegate(screens);
         controller->remotePlayer->setWatchDelegate({});
-    }
-    ~SheetTest() override {
-        platform::setImageLookup(nullptr);
-        SoundManager::shared().preventEffects = true;
-        platform::media::setAudioEngine(nullptr);
     }
 
     /// The speech engine of the whole test program: it keeps the
@@ -112,7 +104,7 @@ protected:
         return names;
     }
     std::string moodPlaying() const {
-        const auto& mood = SoundManager::shared().moodAudioPlayer();
+        const auto& mood = programServices->sound->moodAudioPlayer();
         if (!mood || !mood->currentPlayer() || !mood->currentPlayer()->isPlaying()) return "";
         return mood->currentPlayer()->url().stem().string();
     }
@@ -124,14 +116,21 @@ protected:
         time.loop().runUntilIdle();
         return error;
     }
-    GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
+    GeneralPersistence& persistence() { return *programServices->persistence; }
 
     VirtualTime time;
     IsolatedSettings settings;
-    std::unique_ptr<QLMServices> programServices = headlessServices();
     SoundFolder sounds{SoundFolder::Contents::EffectsAndMoods};
     std::shared_ptr<platform::media::RecordingAudioEngine> audio =
         std::make_shared<platform::media::RecordingAudioEngine>();
+    std::unique_ptr<QLMServices> programServices =
+        headlessServices(std::make_shared<platform::RecordingLocalNotifications>(), [this] {
+            platform::PlatformServices given;
+            given.audio = audio;
+            given.speech = speechEngine();
+            given.images = std::make_shared<AnyImage>();
+            return given;
+        }());
     std::shared_ptr<QLMGameFlowController> controller = QLMGameFlowController::create(programServices->game());
     std::shared_ptr<SheetScreens> screens = std::make_shared<SheetScreens>();
 

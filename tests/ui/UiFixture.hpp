@@ -2,8 +2,8 @@
 // The interface layer's test ground: virtual time, settings of its own, the
 // program's shared services made afresh (on recorded local notifications),
 // an image lookup that knows every name but the ones a test takes away, and
-// the shared sound manager on the recording backend, so a test can see
-// which effects played.
+// the sound manager on the recording backend, so a test can see which
+// effects played; the lookup and the engine are handed to the services.
 
 #include <algorithm>
 #include <memory>
@@ -35,16 +35,7 @@ public:
 
 class UiFixture : public ::testing::Test {
 protected:
-    UiFixture() {
-        platform::media::setAudioEngine(engine);
-        SoundManager::shared().preventEffects = false;
-        platform::setImageLookup(images);
-    }
-    ~UiFixture() override {
-        SoundManager::shared().preventEffects = true;
-        platform::media::setAudioEngine(nullptr);
-        platform::setImageLookup(nullptr);
-    }
+    UiFixture() { programServices->sound->preventEffects = false; }
 
     /// How often the effect's sound started.
     int played(SoundEffect effect) const {
@@ -59,9 +50,14 @@ protected:
     IsolatedSettings settings;
     std::shared_ptr<platform::RecordingLocalNotifications> notifications =
         std::make_shared<platform::RecordingLocalNotifications>();
-    std::unique_ptr<QLMServices> programServices = headlessServices(notifications);
     SoundFolder sounds{SoundFolder::Contents::Effects};
     std::shared_ptr<platform::media::RecordingAudioEngine> engine =
         std::make_shared<platform::media::RecordingAudioEngine>();
     std::shared_ptr<EveryImage> images = std::make_shared<EveryImage>();
+    std::unique_ptr<QLMServices> programServices = headlessServices(notifications, [this] {
+        platform::PlatformServices given;
+        given.audio = engine;
+        given.images = images;
+        return given;
+    }());
 };

@@ -86,7 +86,7 @@ void buildChat(platform::Window& window, const ChatScene& scene) {
     controller->setStory(story);
     controller->setChatStarted(true);
 
-    auto sheet = QLMChatSheetController::create();
+    auto sheet = QLMChatSheetController::create(services().chat());
     sheet->setDataSource(std::static_pointer_cast<UserActionDataSource>(controller));
     window.setRootViewController(sheet);
     sheet->activateDeferred(true);

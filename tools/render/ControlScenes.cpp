@@ -3,6 +3,7 @@
 
 #include "Scenes.hpp"
 #include "game/QLMButtonType.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/chat/QLMMessageView.hpp"
 #include "ui/controls/Look.hpp"
 #include "ui/controls/QLMButtonView.hpp"
@@ -132,15 +133,15 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                          root.layoutIfNeeded();
                          y += bubble->frame().height() + 12;
                      };
-                     auto typing = QLMMessageView::fromLayout();
+                     auto typing = QLMMessageView::fromLayout(services().sound);
                      typing->showTyping(false, nullptr);
                      place(typing);
-                     auto text = QLMMessageView::fromLayout();
+                     auto text = QLMMessageView::fromLayout(services().sound);
                      text->setFrame({12, y, 351, 40});
                      root.addSubview(text);
                      text->showText(false, std::string("Hallo? Hörst du mich?"), nullptr);
                      place(text);
-                     auto long_ = QLMMessageView::fromLayout();
+                     auto long_ = QLMMessageView::fromLayout(services().sound);
                      long_->setFrame({12, y, 351, 40});
                      root.addSubview(long_);
                      long_->showText(false,
@@ -148,7 +149,7 @@ void addControlScenes(desktop::SceneCatalog& catalog) {
                                                  "nicht in den Zug steigen. Bitte."),
                                      nullptr);
                      place(long_);
-                     auto picture = QLMMessageView::fromLayout();
+                     auto picture = QLMMessageView::fromLayout(services().sound);
                      picture->setFrame({12, y, 351, 40});
                      root.addSubview(picture);
                      picture->showImage(false, "mascot", nullptr);
@@ -165,7 +166,7 @@ void addLoadScenes(desktop::SceneCatalog& catalog) {
                                             "Bist du noch da?", "Ok.", "Sie haben mir dieses Ding gegeben.", ""};
                      double y = 14;
                      for (int i = 0; i < 8; ++i) {
-                         auto bubble = QLMMessageView::fromLayout();
+                         auto bubble = QLMMessageView::fromLayout(services().sound);
                          bubble->setFrame({12, y, 351, 40});
                          root.addSubview(bubble);
                          // The last one is typing: its indicator plays.

@@ -68,7 +68,8 @@ QLMDesktopProgram::QLMDesktopProgram(Parts parts)
     // The game's own voice for the screen reader mode.
     if (!parts_.speechEngine) return;
     screenReaderSpeech_ =
-        QLMScreenReaderSpeech::create(parts_.speechEngine, [speech = program_.services->speech] {
+        QLMScreenReaderSpeech::create(parts_.speechEngine, program_.services->persistence,
+                                      program_.services->localization, [speech = program_.services->speech] {
             const auto& synthesizer = speech->synthesizer();
             return synthesizer && synthesizer->isSpeaking();
         });

@@ -18,7 +18,8 @@ QLMProgram composeProgram(std::unique_ptr<QLMServices> services, std::shared_ptr
     program.application->launch();
 
     program.screen =
-        QLMMainViewController::create(program.delegate->gameFlowController, programSheets(), std::move(desktop));
+        QLMMainViewController::create(program.delegate->gameFlowController, programSheets(*program.services),
+                                      std::move(desktop));
     program.screen->isInBackground = [application = program.application.get()] { return application->isInBackground(); };
     program.window = std::make_shared<platform::Window>(look::phoneSize);
     std::weak_ptr<platform::Window> weakWindow = program.window;

@@ -1,5 +1,6 @@
 #include "ui/app/QLMProgramSheets.hpp"
 
+#include "ui/app/QLMServices.hpp"
 #include "ui/chat/QLMChatSheetController.hpp"
 #include "ui/sheets/QLMArchiveSheetController.hpp"
 #include "ui/sheets/QLMButtonSheetController.hpp"
@@ -10,10 +11,10 @@
 #include "ui/sheets/QLMPopupSheetController.hpp"
 #include "ui/sheets/QLMSwipeSheetController.hpp"
 
-std::map<QLMSheet::Identifier, QLMMainViewController::SheetFactory> programSheets() {
+std::map<QLMSheet::Identifier, QLMMainViewController::SheetFactory> programSheets(const QLMServices& services) {
     using Identifier = QLMSheet::Identifier;
     return {
-        {Identifier::Chat, [] { return QLMChatSheetController::create(); }},
+        {Identifier::Chat, [chat = services.chat()] { return QLMChatSheetController::create(chat); }},
         {Identifier::Menu, [] { return std::make_shared<QLMMenuSheetController>(); }},
         {Identifier::CancelTrip, [] { return std::make_shared<QLMCancelTripSheetController>(); }},
         {Identifier::Popup, [] { return std::make_shared<QLMPopupSheetController>(); }},

@@ -3,13 +3,16 @@
 // composition root (the program's main, the tests that run the whole
 // program, the tools that draw it):
 //
-//   1. GeneralPersistence over the standard settings store
+//   0. the platform set (PlatformServices): what it holds is put in place
+//      for the view layer and the media, and handed to the services below
+//   1. GeneralPersistence over the given settings store (else the standard one)
 //   2. GeneralPersistenceArchive, the message archive beside it
 //   3. LocalizationManager, connected as the localisation provider, the
 //      story's language and the remote actions' text exchange
 //   4. the local notification centre (the given backend, else in-app)
 //   5. NotificationManager
-//   6. SoundManager and 7. SpeechManager, on the platform's media engines
+//   6. SoundManager and 7. SpeechManager, on the given media engines (else
+//      the platform's)
 //   8. ConnectivityManager on the given watch sessions, installed as the
 //      game layer's watch link (none without sessions)
 //
@@ -22,7 +25,9 @@
 #include <memory>
 
 #include "game/QLMGameServices.hpp"
+#include "platform/PlatformServices.hpp"
 #include "platform/watch/WatchSession.hpp"
+#include "ui/chat/QLMChatServices.hpp"
 
 class ConnectivityManager;
 class GeneralPersistence;
@@ -45,11 +50,13 @@ public:
         platform::WatchSessionProvider watchSessions;
     };
 
-    explicit QLMServices(Backends backends = {});
+    explicit QLMServices(Backends backends = {}, platform::PlatformServices platformServices = {});
     ~QLMServices();
     QLMServices(const QLMServices&) = delete;
     QLMServices& operator=(const QLMServices&) = delete;
 
+    /// What the program was handed of the platform.
+    const platform::PlatformServices platformServices;
     const std::shared_ptr<GeneralPersistence> persistence;
     const std::shared_ptr<GeneralPersistenceArchive> archive;
     const std::shared_ptr<LocalizationManager> localization;
@@ -61,5 +68,7 @@ public:
     const std::shared_ptr<ConnectivityManager> watchLink;
 
     /// The ones the game flow is made with.
-    QLMGameServices game() const { return {persistence, archive, localization, notifications}; }
+    QLMGameServices game() const;
+    /// The ones the chat screen is made with.
+    QLMChatServices chat() const { return {persistence, notifications, sound, speech}; }
 };

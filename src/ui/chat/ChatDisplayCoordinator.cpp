@@ -27,21 +27,21 @@ bool ChatDisplayCoordinator::allDisplayed() const {
     return std::all_of(displayElements.begin(), displayElements.end(), [](const auto& e) { return e.isDisplayed; });
 }
 
-double ChatDisplayCoordinator::currentTimeStamp() const { return GeneralPersistence::shared().chatCurrentTimeStamp(); }
+double ChatDisplayCoordinator::currentTimeStamp() const { return persistence_->chatCurrentTimeStamp(); }
 void ChatDisplayCoordinator::setCurrentTimeStamp(double value) {
-    GeneralPersistence::shared().setChatCurrentTimeStamp(value);
+    persistence_->setChatCurrentTimeStamp(value);
 }
 std::string ChatDisplayCoordinator::displayedPassageKey() const {
-    return GeneralPersistence::shared().chatDisplayedPassageKey();
+    return persistence_->chatDisplayedPassageKey();
 }
 void ChatDisplayCoordinator::setDisplayedPassageKey(const std::string& key) {
-    GeneralPersistence::shared().setChatDisplayedPassageKey(key);
+    persistence_->setChatDisplayedPassageKey(key);
 }
 std::int64_t ChatDisplayCoordinator::followedLinkCountWhenFirstDisplayed() const {
-    return GeneralPersistence::shared().chatFollowedLinkCountWhenFirstDisplayed();
+    return persistence_->chatFollowedLinkCountWhenFirstDisplayed();
 }
 void ChatDisplayCoordinator::setFollowedLinkCountWhenFirstDisplayed(std::int64_t count) {
-    GeneralPersistence::shared().setChatFollowedLinkCountWhenFirstDisplayed(count);
+    persistence_->setChatFollowedLinkCountWhenFirstDisplayed(count);
 }
 
 void ChatDisplayCoordinator::setIsDisplaying(bool value) {

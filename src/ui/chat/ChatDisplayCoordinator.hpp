@@ -50,7 +50,9 @@ public:
 
     static constexpr double tickInterval = 0.1;
 
-    ChatDisplayCoordinator() = default;
+    /// Keeps the time stamp, the passage and the count in `persistence`.
+    explicit ChatDisplayCoordinator(std::shared_ptr<GeneralPersistence> persistence)
+        : persistence_(std::move(persistence)) {}
     ~ChatDisplayCoordinator();
     ChatDisplayCoordinator(const ChatDisplayCoordinator&) = delete;
     ChatDisplayCoordinator& operator=(const ChatDisplayCoordinator&) = delete;
@@ -102,6 +104,7 @@ public:
 private:
     void stopTimer();
 
+    std::shared_ptr<GeneralPersistence> persistence_;
     std::weak_ptr<ChatDisplayCoordinatorDelegate> delegate_;
     std::weak_ptr<platform::Timer> displayTimer_;
     /// Per element of displayElements: its command has been passed on.

@@ -32,30 +32,30 @@ std::size_t ChatShowCoordinator::characterCount(std::string_view text) {
 // --- Kept in the settings ------------------------------------------------------
 
 std::string ChatShowCoordinator::displayedPassageKey() const {
-    return GeneralPersistence::shared().chatDisplayedPassageKey();
+    return persistence_->chatDisplayedPassageKey();
 }
 // Every write saves the settings file; a value that is already stored is not
 // written again (showing a passage again stores the same key and count).
 void ChatShowCoordinator::setDisplayedPassageKey(const std::string& key) {
-    if (displayedPassageKey() != key) GeneralPersistence::shared().setChatDisplayedPassageKey(key);
+    if (displayedPassageKey() != key) persistence_->setChatDisplayedPassageKey(key);
 }
 std::int64_t ChatShowCoordinator::followedLinkCountWhenFirstDisplayed() const {
-    return GeneralPersistence::shared().chatFollowedLinkCountWhenFirstDisplayed();
+    return persistence_->chatFollowedLinkCountWhenFirstDisplayed();
 }
 void ChatShowCoordinator::setFollowedLinkCountWhenFirstDisplayed(std::int64_t count) {
     if (followedLinkCountWhenFirstDisplayed() != count)
-        GeneralPersistence::shared().setChatFollowedLinkCountWhenFirstDisplayed(count);
+        persistence_->setChatFollowedLinkCountWhenFirstDisplayed(count);
 }
 std::int64_t ChatShowCoordinator::displayedElementCount() const {
     if (heldElementCount_) return *heldElementCount_;
-    return GeneralPersistence::shared().chatDisplayedElementCount();
+    return persistence_->chatDisplayedElementCount();
 }
 void ChatShowCoordinator::setDisplayedElementCount(std::int64_t count) {
     if (heldElementCount_) {
         heldElementCount_ = count;
         return;
     }
-    if (displayedElementCount() != count) GeneralPersistence::shared().setChatDisplayedElementCount(count);
+    if (displayedElementCount() != count) persistence_->setChatDisplayedElementCount(count);
 }
 
 // --- Queue ---------------------------------------------------------------------
@@ -99,7 +99,7 @@ ChatShowCoordinator::ButtonAppearance ChatShowCoordinator::buttonAppearance(
         auto d = delegate();
         return d ? d->localizedText(key) : std::string();
     };
-    const bool debug = GeneralPersistence::shared().debugMode();
+    const bool debug = persistence_->debugMode();
     if (autoSwitchLink) return {QLMButtonType::GreenWithArrow, text("newMessages"), true};
     if (!element) {
         if (!chatStarted) return {QLMButtonType::BlackWithArrow, localized(text("")), debug};

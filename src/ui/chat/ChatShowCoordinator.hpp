@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "game/QLMButtonType.hpp"
@@ -31,6 +32,8 @@ class Timer;
 
 /// What the coordinator asks of the chat sheet. Every completion it passes is
 /// empty.
+class GeneralPersistence;
+
 class ChatShowCoordinatorDelegate {
 public:
     using Completion = std::function<void()>;
@@ -85,7 +88,9 @@ public:
     /// step (at once during the first two steps of a passage).
     static constexpr double typingLookAheadDelay = 0.6;
 
-    ChatShowCoordinator() = default;
+    /// Keeps the displayed passage and counts in `persistence`.
+    explicit ChatShowCoordinator(std::shared_ptr<GeneralPersistence> persistence)
+        : persistence_(std::move(persistence)) {}
     ~ChatShowCoordinator();
     ChatShowCoordinator(const ChatShowCoordinator&) = delete;
     ChatShowCoordinator& operator=(const ChatShowCoordinator&) = delete;
@@ -140,6 +145,7 @@ public:
     static std::size_t characterCount(std::string_view text);
 
 private:
+    std::shared_ptr<GeneralPersistence> persistence_;
     std::weak_ptr<ChatShowCoordinatorDelegate> delegate_;
     std::weak_ptr<platform::Timer> interfaceTimer_;
     std::deque<ShowElement> elementQueue_;

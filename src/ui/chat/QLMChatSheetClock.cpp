@@ -28,7 +28,7 @@ void QLMChatSheetController::showClock() {
     const std::string quote = localized(booked ? "ClockQuoteBooked" : "ClockQuoteCanceled");
     showAnswer(true, false, TWNOutputElement::link(TWNLink(TWNLink::Content::text(quote), "")), [] {});
 
-    if (source && GeneralPersistence::shared().uiState() == QLMUIState::chat) {
+    if (source && services_.persistence->uiState() == QLMUIState::chat) {
         clockView->setHidden(false);
         clockView->delegate = std::static_pointer_cast<QLMChatSheetController>(shared_from_this());
         clockView->start(booked);
@@ -41,7 +41,7 @@ void QLMChatSheetController::clockDidBeginRunning() {
     shake();
     // The move to the end screen goes on whatever hides the chat meanwhile.
     later(clockView->runDuration() - endLeadTime, Until::Gone, [this] {
-        SoundManager::shared().playEffect(SoundEffect::ClockEnd, false);
+        services_.sound->playEffect(SoundEffect::ClockEnd, false);
         later(0, Until::Gone, [this] {
             if (auto c = clock.lock()) c->stop();
             if (auto d = delegate()) d->handleCommand(*QLMSheet::Command::plain(QLMSheet::Command::Case::transitionToEndScreen));

@@ -22,10 +22,15 @@ bool beginsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
-std::shared_ptr<QLMChatSheetController> QLMChatSheetController::create() {
-    std::shared_ptr<QLMChatSheetController> sheet(new QLMChatSheetController());
+std::shared_ptr<QLMChatSheetController> QLMChatSheetController::create(QLMChatServices services) {
+    std::shared_ptr<QLMChatSheetController> sheet(new QLMChatSheetController(std::move(services)));
     return sheet;
 }
+
+QLMChatSheetController::QLMChatSheetController(QLMChatServices services)
+    : chatShowCoordinator(std::make_shared<ChatShowCoordinator>(services.persistence)),
+      coordinator(std::make_shared<ChatDisplayCoordinator>(services.persistence)),
+      services_(std::move(services)) {}
 
 void QLMChatSheetController::setupSheet() {
     messages = {ml0, ml1, ml2, ml3, ml4, ml5, ml6, ml7};
@@ -115,7 +120,7 @@ void QLMChatSheetController::show(bool animated) {
     setButtonSelected(false);
     for (auto& button : buttons) button->unhighlight();
     setAsVoiceOverText("");
-    NotificationManager::shared().cancelNewMessagesNotifications();
+    services_.notifications->cancelNewMessagesNotifications();
 
     auto source = dataSource();
     if (!source) {
@@ -138,7 +143,7 @@ void QLMChatSheetController::show(bool animated) {
     if (!source->chatStarted()) return;
 
     bool paced = animated;
-    if (GeneralPersistence::shared().showMessagesFast()) {
+    if (services_.persistence->showMessagesFast()) {
         paced = false;
     } else if (source->stringValue(TWNStoryElements::referenceDateActivatedName) == "true") {
         hide(false);
@@ -197,7 +202,7 @@ void QLMChatSheetController::show(bool animated) {
                     // will announce the next messages (or in speed mode);
                     // otherwise it shows the waiting state.
                     const bool keepsTarget = (sheetDelegate && !sheetDelegate->scheduleNewMessagesNotification()) ||
-                                             GeneralPersistence::shared().speedMode();
+                                             services_.persistence->speedMode();
                     const TWNLink carried = keepsTarget ? link : TWNLink(TWNLink::Content::waitMinutes(*minutes), "");
                     c.enqueue({IE::button(usedButtons++), OutputElement::link(carried)});
                 }
@@ -212,7 +217,7 @@ void QLMChatSheetController::show(bool animated) {
 void QLMChatSheetController::hide(bool animated) {
     QLMSheet::hide(animated);
     chatShowCoordinator->setDelegate(std::static_pointer_cast<QLMChatSheetController>(shared_from_this()));
-    if (GeneralPersistence::shared().showMessagesFast()) {
+    if (services_.persistence->showMessagesFast()) {
         chatShowCoordinator->setDisplayedElementCount(0);
         animated = false;
     }
@@ -307,7 +312,7 @@ void QLMChatSheetController::buildLayout() {
     column->addArrangedSubview(row);
 
     for (auto* slot : {&ml0, &ml1, &ml2, &ml3, &ml4, &ml5, &ml6, &ml7}) {
-        *slot = QLMMessageView::fromLayout();
+        *slot = QLMMessageView::fromLayout(services_.sound);
         (*slot)->setHidden(true);
         column->addArrangedSubview(*slot);
     }
@@ -318,7 +323,8 @@ void QLMChatSheetController::buildLayout() {
         column->addArrangedSubview(*slot);
     }
 
-    auto clockView = QLMClockView::withFrame(platform::Rect{0, 150, look::phoneSize.width, 420});
+    auto clockView = QLMClockView::withFrame(platform::Rect{0, 150, look::phoneSize.width, 420},
+                                             services_.persistence, services_.sound);
     clockView->setHidden(true);
     clock = clockView;
     root->addSubview(clockView);

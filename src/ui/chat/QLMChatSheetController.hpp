@@ -18,6 +18,7 @@
 #include "ui/chat/ChatDisplayCoordinator.hpp"
 #include "ui/chat/ChatShowCoordinator.hpp"
 #include "ui/chat/QLMChatScrollView.hpp"
+#include "ui/chat/QLMChatServices.hpp"
 #include "ui/chat/QLMClockView.hpp"
 #include "ui/chat/QLMMessageView.hpp"
 #include "ui/controls/QLMButtonView.hpp"
@@ -33,7 +34,9 @@ public:
     static constexpr const char* endBookedPrefix = "EndBooked";
     static constexpr const char* endCanceledPrefix = "EndCanceled";
 
-    static std::shared_ptr<QLMChatSheetController> create();
+    /// The sheet works with `services` and hands them on to its
+    /// coordinators, bubbles and clock.
+    static std::shared_ptr<QLMChatSheetController> create(QLMChatServices services);
 
     // Outlets, connected by the layout.
     std::shared_ptr<QLMMessageView> ml0, ml1, ml2, ml3, ml4, ml5, ml6, ml7;
@@ -45,12 +48,12 @@ public:
     std::shared_ptr<platform::ImageView> noAnswer;
     std::shared_ptr<QLMChatScrollView> scrollView;
 
-    const std::shared_ptr<ChatShowCoordinator> chatShowCoordinator = std::make_shared<ChatShowCoordinator>();
+    const std::shared_ptr<ChatShowCoordinator> chatShowCoordinator;
     /// No command element has been passed on yet.
     bool firstTime = true;
     /// The timeline engine, kept beside the show coordinator; the chat is
     /// paced by the show coordinator alone.
-    const std::shared_ptr<ChatDisplayCoordinator> coordinator = std::make_shared<ChatDisplayCoordinator>();
+    const std::shared_ptr<ChatDisplayCoordinator> coordinator;
 
     // --- Sheet --------------------------------------------------------------
     Identifier identifier() const override { return Identifier::Chat; }
@@ -80,7 +83,7 @@ public:
     void showTyping(int index) override;
     void scrollChatToBottom(bool animated);
     /// The player chose a notification action other than "Dismiss".
-    static bool notificationShowChosen();
+    bool notificationShowChosen() const;
 
     // --- Clock phase ------------------------------------------------------------
     void showClock();
@@ -91,10 +94,11 @@ public:
     static const std::vector<double>& shakeOffsets();
 
 protected:
-    QLMChatSheetController() = default;
+    explicit QLMChatSheetController(QLMChatServices services);
     void loadView() override;
 
 private:
+    const QLMChatServices services_;
     /// Speech is allowed: the menu is closed and no popup is up.
     bool speechAllowed() const;
     void speak(const std::string& text, SpeechManager::VoiceType voice) const;

@@ -25,17 +25,17 @@ constexpr double scrollAfterNewMessagesDelay = 0.3;
 }  // namespace
 
 bool QLMChatSheetController::speechAllowed() const {
-    return !GeneralPersistence::shared().menuActive() && !popupVisible();
+    return !services_.persistence->menuActive() && !popupVisible();
 }
 
 void QLMChatSheetController::speak(const std::string& text, SpeechManager::VoiceType voice) const {
-    SpeechManager::shared().addUtterance(text, voice, true, false, QLMSheetIdentifier::Chat);
+    services_.speech->addUtterance(text, voice, true, false, QLMSheetIdentifier::Chat);
 }
 
 std::string QLMChatSheetController::localizedText(const std::string& key) { return localized(key); }
 
-bool QLMChatSheetController::notificationShowChosen() {
-    const auto& chosen = GeneralPersistence::shared().actionIdentifier;
+bool QLMChatSheetController::notificationShowChosen() const {
+    const auto& chosen = services_.persistence->actionIdentifier;
     return chosen && *chosen != rawValue(NotificationAction::Dismiss);
 }
 
@@ -152,7 +152,7 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
     const auto spokenLabel = [&] {
         const std::string answerWord = BKFText::uppercased(localized("Answer"));
         const std::string number = std::to_string(slot->tag() + 1);
-        if (!GeneralPersistence::shared().swipeMode()) {
+        if (!services_.persistence->swipeMode()) {
             const std::string upper = BKFText::uppercased(caption);
             if (upper == BKFText::uppercased(localized("newMessages")) ||
                 upper == BKFText::uppercased(localized("noNewMessages")))
@@ -169,7 +169,7 @@ void QLMChatSheetController::showButton(bool visible, bool animated, int index, 
 
     if (animated) {
         if (visible)
-            SoundManager::shared().playEffect(
+            services_.sound->playEffect(
                 look.type == QLMButtonType::BlackWithArrow ? SoundEffect::ChatNoNewMessages : SoundEffect::ChatButtonAppears,
                 false);
         if (slot->isHidden()) slot->setAlpha(0);

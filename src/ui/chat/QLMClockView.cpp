@@ -16,13 +16,15 @@ namespace {
 platform::Date now() { return platform::RunLoop::main().clock()->now(); }
 }  // namespace
 
-std::shared_ptr<QLMClockView> QLMClockView::withFrame(platform::Rect frame) {
-    return platform::View::make<QLMClockView>(frame);
+std::shared_ptr<QLMClockView> QLMClockView::withFrame(platform::Rect frame,
+                                                     std::shared_ptr<GeneralPersistence> persistence,
+                                                     std::shared_ptr<SoundManager> sound) {
+    return platform::View::make<QLMClockView>(frame, std::move(persistence), std::move(sound));
 }
 
-QLMClockView::QLMClockView() : date(now()) {}
-
-QLMClockView::QLMClockView(platform::Rect frame) : View(frame), date(now()) {}
+QLMClockView::QLMClockView(platform::Rect frame, std::shared_ptr<GeneralPersistence> persistence,
+                           std::shared_ptr<SoundManager> sound)
+    : View(frame), date(now()), persistence_(std::move(persistence)), sound_(std::move(sound)) {}
 
 QLMClockView::~QLMClockView() {
     delegate.reset();
@@ -49,7 +51,7 @@ void QLMClockView::setHands(platform::Date shown) {
     turn(clockSeconds, secondAngle);
 }
 
-bool QLMClockView::isActive() const { return running && GeneralPersistence::shared().uiState() == QLMUIState::chat; }
+bool QLMClockView::isActive() const { return running && persistence_->uiState() == QLMUIState::chat; }
 
 void QLMClockView::reset() {
     for (const auto& part : {clockBg, clockHours, clockMinutes, clockSeconds}) part->setAlpha(1);
@@ -112,7 +114,7 @@ void QLMClockView::start(bool forward) {
 void QLMClockView::timerFiredSecond() {
     date = now();
     setHands(date);
-    SoundManager::shared().playEffect(SoundEffect::ClockTick, false);
+    sound_->playEffect(SoundEffect::ClockTick, false);
     if (ringsShown >= static_cast<int>(circleViews.size())) {
         ringsShown = 0;
         if (auto t = timer.lock()) t->invalidate();
@@ -129,7 +131,7 @@ void QLMClockView::beginFastRun() {
     }
     if (auto d = delegate.lock()) d->clockDidBeginRunning();
     replaceTimer(1.0 / 60.0, &QLMClockView::timerFired);
-    SoundManager::shared().playEffect(SoundEffect::ClockRunning, false);
+    sound_->playEffect(SoundEffect::ClockRunning, false);
 }
 
 void QLMClockView::timerFired() {

@@ -13,16 +13,21 @@
 #include "platform/ui/ImageView.hpp"
 #include "ui/chat/QLMClockViewDelegate.hpp"
 
+class GeneralPersistence;
+class SoundManager;
 namespace platform {
 class Timer;
 }  // namespace platform
 
 class QLMClockView : public platform::View {
 public:
-    static std::shared_ptr<QLMClockView> withFrame(platform::Rect frame);
+    /// Reads the interface state from `persistence` and ticks on `sound`.
+    static std::shared_ptr<QLMClockView> withFrame(platform::Rect frame,
+                                                   std::shared_ptr<GeneralPersistence> persistence,
+                                                   std::shared_ptr<SoundManager> sound);
 
-    QLMClockView();
-    explicit QLMClockView(platform::Rect frame);
+    QLMClockView(platform::Rect frame, std::shared_ptr<GeneralPersistence> persistence,
+                 std::shared_ptr<SoundManager> sound);
     ~QLMClockView() override;
 
     std::shared_ptr<platform::ImageView> clockBg = platform::View::make<platform::ImageView>();
@@ -57,6 +62,8 @@ public:
     virtual void timerFired();
 
 private:
+    std::shared_ptr<GeneralPersistence> persistence_;
+    std::shared_ptr<SoundManager> sound_;
     void build();
     void beginFastRun();
     void replaceTimer(double interval, void (QLMClockView::*tick)());

@@ -21,19 +21,22 @@ constexpr double kArrowWidth = 10;
 constexpr double kRightMargin = 40;
 }  // namespace
 
-std::shared_ptr<QLMMessageView> QLMMessageView::fromLayout() {
-    auto view = View::make<QLMMessageView>();
+std::shared_ptr<QLMMessageView> QLMMessageView::fromLayout(std::shared_ptr<SoundManager> sound) {
+    auto view = View::make<QLMMessageView>(std::move(sound));
     view->loadLayout();
     return view;
 }
 
-std::shared_ptr<QLMMessageView> QLMMessageView::withFrame(platform::Rect frame) {
-    return View::make<QLMMessageView>(frame);
+std::shared_ptr<QLMMessageView> QLMMessageView::withFrame(platform::Rect frame, std::shared_ptr<SoundManager> sound) {
+    return View::make<QLMMessageView>(frame, std::move(sound));
 }
 
-QLMMessageView::QLMMessageView() { loadImages(); }
+QLMMessageView::QLMMessageView(std::shared_ptr<SoundManager> sound) : sound_(std::move(sound)) { loadImages(); }
 
-QLMMessageView::QLMMessageView(platform::Rect frame) : View(frame) { loadImages(); }
+QLMMessageView::QLMMessageView(platform::Rect frame, std::shared_ptr<SoundManager> sound)
+    : View(frame), sound_(std::move(sound)) {
+    loadImages();
+}
 
 void QLMMessageView::loadImages() {
     ps0 = Image::named("writing0");
@@ -291,8 +294,8 @@ void QLMMessageView::stagedReveal(bool animated, std::function<void()> completio
     if (auto b = bubble()) b->setAlpha(1);
     animateConstraints({lineConstraint}, true, animated ? 0.3 : 0, [self, animated, completion = std::move(completion)] {
         self->animateConstraints({self->bodyConstraint, self->arrowConstraint}, true, animated ? 0.2 : 0,
-                                 [animated, completion] {
-                                     if (animated) SoundManager::shared().playEffect(SoundEffect::ChatMessageAppears, true);
+                                 [sound = self->sound_, animated, completion] {
+                                     if (animated) sound->playEffect(SoundEffect::ChatMessageAppears, true);
                                      if (completion) completion();
                                  });
     });

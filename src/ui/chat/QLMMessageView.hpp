@@ -21,17 +21,20 @@
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 
+class SoundManager;
+
 class QLMMessageView : public platform::View {
 public:
     enum class ViewState { text, typing, image, hidden };
 
-    /// As the screen layouts create it: with its layout and every outlet.
-    static std::shared_ptr<QLMMessageView> fromLayout();
+    /// As the screen layouts create it: with its layout and every outlet;
+    /// an animated appearance sounds on `sound`.
+    static std::shared_ptr<QLMMessageView> fromLayout(std::shared_ptr<SoundManager> sound);
     /// With a frame: defaults and images, no layout.
-    static std::shared_ptr<QLMMessageView> withFrame(platform::Rect frame);
+    static std::shared_ptr<QLMMessageView> withFrame(platform::Rect frame, std::shared_ptr<SoundManager> sound);
 
-    QLMMessageView();
-    explicit QLMMessageView(platform::Rect frame);
+    explicit QLMMessageView(std::shared_ptr<SoundManager> sound);
+    QLMMessageView(platform::Rect frame, std::shared_ptr<SoundManager> sound);
 
     std::shared_ptr<platform::View> view;
     std::shared_ptr<platform::Label> label;
@@ -76,6 +79,7 @@ protected:
     void didCreate() override;
 
 private:
+    std::shared_ptr<SoundManager> sound_;
     void loadLayout();
     void loadImages();
     std::shared_ptr<platform::View> bubble() const { return group.lock(); }

@@ -6,13 +6,19 @@
 #include "platform/ui/Window.hpp"
 
 std::shared_ptr<QLMScreenReaderSpeech> QLMScreenReaderSpeech::create(
-    std::shared_ptr<platform::media::SpeechEngine> engine, std::function<bool()> chatSpeaking) {
-    return std::shared_ptr<QLMScreenReaderSpeech>(new QLMScreenReaderSpeech(std::move(engine), std::move(chatSpeaking)));
+    std::shared_ptr<platform::media::SpeechEngine> engine, std::shared_ptr<GeneralPersistence> persistence,
+    std::shared_ptr<LocalizationManager> localization, std::function<bool()> chatSpeaking) {
+    return std::shared_ptr<QLMScreenReaderSpeech>(new QLMScreenReaderSpeech(
+        std::move(engine), std::move(persistence), std::move(localization), std::move(chatSpeaking)));
 }
 
 QLMScreenReaderSpeech::QLMScreenReaderSpeech(std::shared_ptr<platform::media::SpeechEngine> engine,
+                                             std::shared_ptr<GeneralPersistence> persistence,
+                                             std::shared_ptr<LocalizationManager> localization,
                                              std::function<bool()> chatSpeaking)
-    : engine_(std::move(engine)), chatSpeaking_(std::move(chatSpeaking)), voices_(SpeechManager::create(engine_)) {}
+    : engine_(std::move(engine)),
+      chatSpeaking_(std::move(chatSpeaking)),
+      voices_(SpeechManager::create(engine_, std::move(persistence), std::move(localization))) {}
 
 QLMScreenReaderSpeech::~QLMScreenReaderSpeech() {
     if (synthesizer_) synthesizer_->setDelegate({});

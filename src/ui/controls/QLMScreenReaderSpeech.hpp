@@ -26,13 +26,19 @@ namespace platform {
 class View;
 class Window;
 }  // namespace platform
+class GeneralPersistence;
+class LocalizationManager;
 class SpeechManager;
 
 class QLMScreenReaderSpeech : public platform::media::SpeechSynthesizerDelegate,
                               public std::enable_shared_from_this<QLMScreenReaderSpeech> {
 public:
-    /// `chatSpeaking` tells whether the game's other speech is under way.
+    /// `chatSpeaking` tells whether the game's other speech is under way;
+    /// the voice's volume, speed and language come from `persistence` and
+    /// `localization`.
     static std::shared_ptr<QLMScreenReaderSpeech> create(std::shared_ptr<platform::media::SpeechEngine> engine,
+                                                         std::shared_ptr<GeneralPersistence> persistence,
+                                                         std::shared_ptr<LocalizationManager> localization,
                                                          std::function<bool()> chatSpeaking);
     ~QLMScreenReaderSpeech() override;
 
@@ -56,7 +62,9 @@ public:
                                                    const platform::media::SpeechUtterance& utterance) override;
 
 private:
-    QLMScreenReaderSpeech(std::shared_ptr<platform::media::SpeechEngine> engine, std::function<bool()> chatSpeaking);
+    QLMScreenReaderSpeech(std::shared_ptr<platform::media::SpeechEngine> engine,
+                          std::shared_ptr<GeneralPersistence> persistence,
+                          std::shared_ptr<LocalizationManager> localization, std::function<bool()> chatSpeaking);
     struct Item {
         std::string text;
         bool label = false;  // a focus label (else an announcement)

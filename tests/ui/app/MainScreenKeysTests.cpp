@@ -32,7 +32,7 @@ protected:
         controller->resumeStory([] {});
         settle();
         if (!controller->story()) controller->setStory(TWNPrebuiltStory::story().start());
-        screen = QLMMainViewController::create(controller, programSheets(), services);
+        screen = QLMMainViewController::create(controller, programSheets(*programServices), services);
         window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
         window->setRootViewController(screen);
         window->layoutIfNeeded();

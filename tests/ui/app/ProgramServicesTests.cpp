@@ -1,6 +1,7 @@
 // The program's composition root: the services it makes are what every
 // accessor returns while it lives, an accessor without them names the
-// missing service, reading an accessor wires nothing, and
+// missing service, reading an accessor wires nothing, the platform set it
+// is given is in place while it lives, and
 // the composed program hands the watch link the game flow's player.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@
 #include "game/NotificationManager.hpp"
 #include "game/QLMWatchLink.hpp"
 #include "platform/ServiceSlot.hpp"
+#include "platform/SettingsStore.hpp"
+#include "platform/media/RecordingAudio.hpp"
+#include "platform/media/RecordingSpeech.hpp"
+#include "platform/ui/Accessibility.hpp"
+#include "platform/ui/Image.hpp"
 #include "platform/watch/FakeWatchSession.hpp"
 #include "support/ComposedProgram.hpp"
 #include "support/IsolatedSettings.hpp"
@@ -92,6 +98,34 @@ TEST(ProgramServices, EveryAccessorReturnsWhatTheRootInstalledWhileItLivesAndNam
     EXPECT_EQ(BKFLocalizationProvider::shared(), nullptr);
     EXPECT_EQ(QLMWatchLink::shared(), nullptr);
     EXPECT_EQ(ConnectivityManager::shared(), nullptr);
+}
+
+TEST(ProgramServices, TheGivenPlatformSetIsInPlaceWhileTheServicesLiveAndTheDefaultsComeBackAfter) {
+    IsolatedSettings settings;
+    platform::SettingsStore store;  // in memory
+    const auto audio = std::make_shared<platform::media::RecordingAudioEngine>();
+    const auto speech = std::make_shared<platform::media::RecordingSpeechEngine>();
+    const auto images = std::make_shared<platform::ImageTable>(platform::ImageTable{{"given", {3, 4}}});
+    platform::PlatformServices given;
+    given.settings = &store;
+    given.audio = audio;
+    given.speech = speech;
+    given.images = images;
+    given.screenReaderRunning = true;
+    {
+        const QLMServices services({}, given);
+        EXPECT_EQ(&services.persistence->userDefaults(), &store);
+        EXPECT_EQ(platform::media::audioEngine(), audio);
+        EXPECT_EQ(platform::media::speechEngine(), speech);
+        const auto image = platform::Image::named("given");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size, (platform::Size{3, 4}));
+        EXPECT_TRUE(platform::Accessibility::isVoiceOverRunning());
+    }
+    EXPECT_NE(platform::media::audioEngine(), audio);
+    EXPECT_NE(platform::media::speechEngine(), speech);
+    EXPECT_FALSE(platform::Image::named("given"));
+    EXPECT_FALSE(platform::Accessibility::isVoiceOverRunning());
 }
 
 TEST(ProgramServices, WithoutWatchSessionsThereIsNoWatchLink) {
