@@ -48,6 +48,8 @@ protected:
 private:
     bool rowsAnimating() const;
     double endOffset() const;
-    bool followsEnd_ = false;
+    // A new chat opens at its end: a rebuild shows its rows without a step's
+    // scroll, and the newest message and the answers must be in view.
+    bool followsEnd_ = true;
     bool retryPending_ = false;
 };
