@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "game/QLMGameServices.hpp"
+#include "ui/app/QLMMainScreenServices.hpp"
 #include "platform/watch/WatchSession.hpp"
 
 class ConnectivityManager;
@@ -62,4 +63,6 @@ public:
 
     /// The ones the game flow is made with.
     QLMGameServices game() const { return {persistence, archive, localization, notifications}; }
+    /// The ones the main screen is made with.
+    QLMMainScreenServices mainScreen() const { return {persistence, archive, localization, notifications, sound, speech}; }
 };
