@@ -33,7 +33,7 @@ struct PlayingGame {
         screen = std::dynamic_pointer_cast<QLMMainViewController>(window->rootViewController());
         if (!screen) return;
         delegate = AppDelegate::create(render_scenes::services(), screen->gameFlowController());
-        application = std::make_unique<QLMApplication>(delegate);
+        application = std::make_unique<QLMApplication>(delegate, render_scenes::services().sound);
         application->handle(QLMApplication::Event::shown);
         application->handle(QLMApplication::Event::focusGained);
         platform::RunLoop::main().runUntilIdle();

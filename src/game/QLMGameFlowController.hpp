@@ -128,6 +128,15 @@ public:
     /// cannot be built or an upload phase has no line.
     QLMRemoteAction actionWithButtonTexts(const QLMRemoteAction& action) const;
 
+    // --- The link the program was opened with ---------------------------------------
+    /// Keeps the query (without "?") of the link the program was last
+    /// opened with, replacing an earlier one, until the main screen has used
+    /// it. While one waits, no cancel-trip notification is scheduled.
+    void setPendingLinkQuery(std::string query) { pendingLinkQuery_ = std::move(query); }
+    /// Empty when none waits.
+    const std::string& pendingLinkQuery() const { return pendingLinkQuery_; }
+    void dropPendingLink() { pendingLinkQuery_.clear(); }
+
     // --- Popups and the end of the game ------------------------------------------
     void setGameEnded(bool ended, bool cancelNotifications);
     void showWatchEndPopup();
@@ -168,4 +177,6 @@ private:
     void handlePopupFirstButton(const std::string& passageKey, Phase phase);
     void handlePopupSecondButton(const std::string& passageKey, Phase phase);
     void scheduleCancelTripNotification(const std::optional<TWNValue>& value);
+
+    std::string pendingLinkQuery_;
 };

@@ -336,7 +336,7 @@ void QLMGameFlowController::handleProcessCommand(const TWNPassage::OutputElement
 }
 
 void QLMGameFlowController::scheduleCancelTripNotification(const std::optional<TWNValue>& value) {
-    if (!persistence().openURLQuery.empty()) return;
+    if (!pendingLinkQuery_.empty()) return;
     if (!value) throw ErrorCode::malformedCommand;
     const auto parts = split(value->asString(), " \u00a7 ");
     if (parts.size() != 2) throw ErrorCode::malformedCommand;

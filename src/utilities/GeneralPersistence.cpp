@@ -47,7 +47,6 @@ void GeneralPersistence::resetInMemoryState() {
     parsingCodeDelayDict.clear();
     parsingLanguage.clear();
     actionIdentifier.reset();
-    openURLQuery.clear();
 }
 
 std::optional<std::string> GeneralPersistence::string(Key key) const {

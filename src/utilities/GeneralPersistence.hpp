@@ -184,8 +184,6 @@ public:
     std::string parsingLanguage;
     /// The notification action the player chose last.
     std::optional<std::string> actionIdentifier;
-    /// The query of the URL the program was last opened with.
-    std::string openURLQuery;
 
 private:
     explicit GeneralPersistence(platform::SettingsStore& store) : userDefaults_(&store) {}

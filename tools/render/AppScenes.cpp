@@ -60,7 +60,7 @@ void buildApp(platform::Window& window, const AppScene& scene) {
     }
     controller->setStory(story);
     controller->saveStory();
-    auto screen = QLMMainViewController::create(controller, programSheets(services()), nullptr);
+    auto screen = QLMMainViewController::create(controller, services().mainScreen(), programSheets(services()), nullptr);
     kept().push_back(screen);
     window.setRootViewController(screen);
     pass(1.0);

@@ -103,7 +103,7 @@ bool AppDelegate::openURL(const std::string& url) {
     auto query = url.substr(mark + 1);
     if (const auto fragment = query.find('#'); fragment != std::string::npos) query.resize(fragment);
     if (query.empty()) return false;
-    persistence_->openURLQuery = query;
+    gameFlowController->setPendingLinkQuery(std::move(query));
     return true;
 }
 

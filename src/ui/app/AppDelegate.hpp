@@ -61,8 +61,8 @@ public:
     void didBecomeActive();
     void willTerminate();
 
-    /// Keeps the URL's query (without "?") for the main screen; false for a
-    /// URL without one.
+    /// Hands the URL's query (without "?") to the game flow, where the main
+    /// screen takes it; false for a URL without one.
     bool openURL(const std::string& url);
     /// A local notification that reached the program: one of category
     /// "CancelTimeExpires" with a "PassageName" asks the main screen for

@@ -13,11 +13,12 @@ void post(const char* name) {
 
 }  // namespace
 
-QLMApplication::QLMApplication(std::shared_ptr<AppDelegate> delegate) : delegate_(std::move(delegate)) {
-    SoundManager::shared().setApplicationStateProvider([this] { return isInBackground(); });
+QLMApplication::QLMApplication(std::shared_ptr<AppDelegate> delegate, std::shared_ptr<SoundManager> sound)
+    : delegate_(std::move(delegate)), sound_(std::move(sound)) {
+    sound_->setApplicationStateProvider([this] { return isInBackground(); });
 }
 
-QLMApplication::~QLMApplication() { SoundManager::shared().setApplicationStateProvider(nullptr); }
+QLMApplication::~QLMApplication() { sound_->setApplicationStateProvider(nullptr); }
 
 void QLMApplication::launch() {
     delegate_->willFinishLaunching();

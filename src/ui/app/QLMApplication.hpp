@@ -26,19 +26,21 @@
 // window that was never minimised) change nothing. A window that gets the
 // focus while it is in the background was restored without saying so.
 //
-// The sound manager reads the state from here while the application lives:
-// in the background it plays no effects and changes no music.
+// The sound manager it is made with reads the state from here while the
+// application lives: in the background it plays no effects and changes no
+// music.
 
 #include <memory>
 
 class AppDelegate;
+class SoundManager;
 
 class QLMApplication {
 public:
     enum class State { inactive, active, background };
     enum class Event { shown, focusGained, focusLost, minimised, restored, reopened, closing };
 
-    explicit QLMApplication(std::shared_ptr<AppDelegate> delegate);
+    QLMApplication(std::shared_ptr<AppDelegate> delegate, std::shared_ptr<SoundManager> sound);
     ~QLMApplication();
     QLMApplication(const QLMApplication&) = delete;
     QLMApplication& operator=(const QLMApplication&) = delete;
@@ -60,6 +62,7 @@ private:
     void enterBackground();
     void enterForeground();
     std::shared_ptr<AppDelegate> delegate_;
+    std::shared_ptr<SoundManager> sound_;
     State state_ = State::inactive;
     bool shown_ = false;
     bool focused_ = false;

@@ -37,7 +37,7 @@ void QLMMainScreenDevTools::build(const std::shared_ptr<platform::View>& root,
     bugButton_->setTitle("BUG");
     bugButton_->addTarget(screen, "debugSendBugMail:", platform::ControlEvent::TouchUpInside,
                           [](QLMMainViewController& owner) {
-                              if (persistence().isDebugMode()) owner.devTools().presentBugReportMail();
+                              if (owner.persistence().isDebugMode()) owner.devTools().presentBugReportMail();
                           });
     root->addSubview(bugButton_);
     traitsLabel_ = platform::View::make<platform::Label>(platform::Rect{76, 770, 223, 32});
@@ -47,7 +47,7 @@ void QLMMainScreenDevTools::build(const std::shared_ptr<platform::View>& root,
 }
 
 void QLMMainScreenDevTools::updateControls() {
-    const bool debug = persistence().debugMode();
+    const bool debug = screen_.persistence().debugMode();
     backButton_->setHidden(!debug);
     traitsLabel_->setHidden(!debug);
     bugButton_->setHidden(!debug);
@@ -104,7 +104,7 @@ void QLMMainScreenDevTools::generateTranscript() {
 }
 
 void QLMMainScreenDevTools::presentBugReportMail() {
-    if (!persistence().isDebugMode()) return;
+    if (!screen_.persistence().isDebugMode()) return;
     if (!screen_.services().canSendMail()) {
         screen_.showMailDeliveryFailure();
         return;
@@ -112,7 +112,7 @@ void QLMMainScreenDevTools::presentBugReportMail() {
     auto& flow = screen_.gameFlow();
     QLMMailDraft draft;
     draft.recipients = {bugReportAddress};
-    draft.subject = mainscreen::bugReportSubject(LocalizationManager::shared().languageCode(), flow.currentPassageKey());
+    draft.subject = mainscreen::bugReportSubject(screen_.localization().languageCode(), flow.currentPassageKey());
     const auto chat = screen_.sheetController(Identifier::Chat);
     draft.body = mainscreen::bugReportBody(chat ? chat->asVoiceOverText() : "", flow.valueDict(), flow.bugReportText(),
                                            flow.historyText());

@@ -11,8 +11,7 @@
 
 bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
     using platform::Key;
-    auto& persistence = GeneralPersistence::shared();
-    const bool menuActive = persistence.menuActive();
+    const bool menuActive = persistence().menuActive();
     switch (press.key) {
         case Key::Digit1:
         case Key::Digit2:
@@ -61,7 +60,7 @@ bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
 bool QLMMainViewController::swipeByKey(const platform::KeyPress& press) {
     // In swipe mode the arrows are the four swipes, wherever the screen
     // takes a finger's swipe; the commands decide what each does then.
-    if (press.repeat || !GeneralPersistence::shared().swipeMode()) return false;
+    if (press.repeat || !persistence().swipeMode()) return false;
     const auto swipe = std::dynamic_pointer_cast<QLMSwipeSheetController>(sheetController(Identifier::Swipe));
     if (!swipe || !swipe->gesturesAttached()) return false;
     switch (press.key) {

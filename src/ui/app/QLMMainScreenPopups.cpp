@@ -21,7 +21,7 @@ std::string passageNameOf(const std::string& key) { return key.substr(0, key.fin
 
 void QLMMainScreenPopups::setDisplayed(std::optional<PopupData> popup) {
     displayed_ = popup;
-    GeneralPersistenceArchive::shared().displayedPopup = std::move(popup);
+    screen_.archive().displayedPopup = std::move(popup);
 }
 
 void QLMMainScreenPopups::showFromIOS(const std::string& passageKey) {
@@ -50,7 +50,7 @@ void QLMMainScreenPopups::show(const std::string& passageKey) {
 
 void QLMMainScreenPopups::present(const std::shared_ptr<QLMSheet>& sheet, const PopupData& data) {
     if (!data.showsOnIOS) return;
-    play(data.type == QLMButtonType::GreenSmall ? SoundEffect::PopupPositive : SoundEffect::PopupNegative);
+    screen_.play(data.type == QLMButtonType::GreenSmall ? SoundEffect::PopupPositive : SoundEffect::PopupNegative);
     setDisplayed(data);
     if (const auto popup = std::dynamic_pointer_cast<QLMPopupSheetController>(sheet)) popup->setPopupData(data);
     screen_.switchToUIState(screen_.uiState(), true, true);
@@ -81,29 +81,29 @@ void QLMMainScreenPopups::dismiss(const std::string& passageKey, std::int64_t bu
                 }
                 delayed_.clear();
             } else {
-                screen_.switchToUIState(persistence().uiState(), true, true);
+                screen_.switchToUIState(screen_.persistence().uiState(), true, true);
             }
         });
     });
 }
 
 void QLMMainScreenPopups::firstButtonPressed(const std::string& passageKey) {
-    if (passageNameOf(passageKey) == "PopupNewMessagesArrived") persistence().actionIdentifier.reset();
+    if (passageNameOf(passageKey) == "PopupNewMessagesArrived") screen_.persistence().actionIdentifier.reset();
 }
 
 void QLMMainScreenPopups::secondButtonPressed(const std::string& passageKey) {
     const auto name = passageNameOf(passageKey);
     if (name == "PopupNewMessagesArrived") {
         if (const auto chat = screen_.sheetController(Identifier::Chat)) chat->setControllerWillLeave(true);
-        persistence().actionIdentifier = "";
+        screen_.persistence().actionIdentifier = "";
         screen_.openChatForNewMessages();
     } else if (name == "PopupResetCancelTrip2") {
         screen_.gameFlow().changeVariable("$submittedBackwardCode", TWNValue::boolValue(true));
         screen_.stopEndGameTimer();
     } else if (name == "PopupBooked" || name == "PopupSubmittedCorrectCode") {
-        play(SoundEffect::ClockStart);
+        screen_.play(SoundEffect::ClockStart);
         screen_.switchToUIState(QLMUIState::chat, true, true);
     } else if (name == "PopupSubmittedCheatNPNPN") {
-        play(SoundEffect::Panic);
+        screen_.play(SoundEffect::Panic);
     }
 }

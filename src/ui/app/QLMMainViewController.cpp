@@ -18,22 +18,32 @@ using namespace mainscreen::common;
 // --- Creation and layout ------------------------------------------------------------------
 
 std::shared_ptr<QLMMainViewController> QLMMainViewController::create(
-    std::shared_ptr<QLMGameFlowController> gameFlow, std::map<Identifier, SheetFactory> sheets,
-    std::shared_ptr<QLMDesktopServices> services) {
-    return std::shared_ptr<QLMMainViewController>(
-        new QLMMainViewController(std::move(gameFlow), std::move(sheets), std::move(services)));
+    std::shared_ptr<QLMGameFlowController> gameFlow, QLMMainScreenServices programServices,
+    std::map<Identifier, SheetFactory> sheets, std::shared_ptr<QLMDesktopServices> services) {
+    return std::shared_ptr<QLMMainViewController>(new QLMMainViewController(
+        std::move(gameFlow), std::move(programServices), std::move(sheets), std::move(services)));
 }
 
 QLMMainViewController::QLMMainViewController(std::shared_ptr<QLMGameFlowController> gameFlow,
+                                             QLMMainScreenServices programServices,
                                              std::map<Identifier, SheetFactory> sheets,
                                              std::shared_ptr<QLMDesktopServices> services)
     : BaseViewController(std::move(gameFlow)),
       services_(services ? std::move(services) : std::make_shared<QLMDesktopServices>()),
+      programServices_(std::move(programServices)),
       uiState_(persistence().uiState()),
       stage_(std::move(sheets), services_),
       remoteActions_(std::make_shared<QLMMainScreenRemoteActions>(*this)) {}
 
 QLMMainViewController::~QLMMainViewController() { stage_.disconnect(); }
+
+void QLMMainViewController::play(SoundEffect effect, bool allowRepeat) const {
+    sound().playEffect(effect, allowRepeat);
+}
+
+void QLMMainViewController::stopSpeech() const {
+    speech().stopSpeaking(platform::media::SpeechBoundary::Immediate, true);
+}
 
 std::shared_ptr<QLMMainViewController> QLMMainViewController::self() {
     return std::static_pointer_cast<QLMMainViewController>(shared_from_this());
@@ -59,7 +69,7 @@ void QLMMainViewController::loadView() {
         root,
         [weak] {
             const auto screen = weak.lock();
-            return screen && screen->uiState_ == QLMUIState::chat && !persistence().menuActive();
+            return screen && screen->uiState_ == QLMUIState::chat && !screen->persistence().menuActive();
         },
         // A screen that has gone leaves the dimming as it is.
         [weak] {

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "audio/SoundEffect.hpp"
 #include "game/NotificationManager.hpp"
 #include "game/PopupData.hpp"
 #include "platform/Origin.hpp"
@@ -23,6 +24,7 @@
 #include "ui/app/QLMDesktopServices.hpp"
 #include "ui/app/QLMMainScreenDevTools.hpp"
 #include "ui/app/QLMMainScreenPopups.hpp"
+#include "ui/app/QLMMainScreenServices.hpp"
 #include "ui/app/QLMMainScreenStage.hpp"
 #include "ui/sheets/QLMSheet.hpp"
 #include "ui/sheets/QLMSheetDelegate.hpp"
@@ -38,10 +40,11 @@ public:
     using Identifier = QLMSheet::Identifier;
     using SheetFactory = QLMMainScreenStage::SheetFactory;
 
-    /// Create it through create(); `sheets` makes the sheets the layout
-    /// embeds (a missing one is simply not there), `services` opens links
-    /// and mail.
+    /// Create it through create(), on the program's services the screen
+    /// and its parts use; `sheets` makes the sheets the layout embeds (a
+    /// missing one is simply not there), `services` opens links and mail.
     static std::shared_ptr<QLMMainViewController> create(std::shared_ptr<QLMGameFlowController> gameFlow,
+                                                         QLMMainScreenServices programServices,
                                                          std::map<Identifier, SheetFactory> sheets,
                                                          std::shared_ptr<QLMDesktopServices> services);
     ~QLMMainViewController() override;
@@ -52,6 +55,17 @@ public:
     QLMMainScreenPopups& popups() { return popups_; }
     QLMMainScreenDevTools& devTools() { return devTools_; }
     QLMDesktopServices& services() const { return *services_; }
+
+    // --- The program's services, as handed in ------------------------------------------------
+    GeneralPersistence& persistence() const { return *programServices_.persistence; }
+    GeneralPersistenceArchive& archive() const { return *programServices_.archive; }
+    LocalizationManager& localization() const { return *programServices_.localization; }
+    NotificationManager& notifications() const { return *programServices_.notifications; }
+    SoundManager& sound() const { return *programServices_.sound; }
+    SpeechManager& speech() const { return *programServices_.speech; }
+    void play(SoundEffect effect, bool allowRepeat = false) const;
+    /// Stops speaking at once, dropping what waits.
+    void stopSpeech() const;
 
     QLMUIState uiState() const { return uiState_; }
     const std::optional<PopupData>& displayedPopup() const { return popups_.displayed(); }
@@ -122,8 +136,8 @@ public:
     void reloadChat(bool animated);
 
 protected:
-    QLMMainViewController(std::shared_ptr<QLMGameFlowController> gameFlow, std::map<Identifier, SheetFactory> sheets,
-                          std::shared_ptr<QLMDesktopServices> services);
+    QLMMainViewController(std::shared_ptr<QLMGameFlowController> gameFlow, QLMMainScreenServices programServices,
+                          std::map<Identifier, SheetFactory> sheets, std::shared_ptr<QLMDesktopServices> services);
     void loadView() override;
     void viewDidLoad() override;
 
@@ -162,6 +176,7 @@ private:
     void sendMail(const std::string& address);
 
     std::shared_ptr<QLMDesktopServices> services_;
+    const QLMMainScreenServices programServices_;
     QLMUIState uiState_;
     bool interactionBlocked_ = false;
     bool scheduleNewMessages_ = false;

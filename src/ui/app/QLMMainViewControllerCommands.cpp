@@ -72,9 +72,9 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
                 return Closing::Reenter;
             case Case::speakTextVolume: announce("speakTextVolume", persistence().speakTextVolume()); return Closing::Nothing;
             case Case::textSpeed: announce("textSpeed", persistence().textSpeed()); return Closing::Nothing;
-            case Case::musicVolume: SoundManager::shared().setMoodVolume(persistence().musicVolume()); return Closing::Nothing;
+            case Case::musicVolume: sound().setMoodVolume(persistence().musicVolume()); return Closing::Nothing;
             case Case::soundEffectsVolume:
-                SoundManager::shared().effectsVolume = persistence().soundEffectsVolume();
+                sound().effectsVolume = persistence().soundEffectsVolume();
                 play(SoundEffect::SettingsVolumeChanged);
                 return Closing::Nothing;
             case Case::swipeMode: toggleSwipeMode(); return Closing::CloseAndReenter;
@@ -86,7 +86,7 @@ void QLMMainViewController::handleCommand(const QLMSheet::Command& command) {
                 });
                 return Closing::Nothing;
             case Case::switchLanguage: {
-                LocalizationManager::shared().switchToNextLanguage();
+                localization().switchToNextLanguage();
                 auto& level = persistence().debugModeLevel;
                 if (level >= 1) level = std::min<std::int64_t>(level + 1, 5);
                 return Closing::Nothing;
@@ -145,7 +145,7 @@ void QLMMainViewController::announce(const std::string& key, double value) {
         stopSpeech();
         return;
     }
-    SpeechManager::shared().speak(mainscreen::percentText(localized(key), value), SpeechManager::VoiceType::App, true,
+    speech().speak(mainscreen::percentText(localized(key), value), SpeechManager::VoiceType::App, true,
                                   Identifier::None);
 }
 
@@ -196,17 +196,17 @@ void QLMMainViewController::jumpToPassageByName(const std::string& name) {
     persistence().setChatDisplayedElementCount(0);
     persistence().setMenuActive(false);
     switchToUIState(QLMUIState::chat, false, true);
-    NotificationManager::shared().cancelAllNotifications();
+    notifications().cancelAllNotifications();
     later(0.1, [](M& screen) {
         screen.reloadChat(true);
-        NotificationManager::shared().cancelAllNotifications();
+        screen.notifications().cancelAllNotifications();
     });
 }
 
 void QLMMainViewController::chapterSelect() {
     persistence().setEndscreenState(0);
     leaveEnding(gameFlow());
-    persistence().openURLQuery.clear();
+    gameFlow().dropPendingLink();
     jumpToPassageByName("DebugStart");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the main screen's source files share: short names for the services
-// they call at every turn. Included by the main screen's own .cpp files only
+// What the main screen's source files share: short names and the step out
+// of an ending. Included by the main screen's own .cpp files only
 // (QLMMainViewController*.cpp and its parts, QLMMainScreen*.cpp).
 
 #include <functional>
@@ -17,14 +17,6 @@ namespace mainscreen::common {
 using Identifier = QLMSheet::Identifier;
 using Sender = QLMRemoteAction::Sender;
 using M = QLMMainViewController;
-
-inline GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
-
-inline void play(SoundEffect effect, bool allowRepeat = false) {
-    SoundManager::shared().playEffect(effect, allowRepeat);
-}
-
-inline void stopSpeech() { SpeechManager::shared().stopSpeaking(platform::media::SpeechBoundary::Immediate, true); }
 
 /// Takes the story out of its ending: no end game, end screen, clock or
 /// submitted backward code.

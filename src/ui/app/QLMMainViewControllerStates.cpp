@@ -48,11 +48,11 @@ void QLMMainViewController::switchToUIState(QLMUIState state, bool animated, boo
     switch (state) {
         case QLMUIState::chat:
             if (flow.endGameFinished() && !flow.endScreen())
-                SoundManager::shared().playMood(Mood::MoodStaticNoise);
+                sound().playMood(Mood::MoodStaticNoise);
             else if (!displayedPopup())
-                SoundManager::shared().playMood(Mood::MoodGame);
+                sound().playMood(Mood::MoodGame);
             break;
-        case QLMUIState::end: NotificationManager::shared().cancelAllNotifications(); break;
+        case QLMUIState::end: notifications().cancelAllNotifications(); break;
         case QLMUIState::button:
             if (persistence().menuActive()) switchToUIState(QLMUIState::chat, animated, hidePopupFade, completion);
             break;
@@ -148,8 +148,8 @@ void QLMMainViewController::stopEndGameTimer() {
 }
 
 void QLMMainViewController::handleSwipeLeft() {
-    const auto speak = [](const char* key) {
-        SpeechManager::shared().speak(localized(key), SpeechManager::VoiceType::App, true, Identifier::Swipe);
+    const auto speak = [this](const char* key) {
+        speech().speak(localized(key), SpeechManager::VoiceType::App, true, Identifier::Swipe);
     };
     if (displayedPopup()) {
         if (const auto player = remotePlayer())

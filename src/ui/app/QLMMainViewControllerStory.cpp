@@ -27,7 +27,7 @@ using Action = QLMRemoteAction;
 bool passageExists(const QLMGameFlowController& flow, const std::string& name) {
     const auto* story = flow.story();
     if (!story) return false;
-    const auto language = LocalizationManager::shared().languageCode();
+    const auto language = flow.localization().languageCode();
     if (TWNStory::findPassage(name, story->passages, language)) return true;
     const auto storyId = TWNPassage::splitKey(flow.currentPassageKey()).storyId;
     return TWNPrebuiltStory::passageForKeyInAnyStory(name, storyId, language).has_value();
@@ -93,7 +93,7 @@ void QLMMainViewController::followFirstAnswer() {
 }
 
 void QLMMainViewController::controllerDidBecomeActive() {
-    popups_.setDisplayed(GeneralPersistenceArchive::shared().displayedPopup);
+    popups_.setDisplayed(archive().displayedPopup);
     playCurrentMood();
     reloadChatIfLinksChanged();
     const auto screen = self();
@@ -108,7 +108,7 @@ void QLMMainViewController::controllerDidBecomeActive() {
 }
 
 void QLMMainViewController::openLinkedPassage() {
-    const auto query = persistence().openURLQuery;
+    const auto query = gameFlow().pendingLinkQuery();
     if (query.empty()) return;
     const auto name = mainscreen::passageNameFromQuery(query);
     const bool jump = name && passageExists(gameFlow(), *name);
@@ -122,7 +122,7 @@ void QLMMainViewController::openLinkedPassage() {
     }
     // A query is used once, whatever it holds; only a well-formed jump to a
     // passage that exists changes the story.
-    persistence().openURLQuery.clear();
+    gameFlow().dropPendingLink();
     linkKeptSaid_ = false;
     if (!jump) return;
     leaveEnding(gameFlow());
@@ -164,7 +164,7 @@ void QLMMainViewController::handleFirstScreen() {
         flow.changeVariable("$submittedCheatNoWaitCode", TWNValue::boolValue(false));
     }
     devTools_.updateControls();
-    SoundManager::shared().preventEffects = false;
+    sound().preventEffects = false;
     if (uiState_ == QLMUIState::chat) {
         if (const auto player = remotePlayer())
             player->apply(Action::PassageShow{flow.passageData()}, Sender::IOS, [](auto) {});
@@ -201,19 +201,19 @@ void QLMMainViewController::reloadChat(bool animated) {
         if (animated) {
             screen.hideContent(true);
             screen.later(0.1, [](M& again) {
-                stopSpeech();
+                again.stopSpeech();
                 again.stage_.setSheet(Identifier::Chat, true, true);
                 again.devTools_.refreshLabel();
             });
             return;
         }
         screen.stage_.setSheet(Identifier::Chat, false, false);
-        stopSpeech();
+        screen.stopSpeech();
         screen.stage_.setSheet(Identifier::Chat, true, false);
         screen.devTools_.refreshLabel();
-        screen.later(0.1, [](M&) {
-            stopSpeech();
-            SpeechManager::shared().speak(localized("newMessages"), SpeechManager::VoiceType::App, true, Identifier::Chat);
+        screen.later(0.1, [](M& again) {
+            again.stopSpeech();
+            again.speech().speak(localized("newMessages"), SpeechManager::VoiceType::App, true, Identifier::Chat);
         });
     });
 }
@@ -248,12 +248,12 @@ void QLMMainViewController::playCurrentMood() {
     if (!music.empty()) {
         if (const auto* element = std::get_if<TWNPassage::OutputElement::Music>(&music.front().value())) {
             if (const auto mood = fromRaw<Mood>(element->fileName)) {
-                SoundManager::shared().playMood(*mood);
+                sound().playMood(*mood);
                 return;
             }
         }
     }
-    SoundManager::shared().playMood(persistence().mood());
+    sound().playMood(persistence().mood());
 }
 
 void QLMMainViewController::switchToChatLater() {
@@ -295,7 +295,8 @@ void QLMMainViewController::openChatForNewMessages() {
     std::weak_ptr<M> weak = weakSelf();
     switchToUIState(QLMUIState::chat, true, true, [weak] {
         if (const auto screen = weak.lock()) screen->later(0.2, [](M& again) {
-            if (persistence().actionIdentifier == std::optional<std::string>("")) again.openChatForNewMessages();
+            if (again.persistence().actionIdentifier == std::optional<std::string>(""))
+                again.openChatForNewMessages();
         });
     });
 }

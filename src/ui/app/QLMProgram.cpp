@@ -13,13 +13,12 @@ QLMProgram composeProgram(std::unique_ptr<QLMServices> services, std::shared_ptr
     program.delegate = AppDelegate::create(*program.services);
     program.delegate->watchLink = program.services->watchLink;
     QLMWatchLink::announceRemotePlayer(program.delegate->gameFlowController->remotePlayer);
-    program.application = std::make_unique<QLMApplication>(program.delegate);
+    program.application = std::make_unique<QLMApplication>(program.delegate, program.services->sound);
     if (beforeLaunch) beforeLaunch(program.delegate);
     program.application->launch();
 
-    program.screen =
-        QLMMainViewController::create(program.delegate->gameFlowController, programSheets(*program.services),
-                                      std::move(desktop));
+    program.screen = QLMMainViewController::create(program.delegate->gameFlowController, program.services->mainScreen(),
+                                                   programSheets(*program.services), std::move(desktop));
     program.screen->isInBackground = [application = program.application.get()] { return application->isInBackground(); };
     program.window = std::make_shared<platform::Window>(look::phoneSize);
     std::weak_ptr<platform::Window> weakWindow = program.window;

@@ -27,6 +27,7 @@
 #include "game/QLMGameServices.hpp"
 #include "platform/PlatformServices.hpp"
 #include "platform/watch/WatchSession.hpp"
+#include "ui/app/QLMMainScreenServices.hpp"
 #include "ui/chat/QLMChatServices.hpp"
 
 class ConnectivityManager;
@@ -71,4 +72,6 @@ public:
     QLMGameServices game() const;
     /// The ones the chat screen is made with.
     QLMChatServices chat() const { return {persistence, notifications, sound, speech}; }
+    /// The ones the main screen is made with.
+    QLMMainScreenServices mainScreen() const { return {persistence, archive, localization, notifications, sound, speech}; }
 };

@@ -63,7 +63,7 @@ int generate(QLMGameFlowController& gameFlow, std::ostream& out, std::mt19937& r
                            std::to_string(day) + ", " + clockText(total));
         }
         if (const auto* text = std::get_if<TWNLink::Content::Text>(&followed.content.value())) {
-            if (!text->text.empty() && text->text.back() == '.' && LocalizationManager::shared().languageCode() == "DE")
+            if (!text->text.empty() && text->text.back() == '.' && gameFlow.localization().languageCode() == "DE")
                 print(out, "-------------ERROR?-------------");
             print(out, "A: " + text->text);
         }

@@ -128,10 +128,10 @@ TEST_F(AppDelegateTest, BecomingActivePostsTheScheduledPopupCheckOnceWithoutUser
 
 TEST_F(AppDelegateTest, OpenedURLKeepsItsQueryOnly) {
     EXPECT_TRUE(delegate->openURL("quillmere://open?byName=Foo_Bar"));
-    EXPECT_EQ(persistence().openURLQuery, "byName=Foo_Bar");
+    EXPECT_EQ(delegate->gameFlowController->pendingLinkQuery(), "byName=Foo_Bar");
     EXPECT_FALSE(delegate->openURL("quillmere://open"));
     EXPECT_FALSE(delegate->openURL("quillmere://open?"));
-    EXPECT_EQ(persistence().openURLQuery, "byName=Foo_Bar");
+    EXPECT_EQ(delegate->gameFlowController->pendingLinkQuery(), "byName=Foo_Bar");
 }
 
 TEST_F(AppDelegateTest, OnlyACancelTimeNotificationWithAPassageAsksForItsPopup) {

@@ -80,7 +80,7 @@ TEST_F(ApplicationLifeTest, WindowEventsInTheOrdersADesktopProducesThem) {
         posted.clear();
         persistence().setMood(Mood::MoodStart);
         const auto delegate = AppDelegate::create(*programServices);
-        QLMApplication application(delegate);
+        QLMApplication application(delegate, programServices->sound);
         application.launch();
         EXPECT_TRUE(posted.empty()) << "launching posts nothing before the window is shown";
         for (const auto event : c.events) application.handle(event);
@@ -97,7 +97,7 @@ TEST_F(ApplicationLifeTest, WindowEventsInTheOrdersADesktopProducesThem) {
 }
 
 TEST_F(ApplicationLifeTest, ThePlayerLooksOnlyAtAFocusedVisibleWindow) {
-    QLMApplication application(AppDelegate::create(*programServices));
+    QLMApplication application(AppDelegate::create(*programServices), programServices->sound);
     application.launch();
     application.handle(E::shown);
     EXPECT_FALSE(application.isPlayerLooking()) << "shown without focus";

@@ -18,7 +18,7 @@ class HeadlessPlayTest : public MainScreenTest {
 protected:
     void launchProgram() {
         delegate = AppDelegate::create(*programServices);
-        application = std::make_unique<QLMApplication>(delegate);
+        application = std::make_unique<QLMApplication>(delegate, programServices->sound);
         application->launch();
         launch();
         application->handle(QLMApplication::Event::shown);

@@ -25,14 +25,14 @@ protected:
     /// A launch as the program makes it: the main screen with every sheet.
     void launchWithProgramSheets() {
         delegate = AppDelegate::create(*programServices);
-        application = std::make_unique<QLMApplication>(delegate);
+        application = std::make_unique<QLMApplication>(delegate, programServices->sound);
         application->launch();
         controller = QLMGameFlowController::create(programServices->game());
         controller->remotePlayer->setWatchDelegate({});
         controller->resumeStory([] {});
         settle();
         if (!controller->story()) controller->setStory(TWNPrebuiltStory::story().start());
-        screen = QLMMainViewController::create(controller, programSheets(*programServices), services);
+        screen = QLMMainViewController::create(controller, programServices->mainScreen(), programSheets(*programServices), services);
         window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
         window->setRootViewController(screen);
         window->layoutIfNeeded();

@@ -147,8 +147,9 @@ TEST_F(MainScreenStateTest, ALaunchRestoresTheStoredStateWhereTheGameStands) {
 
 class CountingScreen : public QLMMainViewController {
 public:
-    CountingScreen(std::shared_ptr<QLMGameFlowController> gameFlow, std::shared_ptr<QLMDesktopServices> services)
-        : QLMMainViewController(std::move(gameFlow), {}, std::move(services)) {}
+    CountingScreen(std::shared_ptr<QLMGameFlowController> gameFlow, QLMMainScreenServices programServices,
+                   std::shared_ptr<QLMDesktopServices> services)
+        : QLMMainViewController(std::move(gameFlow), std::move(programServices), {}, std::move(services)) {}
     void controllerDidBecomeActive() override {
         ++activations;
         QLMMainViewController::controllerDidBecomeActive();
@@ -158,7 +159,7 @@ public:
 
 TEST_F(MainScreenStateTest, EveryActivationReachesTheScreenOnce) {
     launch();
-    auto counting = std::make_shared<CountingScreen>(controller, services);
+    auto counting = std::make_shared<CountingScreen>(controller, programServices->mainScreen(), services);
     window->setRootViewController(counting);
     settle();
     const auto activate = [&] {
@@ -183,10 +184,10 @@ TEST_F(MainScreenStateTest, AnOpenedQueryJumpsOnlyToAPassageThatExistsAndIsUsedO
     controller->saveStory();
     settle();
     const auto activate = [&](const std::string& query) {
-        persistence().openURLQuery = query;
+        controller->setPendingLinkQuery(query);
         platform::NotificationCenter::defaultCenter().post("ApplicationDidBecomeActive", nullptr);
         settle();
-        EXPECT_EQ(persistence().openURLQuery, "") << query;
+        EXPECT_EQ(controller->pendingLinkQuery(), "") << query;
     };
     const auto before = controller->currentPassageKey();
     activate("byName=No_Such_Passage");

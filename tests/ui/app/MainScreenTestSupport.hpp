@@ -76,7 +76,7 @@ protected:
                 return sheet;
             };
         }
-        screen = QLMMainViewController::create(controller, factories, services);
+        screen = QLMMainViewController::create(controller, programServices->mainScreen(), factories, services);
         window = std::make_shared<platform::Window>(platform::Window::kPhoneSize);
         window->setRootViewController(screen);
         settle();

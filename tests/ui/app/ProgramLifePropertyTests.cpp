@@ -312,7 +312,7 @@ public:
             << ", stored start step " << persistence().bigRedButtonScreenState();
         if (const auto sheet = button()) out << ", start sheet step " << static_cast<int>(sheet->screen());
         out << ", popup " << (screen().displayedPopup() ? screen().displayedPopup()->key : "none") << " up "
-            << popupUp() << ", query '" << persistence().openURLQuery << "'";
+            << popupUp() << ", query '" << flow().pendingLinkQuery() << "'";
         if (const auto sheet = chat()) {
             out << ", chat shown " << chat_frames::isShown(*sheet->view()) << ", bubbles";
             for (const auto& text : bubbleTexts()) out << " [" << text << "]";

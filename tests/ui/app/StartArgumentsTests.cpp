@@ -2,6 +2,7 @@
 // else is refused with one line and stores nothing.
 #include <gtest/gtest.h>
 
+#include "game/QLMGameFlowController.hpp"
 #include "platform/Console.hpp"
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/AppShellTestSupport.hpp"
@@ -35,11 +36,11 @@ TEST_F(StartArgumentsTest, OnlyWellFormedLinksOfOursReachTheDelegate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument.substr(0, 60));
-        persistence().openURLQuery = "before";
+        delegate->gameFlowController->setPendingLinkQuery("before");
         platform::ConsoleCapture console;
         const bool reached = QLMStartArguments::deliver(QLMStartArguments::parse({c.argument}), *delegate);
         EXPECT_EQ(reached, c.storedQuery != nullptr);
-        EXPECT_EQ(persistence().openURLQuery, c.storedQuery ? c.storedQuery : "before");
+        EXPECT_EQ(delegate->gameFlowController->pendingLinkQuery(), c.storedQuery ? c.storedQuery : "before");
         if (c.says) {
             ASSERT_EQ(console.lines().size(), 1u);
             EXPECT_NE(console.lines()[0].find(c.says), std::string::npos) << console.lines()[0];
