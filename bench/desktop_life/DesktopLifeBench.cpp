@@ -18,6 +18,7 @@
 #include "ui/app/AppDelegate.hpp"
 #include "ui/app/QLMApplication.hpp"
 #include "ui/app/QLMMainViewController.hpp"
+#include "ui/app/QLMServices.hpp"
 #include "ui/app/QLMStartArguments.hpp"
 
 namespace {
