@@ -39,23 +39,6 @@ public:
     /// coordinators, bubbles and clock.
     static std::shared_ptr<QLMChatSheetController> create(QLMChatServices services);
 
-    // Outlets, connected by the layout.
-    std::shared_ptr<QLMMessageView> ml0, ml1, ml2, ml3, ml4, ml5, ml6, ml7;
-    std::weak_ptr<QLMClockView> clock;
-    std::vector<std::shared_ptr<QLMMessageView>> messages;
-    std::vector<std::shared_ptr<QLMButtonView>> buttons;
-    std::shared_ptr<platform::Label> answer;
-    std::shared_ptr<QLMButtonView> bb0, bb1, bb2;
-    std::shared_ptr<platform::ImageView> noAnswer;
-    std::shared_ptr<QLMChatScrollView> scrollView;
-
-    const std::shared_ptr<ChatShowCoordinator> chatShowCoordinator;
-    /// No command element has been passed on yet.
-    bool firstTime = true;
-    /// The timeline engine, kept beside the show coordinator; the chat is
-    /// paced by the show coordinator alone.
-    const std::shared_ptr<ChatDisplayCoordinator> coordinator;
-
     /// The controls, for tests and tools to find and look at; the sheet
     /// keeps them. Empty until the view has loaded.
     struct Controls {
@@ -126,6 +109,23 @@ protected:
     void loadView() override;
 
 private:
+    // Outlets, connected by the layout.
+    std::shared_ptr<QLMMessageView> ml0, ml1, ml2, ml3, ml4, ml5, ml6, ml7;
+    std::weak_ptr<QLMClockView> clock;
+    std::vector<std::shared_ptr<QLMMessageView>> messages;
+    std::vector<std::shared_ptr<QLMButtonView>> buttons;
+    std::shared_ptr<platform::Label> answer;
+    std::shared_ptr<QLMButtonView> bb0, bb1, bb2;
+    std::shared_ptr<platform::ImageView> noAnswer;
+    std::shared_ptr<QLMChatScrollView> scrollView;
+
+    const std::shared_ptr<ChatShowCoordinator> chatShowCoordinator;
+    /// No command element has been passed on yet.
+    bool firstTime = true;
+    /// The timeline engine, kept beside the show coordinator; the chat is
+    /// paced by the show coordinator alone.
+    const std::shared_ptr<ChatDisplayCoordinator> coordinator;
+
     const QLMChatServices services_;
     /// Speech is allowed: the menu is closed and no popup is up.
     bool speechAllowed() const;
