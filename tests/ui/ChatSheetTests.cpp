@@ -86,6 +86,40 @@ TEST_F(ChatSheetTest, AfterAReloadWhatWasSeenIsShownAtOnceAndTheRestPaced) {
     EXPECT_EQ(button(answerButton(0)), "GreenWithArrow: Who are you?");
 }
 
+TEST_F(ChatSheetTest, ARestartedDisplayPlaysThePassageFromItsFirstElementAgain) {
+    startAt("Drück mich!");
+    sheet->activateDeferred(true);
+    settle(1.5);  // the answer line and the first message have been seen
+    ASSERT_EQ(bubble(message(0)), "text: Hello?");
+    // Shown again as it is, what was seen comes back at once ...
+    sheet->hide(false);
+    sheet->activateDeferred(true);
+    settle();
+    EXPECT_EQ(bubble(message(0)), "text: Hello?");
+
+    // ... and after a restart the passage is paced in from its first message.
+    sheet->restartPassageDisplay();
+    sheet->hide(false);
+    sheet->activateDeferred(true);
+    settle();
+    EXPECT_EQ(bubble(message(0)), "typing");
+    settle(1.0);
+    EXPECT_EQ(bubble(message(0)), "text: Hello?");
+}
+
+TEST_F(ChatSheetTest, OnlyTheShownAnswersOfferTheirButtons) {
+    startAt("Drück mich!");
+    persistence().setShowMessagesFast(true);
+    sheet->activateDeferred(true);
+    settle();
+    ASSERT_EQ(button(answerButton(1)), "GreenWithArrow: Hello");
+    ASSERT_EQ(button(answerButton(2)), "hidden");
+    EXPECT_EQ(sheet->shownAnswerButton(0), answerButton(0)->button);
+    EXPECT_EQ(sheet->shownAnswerButton(1), answerButton(1)->button);
+    for (int slot : {2, -1, QLMChatSheetController::buttonSlotCount})
+        EXPECT_EQ(sheet->shownAnswerButton(slot), nullptr) << slot;
+}
+
 TEST_F(ChatSheetTest, TooManyMessagesAndAnswersForTheSlotsLoseNothingFromTheArchive) {
     startAt("Crowded");
     persistence().setShowMessagesFast(true);
