@@ -49,7 +49,7 @@ struct ChatOnVirtualTime {
 
 void BM_NextElement(benchmark::State& state) {
     ChatOnVirtualTime chat;
-    auto& coordinator = *chat.sheet->chatShowCoordinator;
+    auto& coordinator = chat.sheet->showCoordinator();
     coordinator.setDelegate(chat.sheet);
     coordinator.prepare(true, 1);
     const std::string text = "The lights in the corridor flicker again and I hear steps behind the door.";
@@ -65,7 +65,7 @@ void BM_NextElement(benchmark::State& state) {
         state.PauseTiming();
         coordinator.enqueue({IE::message(slot), OutputElement::text(text)});
         coordinator.enqueue({IE::message((slot + 1) % 8), OutputElement::text(text)});
-        chat.sheet->messages[static_cast<std::size_t>(slot)]->hide(false, [] {});
+        chat.sheet->controls().messages[static_cast<std::size_t>(slot)]->hide(false, [] {});
         state.ResumeTiming();
         coordinator.interfaceTimerFired();
         chat.window.layoutIfNeeded();
@@ -103,18 +103,18 @@ void BM_ReplayAfterReload(benchmark::State& state) {
     chat.sheet->activate(true);
     platform::RunLoop::main().advance(120);  // seen to the end
     chat.window.layoutIfNeeded();
-    if (chat.sheet->chatShowCoordinator->displayedElementCount() < 31) state.SkipWithError("passage not shown");
+    if (chat.sheet->showCoordinator().displayedElementCount() < 31) state.SkipWithError("passage not shown");
 
     for (auto _ : state) {
         state.PauseTiming();
         chat.sheet->deactivate(true);
-        chat.sheet->chatShowCoordinator->hideAll(false, 8, 3);  // a launch starts with every slot hidden
+        chat.sheet->showCoordinator().hideAll(false, 8, 3);  // a launch starts with every slot hidden
         platform::RunLoop::main().runUntilIdle();
         state.ResumeTiming();
         chat.sheet->activate(true);
         chat.window.layoutIfNeeded();
     }
-    state.counters["elements"] = static_cast<double>(chat.sheet->chatShowCoordinator->displayedElementCount());
+    state.counters["elements"] = static_cast<double>(chat.sheet->showCoordinator().displayedElementCount());
 }
 BENCHMARK(BM_ReplayAfterReload)->Unit(benchmark::kMicrosecond);
 

@@ -98,12 +98,13 @@ inline std::vector<std::string> bubbleFaults(const QLMMessageView& bubble, const
 /// bubbles, and rows taller than their content.
 inline std::vector<std::string> chatFaults(const QLMChatSheetController& chat) {
     std::vector<std::string> faults;
-    for (std::size_t i = 0; i < chat.messages.size(); ++i) {
-        const auto more = bubbleFaults(*chat.messages[i], "ml" + std::to_string(i));
+    const auto controls = chat.controls();
+    for (std::size_t i = 0; i < controls.messages.size(); ++i) {
+        const auto more = bubbleFaults(*controls.messages[i], "ml" + std::to_string(i));
         faults.insert(faults.end(), more.begin(), more.end());
     }
-    if (!chat.scrollView || !chat.scrollView->column) return faults;
-    const auto& rows = chat.scrollView->column->arrangedSubviews();
+    if (!controls.scrollView || !controls.scrollView->column) return faults;
+    const auto& rows = controls.scrollView->column->arrangedSubviews();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = *rows[i];
         if (!isShown(row)) continue;

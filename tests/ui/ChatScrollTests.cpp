@@ -28,8 +28,8 @@ protected:
             window->layoutIfNeeded();
         }
     }
-    double offset() const { return sheet->scrollView->contentOffset().y; }
-    double end() const { return sheet->scrollView->maximumOffset().y; }
+    double offset() const { return sheet->controls().scrollView->contentOffset().y; }
+    double end() const { return sheet->controls().scrollView->maximumOffset().y; }
 };
 
 TEST_F(ChatScrollTest, ThePlayersPlaceHoldsUntilTheChatScrollsToItsEnd) {
@@ -48,7 +48,7 @@ TEST_F(ChatScrollTest, ThePlayersPlaceHoldsUntilTheChatScrollsToItsEnd) {
 
     // Rows growing at the end leave the player's place alone.
     const double place = offset();
-    sheet->ml5->showText(false, std::string("One more at the end"), {});
+    message(5)->showText(false, std::string("One more at the end"), {});
     frames(1);
     EXPECT_GT(end(), place + 380);
     EXPECT_EQ(offset(), place);
@@ -58,7 +58,7 @@ TEST_F(ChatScrollTest, ThePlayersPlaceHoldsUntilTheChatScrollsToItsEnd) {
     sheet->scrollToBottom();
     frames(1);
     EXPECT_EQ(offset(), end());
-    sheet->ml6->showText(true, std::string("And another one"), {});
+    message(6)->showText(true, std::string("And another one"), {});
     frames(1);
     EXPECT_EQ(offset(), end());
 
@@ -69,7 +69,7 @@ TEST_F(ChatScrollTest, ThePlayersPlaceHoldsUntilTheChatScrollsToItsEnd) {
     EXPECT_EQ(offset(), 0);
     window->scrollKey(platform::Window::ScrollKey::PageDown, pointer);
     frames(0.5);
-    EXPECT_EQ(offset(), sheet->scrollView->bounds().height() - platform::ScrollView::kPageOverlap);
+    EXPECT_EQ(offset(), sheet->controls().scrollView->bounds().height() - platform::ScrollView::kPageOverlap);
     window->scrollKey(platform::Window::ScrollKey::End, std::nullopt);
     frames(0.5);
     EXPECT_EQ(offset(), end());
@@ -79,7 +79,7 @@ TEST_F(ChatScrollTest, ThePlayersPlaceHoldsUntilTheChatScrollsToItsEnd) {
 // scroll to the content's height less the view's, not a jump.
 TEST_F(ChatScrollTest, AfterAStepTheChatGlidesToItsEnd) {
     showLongPassage();
-    const auto& scroll = *sheet->scrollView;
+    const auto& scroll = *sheet->controls().scrollView;
     window->scrollKey(platform::Window::ScrollKey::Home, platform::Point{180, 400});
     frames(0.5);
     ASSERT_EQ(offset(), 0);
@@ -108,10 +108,10 @@ TEST_F(ChatScrollTest, AWheelBurstEndsWithinTheContentAndTheNextPassageStillScro
     for (int i = 0; i < 1000; ++i) window->scrollWheel({180, 400}, 0, -1);
     frames(1);
     EXPECT_EQ(offset(), end());
-    EXPECT_FALSE(sheet->scrollView->hasAnimations());
+    EXPECT_FALSE(sheet->controls().scrollView->hasAnimations());
 
     // An answer: the next, short passage fits, and the place goes with the content.
-    tap(sheet->bb0);
+    tap(answerButton(0));
     settle(0.3);
     settle(30);
     frames(1);

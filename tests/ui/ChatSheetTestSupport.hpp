@@ -115,6 +115,10 @@ protected:
         auto superview = button->superview();
         window->tap(superview->convertToRoot(frame.center()));
     }
+    /// The sheet's bubble in message slot `slot`, and its answer button in
+    /// button slot `slot`.
+    std::shared_ptr<QLMMessageView> message(int slot) const { return sheet->controls().messages.at(slot); }
+    std::shared_ptr<QLMButtonView> answerButton(int slot) const { return sheet->controls().buttons.at(slot); }
     /// The bubble's state and text ("text: Hello?").
     static std::string bubble(const std::shared_ptr<QLMMessageView>& view) {
         using S = QLMMessageView::ViewState;

@@ -13,27 +13,27 @@ TEST_F(ChatSheetTest, PassageIsPacedAnsweredAndFollowedByTheNextOne) {
     startAt("Drück mich!");
     sheet->activateDeferred(true);
     settle();
-    EXPECT_EQ(bubble(sheet->ml0), "typing");
+    EXPECT_EQ(bubble(message(0)), "typing");
     settle(1.0);
-    EXPECT_EQ(bubble(sheet->ml0), "text: Hello?");
+    EXPECT_EQ(bubble(message(0)), "text: Hello?");
     settle(0.6);
-    EXPECT_EQ(bubble(sheet->ml1), "typing");
-    EXPECT_EQ(button(sheet->bb0), "hidden");
+    EXPECT_EQ(bubble(message(1)), "typing");
+    EXPECT_EQ(button(answerButton(0)), "hidden");
     EXPECT_FALSE(controller->isReferenceDateActive());
     settle(10);
-    EXPECT_EQ(bubble(sheet->ml1), "text: Is anyone there?");
-    EXPECT_EQ(bubble(sheet->ml2), "hidden");
-    EXPECT_EQ(button(sheet->bb0), "GreenWithArrow: Who are you?");
-    EXPECT_EQ(button(sheet->bb1), "GreenWithArrow: Hello");
-    EXPECT_EQ(button(sheet->bb2), "hidden");
-    EXPECT_EQ(sheet->noAnswer->alpha(), 1);  // no answer yet
+    EXPECT_EQ(bubble(message(1)), "text: Is anyone there?");
+    EXPECT_EQ(bubble(message(2)), "hidden");
+    EXPECT_EQ(button(answerButton(0)), "GreenWithArrow: Who are you?");
+    EXPECT_EQ(button(answerButton(1)), "GreenWithArrow: Hello");
+    EXPECT_EQ(button(answerButton(2)), "hidden");
+    EXPECT_EQ(sheet->controls().noAnswer->alpha(), 1);  // no answer yet
     // The first showing of the answers started the wait.
     EXPECT_TRUE(controller->isReferenceDateActive());
     EXPECT_EQ(sheet->asVoiceOverText(), "\n \n\nHello?\n\nIs anyone there?");
 
-    tap(sheet->bb0);
+    tap(answerButton(0));
     // Marked at once; a second tap while the answer is carried out sends nothing.
-    EXPECT_EQ(sheet->currentButton(), sheet->bb0->button);
+    EXPECT_EQ(sheet->currentButton(), answerButton(0)->button);
     EXPECT_FALSE(sheet->view()->isUserInteractionEnabled());
     EXPECT_EQ(host->count<QLMRemoteAction::TappedLink>(), 1);
     sheet->buttonDown(1);
@@ -42,17 +42,17 @@ TEST_F(ChatSheetTest, PassageIsPacedAnsweredAndFollowedByTheNextOne) {
 
     settle(0.3);  // the main screen shows the chat again
     EXPECT_EQ(controller->currentPassageKey(), "Who\u00a7\u00a7\u00a71");
-    EXPECT_EQ(sheet->answer->text(), "Who are you?");
-    EXPECT_EQ(sheet->answer->alpha(), 1);
+    EXPECT_EQ(sheet->controls().answer->text(), "Who are you?");
+    EXPECT_EQ(sheet->controls().answer->alpha(), 1);
     EXPECT_EQ(sheet->currentButton(), nullptr);
     EXPECT_TRUE(sheet->view()->isUserInteractionEnabled());
     settle(20);
-    EXPECT_EQ(bubble(sheet->ml0), "text: I'm Mia.");
-    EXPECT_EQ(bubble(sheet->ml1), "image: noSuchPicture");  // a missing picture still shows its bubble
-    EXPECT_EQ(bubble(sheet->ml2), "text: Still there?");
+    EXPECT_EQ(bubble(message(0)), "text: I'm Mia.");
+    EXPECT_EQ(bubble(message(1)), "image: noSuchPicture");  // a missing picture still shows its bubble
+    EXPECT_EQ(bubble(message(2)), "text: Still there?");
     // A notification will announce the next messages: the wait shows as a status.
-    EXPECT_EQ(button(sheet->bb0), "BlackWithArrow: " + localized("noNewMessages"));
-    EXPECT_FALSE(sheet->bb0->isUserInteractionEnabled());
+    EXPECT_EQ(button(answerButton(0)), "BlackWithArrow: " + localized("noNewMessages"));
+    EXPECT_FALSE(answerButton(0)->isUserInteractionEnabled());
 }
 
 TEST_F(ChatSheetTest, WaitWithoutANotificationOffersTheNewMessages) {
@@ -61,15 +61,15 @@ TEST_F(ChatSheetTest, WaitWithoutANotificationOffersTheNewMessages) {
     persistence().setShowMessagesFast(true);
     sheet->activateDeferred(true);
     settle();
-    EXPECT_EQ(button(sheet->bb0), "GreenWithArrow: " + localized("newMessages"));
-    EXPECT_TRUE(sheet->bb0->isUserInteractionEnabled());
+    EXPECT_EQ(button(answerButton(0)), "GreenWithArrow: " + localized("newMessages"));
+    EXPECT_TRUE(answerButton(0)->isUserInteractionEnabled());
 }
 
 TEST_F(ChatSheetTest, AfterAReloadWhatWasSeenIsShownAtOnceAndTheRestPaced) {
     startAt("Drück mich!");
     sheet->activateDeferred(true);
     settle(1.5);  // the answer line and the first message have been seen
-    ASSERT_EQ(bubble(sheet->ml0), "text: Hello?");
+    ASSERT_EQ(bubble(message(0)), "text: Hello?");
 
     // The program ends and starts again.
     platform::runPendingBackgroundWork();
@@ -78,12 +78,46 @@ TEST_F(ChatSheetTest, AfterAReloadWhatWasSeenIsShownAtOnceAndTheRestPaced) {
     makeSheet();
     sheet->activateDeferred(true);
     time.loop().runUntilIdle();
-    EXPECT_EQ(bubble(sheet->ml0), "text: Hello?");
-    EXPECT_EQ(sheet->ml0->animations().size(), 0u);  // replayed without animation
-    EXPECT_EQ(bubble(sheet->ml1), "text: Is anyone there?");
-    EXPECT_EQ(button(sheet->bb0), "hidden");
+    EXPECT_EQ(bubble(message(0)), "text: Hello?");
+    EXPECT_EQ(message(0)->animations().size(), 0u);  // replayed without animation
+    EXPECT_EQ(bubble(message(1)), "text: Is anyone there?");
+    EXPECT_EQ(button(answerButton(0)), "hidden");
     settle(1.9);
-    EXPECT_EQ(button(sheet->bb0), "GreenWithArrow: Who are you?");
+    EXPECT_EQ(button(answerButton(0)), "GreenWithArrow: Who are you?");
+}
+
+TEST_F(ChatSheetTest, ARestartedDisplayPlaysThePassageFromItsFirstElementAgain) {
+    startAt("Drück mich!");
+    sheet->activateDeferred(true);
+    settle(1.5);  // the answer line and the first message have been seen
+    ASSERT_EQ(bubble(message(0)), "text: Hello?");
+    // Shown again as it is, what was seen comes back at once ...
+    sheet->hide(false);
+    sheet->activateDeferred(true);
+    settle();
+    EXPECT_EQ(bubble(message(0)), "text: Hello?");
+
+    // ... and after a restart the passage is paced in from its first message.
+    sheet->restartPassageDisplay();
+    sheet->hide(false);
+    sheet->activateDeferred(true);
+    settle();
+    EXPECT_EQ(bubble(message(0)), "typing");
+    settle(1.0);
+    EXPECT_EQ(bubble(message(0)), "text: Hello?");
+}
+
+TEST_F(ChatSheetTest, OnlyTheShownAnswersOfferTheirButtons) {
+    startAt("Drück mich!");
+    persistence().setShowMessagesFast(true);
+    sheet->activateDeferred(true);
+    settle();
+    ASSERT_EQ(button(answerButton(1)), "GreenWithArrow: Hello");
+    ASSERT_EQ(button(answerButton(2)), "hidden");
+    EXPECT_EQ(sheet->shownAnswerButton(0), answerButton(0)->button);
+    EXPECT_EQ(sheet->shownAnswerButton(1), answerButton(1)->button);
+    for (int slot : {2, -1, QLMChatSheetController::buttonSlotCount})
+        EXPECT_EQ(sheet->shownAnswerButton(slot), nullptr) << slot;
 }
 
 TEST_F(ChatSheetTest, TooManyMessagesAndAnswersForTheSlotsLoseNothingFromTheArchive) {
@@ -97,10 +131,10 @@ TEST_F(ChatSheetTest, TooManyMessagesAndAnswersForTheSlotsLoseNothingFromTheArch
                                              "BUG: Can't display button " +
                                                  TWNLink(TWNLink::Content::text("D"), "Code\u00a7\u00a7\u00a71").asCode() +
                                                  ". Not enough slots"));
-    EXPECT_EQ(bubble(sheet->ml7), "text: eight");
-    EXPECT_EQ(button(sheet->bb2), "GreenWithArrow: C");
+    EXPECT_EQ(bubble(message(7)), "text: eight");
+    EXPECT_EQ(button(answerButton(2)), "GreenWithArrow: C");
 
-    tap(sheet->bb2);
+    tap(answerButton(2));
     settle(0.3);
     EXPECT_EQ(controller->currentPassageKey(), "Code\u00a7\u00a7\u00a71");
     std::vector<std::string> archived;
@@ -118,12 +152,12 @@ TEST_F(ChatSheetTest, AVeryLongMessageAndAMissingPictureStillShow) {
     startAt("Long", longMessage);
     sheet->activateDeferred(true);
     settle(200);  // 1.6 + 150 s of typing for slot 1 is never reached: slot 0 waits 1 s
-    EXPECT_EQ(bubble(sheet->ml0).size(), std::string("text: ").size() + longMessage.size());
-    EXPECT_EQ(bubble(sheet->ml1), "image: noSuchPicture");
+    EXPECT_EQ(bubble(message(0)).size(), std::string("text: ").size() + longMessage.size());
+    EXPECT_EQ(bubble(message(1)), "image: noSuchPicture");
     window->layoutIfNeeded();
-    EXPECT_GT(sheet->ml0->frame().height(), 1000);  // the text wraps inside the bubble
-    EXPECT_NE(sheet->ml0->labelText.find("Donau\u00addampf"), std::string::npos);  // and may break inside words
-    EXPECT_EQ(button(sheet->bb0), "GreenWithArrow: Fine");
+    EXPECT_GT(message(0)->frame().height(), 1000);  // the text wraps inside the bubble
+    EXPECT_NE(message(0)->labelText.find("Donau\u00addampf"), std::string::npos);  // and may break inside words
+    EXPECT_EQ(button(answerButton(0)), "GreenWithArrow: Fine");
 }
 
 TEST_F(ChatSheetTest, AutomaticSwitchButtonFollowsTheSwitch) {
@@ -132,12 +166,12 @@ TEST_F(ChatSheetTest, AutomaticSwitchButtonFollowsTheSwitch) {
     persistence().setShowMessagesFast(true);
     sheet->activateDeferred(true);
     settle();
-    EXPECT_EQ(button(sheet->bb0), "GreenWithArrow: " + localized("newMessages"));
-    EXPECT_EQ(button(sheet->bb1), "hidden");
-    tap(sheet->bb0);
+    EXPECT_EQ(button(answerButton(0)), "GreenWithArrow: " + localized("newMessages"));
+    EXPECT_EQ(button(answerButton(1)), "hidden");
+    tap(answerButton(0));
     settle(0.3);
     EXPECT_EQ(controller->currentPassageKey(), "Next\u00a7\u00a7\u00a71");
-    EXPECT_EQ(bubble(sheet->ml0), "text: Chapter two begins.");
+    EXPECT_EQ(bubble(message(0)), "text: Chapter two begins.");
 }
 
 TEST_F(ChatSheetTest, CommandsArePassedOnOnceAndNotOnReplay) {
@@ -151,20 +185,20 @@ TEST_F(ChatSheetTest, CommandsArePassedOnOnceAndNotOnReplay) {
     sheet->activate(true);  // back from the background: a replay
     settle(5);
     EXPECT_EQ(host->count<QLMRemoteAction::ProcessCommand>(), 1);
-    EXPECT_EQ(bubble(sheet->ml0), "text: Back again.");
+    EXPECT_EQ(bubble(message(0)), "text: Back again.");
 }
 
 TEST_F(ChatSheetTest, ClockPhaseRunsIntoTheEndScreen) {
     startAt("EndBooked");
     sheet->activateDeferred(true);
     settle();
-    auto clock = sheet->clock.lock();
+    auto clock = sheet->controls().clock;
     ASSERT_NE(clock, nullptr);
     EXPECT_FALSE(clock->isHidden());
     EXPECT_TRUE(clock->running);
     EXPECT_FALSE(clock->reversed);
-    EXPECT_EQ(sheet->answer->text(), localized("ClockQuoteBooked"));
-    EXPECT_EQ(bubble(sheet->ml0), "typing");
+    EXPECT_EQ(sheet->controls().answer->text(), localized("ClockQuoteBooked"));
+    EXPECT_EQ(bubble(message(0)), "typing");
 
     settle(10.0);  // the fast run begins: the shake starts
     ASSERT_EQ(sheet->view()->keyframeAnimations().size(), 1u);
@@ -184,10 +218,10 @@ TEST_F(ChatSheetTest, ClockPhaseOutsideTheChatShowsTheQuoteOnly) {
     persistence().setUiState(QLMUIState::popup);
     sheet->activateDeferred(true);
     settle(20);
-    auto clock = sheet->clock.lock();
+    auto clock = sheet->controls().clock;
     EXPECT_TRUE(clock->isHidden());
     EXPECT_FALSE(clock->running);
-    EXPECT_EQ(sheet->answer->text(), localized("ClockQuoteCanceled"));
+    EXPECT_EQ(sheet->controls().answer->text(), localized("ClockQuoteCanceled"));
     EXPECT_TRUE(host->commands.empty());
 }
 
@@ -229,9 +263,9 @@ TEST_F(ChatSheetTest, MessagesAreReadWithTheFutureVoiceAndAnswersWithThePresentO
     // With the menu open nothing is read; the chat still changes.
     const auto before = synthesizer->utterances().size();
     persistence().setMenuActive(true);
-    tap(sheet->bb1);
+    tap(answerButton(1));
     settle(20);
-    EXPECT_EQ(bubble(sheet->ml0), "text: I'm Mia.");
+    EXPECT_EQ(bubble(message(0)), "text: I'm Mia.");
     EXPECT_EQ(synthesizer->utterances().size(), before);
 }
 
@@ -260,6 +294,6 @@ TEST_F(ChatSheetTest, SpokenButtonsNameTheSwipeOrNothingBeforeTheNewMessages) {
     startAt("Who");
     sheet->activateDeferred(true);
     settle(20);
-    ASSERT_EQ(button(sheet->bb0), "GreenWithArrow: " + localized("newMessages"));
+    ASSERT_EQ(button(answerButton(0)), "GreenWithArrow: " + localized("newMessages"));
     EXPECT_THAT(spoken(), ::testing::Contains(localized("newMessages")));
 }

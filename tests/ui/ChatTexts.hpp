@@ -39,7 +39,7 @@ inline std::vector<std::string> passageTexts(const std::vector<TWNOutputElement>
 /// The texts of the chat's shown text bubbles, top to bottom.
 inline std::vector<std::string> bubbleTexts(const QLMChatSheetController& chat) {
     std::vector<std::string> texts;
-    for (const auto& bubble : chat.messages)
+    for (const auto& bubble : chat.controls().messages)
         if (!bubble->isHidden() && bubble->viewState == QLMMessageView::ViewState::text)
             texts.push_back(plain(bubble->label->text()));
     return texts;

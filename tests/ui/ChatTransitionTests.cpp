@@ -38,12 +38,12 @@ class ChatTransitionTest : public ChatSheetTest {
 protected:
     /// Slots 0 and 1 show long texts, as a passage leaves them.
     void fillSlots() {
-        for (int slot : {0, 1}) sheet->messages[slot]->showText(false, kOldText, {});
+        for (int slot : {0, 1}) message(slot)->showText(false, kOldText, {});
         sheet->scrollChatToBottom(false);
         window->layoutIfNeeded();
     }
     void run(const Step& step) {
-        const auto& bubble = sheet->messages[step.slot];
+        const auto bubble = message(step.slot);
         switch (step.op) {
             case Op::hide: bubble->hide(step.animated, {}); break;
             case Op::typing: bubble->showTyping(step.animated, {}); break;
@@ -54,8 +54,9 @@ protected:
     /// Every fault of the frame, including a typing bubble whose label shows.
     std::vector<std::string> frameFaults() const {
         auto faults = chat_frames::chatFaults(*sheet);
-        for (std::size_t i = 0; i < sheet->messages.size(); ++i) {
-            const auto& bubble = *sheet->messages[i];
+        const auto bubbles = sheet->controls().messages;
+        for (std::size_t i = 0; i < bubbles.size(); ++i) {
+            const auto& bubble = *bubbles[i];
             if (bubble.viewState != State::typing || !chat_frames::isShown(bubble)) continue;
             if (chat_frames::isShown(*bubble.label) && !chat_frames::isEmpty(chat_frames::visibleRect(*bubble.label)))
                 faults.push_back("ml" + std::to_string(i) + ": the typing look shows its label");
@@ -109,11 +110,11 @@ TEST_F(ChatTransitionTest, EveryFrameOfEveryTransitionShowsOnlyWhatTheStateShows
             now += frame;
         }
         EXPECT_EQ(faultyFrames, 0) << firstFault;
-        EXPECT_EQ(sheet->ml0->viewState, transition.endStates[0]);
-        EXPECT_EQ(sheet->ml1->viewState, transition.endStates[1]);
+        EXPECT_EQ(message(0)->viewState, transition.endStates[0]);
+        EXPECT_EQ(message(1)->viewState, transition.endStates[1]);
         // The typing look keeps the stored text for the text that follows.
-        if (sheet->ml0->viewState == State::typing) {
-            EXPECT_EQ(sheet->ml0->labelText, kOldText + " ");
+        if (message(0)->viewState == State::typing) {
+            EXPECT_EQ(message(0)->labelText, kOldText + " ");
         }
     }
 }

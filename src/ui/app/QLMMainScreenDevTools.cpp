@@ -79,11 +79,9 @@ void QLMMainScreenDevTools::autoplayTap() {
     const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(screen_.sheetController(Identifier::Chat));
     if (!chat) return;
     const int slot = std::uniform_int_distribution<int>(0, 2)(random_);
-    if (static_cast<std::size_t>(slot) >= chat->buttons.size()) return;
-    const auto& answer = chat->buttons[static_cast<std::size_t>(slot)];
-    if (!answer || answer->isHidden() || !answer->button) return;
+    const auto answer = chat->shownAnswerButton(slot);
     // A button on its way in, or already pressed, is left alone.
-    if (!answer->button->isEnabled() || answer->button->alpha() != 1.0) return;
+    if (!answer || !answer->isEnabled() || answer->alpha() != 1.0) return;
     chat->buttonDown(slot);
     chat->buttonPressed(slot);
 }

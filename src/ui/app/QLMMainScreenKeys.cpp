@@ -19,9 +19,8 @@ bool QLMMainViewController::keyCommand(const platform::KeyPress& press) {
             // The answer shown in that place, as a finger would press it.
             if (press.repeat || displayedPopup() || menuActive || uiState_ != QLMUIState::chat) return false;
             const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat));
-            const auto index = static_cast<std::size_t>(static_cast<int>(press.key) - static_cast<int>(Key::Digit1));
-            if (!chat || index >= chat->buttons.size() || !chat->buttons[index]) return false;
-            const auto& button = chat->buttons[index]->button;
+            const auto button = chat ? chat->shownAnswerButton(static_cast<int>(press.key) - static_cast<int>(Key::Digit1))
+                                     : nullptr;
             return button && platform::pressWithKeyboard(*button);
         }
         case Key::Escape: {

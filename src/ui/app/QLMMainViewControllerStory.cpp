@@ -304,7 +304,7 @@ void QLMMainViewController::openChatForNewMessages() {
 void QLMMainViewController::handleEnteredCode(const std::string& code) {
     if (code == QLMGameFlowController::hiddenCode) {
         if (const auto chat = std::dynamic_pointer_cast<QLMChatSheetController>(sheetController(Identifier::Chat)))
-            chat->chatShowCoordinator->setDisplayedElementCount(0);
+            chat->restartPassageDisplay();
     }
     if (code == gameFlow().stringValue("$AUTOcheatWXWXW") && persistence().playedGames() >= 1 &&
         persistence().soundEffectsVolume() == 1.0) {

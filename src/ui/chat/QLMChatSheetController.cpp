@@ -51,7 +51,20 @@ void QLMChatSheetController::setupSheet() {
     }
 }
 
+QLMChatSheetController::Controls QLMChatSheetController::controls() const {
+    return {messages, buttons, answer, noAnswer, scrollView, clock.lock()};
+}
+
+void QLMChatSheetController::restartPassageDisplay() { chatShowCoordinator->setDisplayedElementCount(0); }
+
 // --- Answer buttons -----------------------------------------------------------------
+
+std::shared_ptr<platform::Button> QLMChatSheetController::shownAnswerButton(int slot) const {
+    if (slot < 0 || slot >= static_cast<int>(buttons.size())) return nullptr;
+    const auto& view = buttons[static_cast<std::size_t>(slot)];
+    if (!view || view->isHidden()) return nullptr;
+    return view->button;
+}
 
 void QLMChatSheetController::buttonDown(int slot) {
     if (buttonSelected() || slot < 0 || slot >= static_cast<int>(buttons.size())) return;

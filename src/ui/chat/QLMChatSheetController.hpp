@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
 #include "ui/chat/ChatDisplayCoordinator.hpp"
@@ -38,22 +39,32 @@ public:
     /// coordinators, bubbles and clock.
     static std::shared_ptr<QLMChatSheetController> create(QLMChatServices services);
 
-    // Outlets, connected by the layout.
-    std::shared_ptr<QLMMessageView> ml0, ml1, ml2, ml3, ml4, ml5, ml6, ml7;
-    std::weak_ptr<QLMClockView> clock;
-    std::vector<std::shared_ptr<QLMMessageView>> messages;
-    std::vector<std::shared_ptr<QLMButtonView>> buttons;
-    std::shared_ptr<platform::Label> answer;
-    std::shared_ptr<QLMButtonView> bb0, bb1, bb2;
-    std::shared_ptr<platform::ImageView> noAnswer;
-    std::shared_ptr<QLMChatScrollView> scrollView;
+    /// The controls, for tests and tools to find and look at; the sheet
+    /// keeps them. Empty until the view has loaded.
+    struct Controls {
+        /// The message bubbles, top to bottom, one per message slot.
+        std::vector<std::shared_ptr<QLMMessageView>> messages;
+        /// The answer buttons, one per button slot.
+        std::vector<std::shared_ptr<QLMButtonView>> buttons;
+        /// The player's last answer, and the short line shown instead when
+        /// there is none.
+        std::shared_ptr<platform::Label> answer;
+        std::shared_ptr<platform::ImageView> noAnswer;
+        std::shared_ptr<QLMChatScrollView> scrollView;
+        /// Over the chat in the clock phase.
+        std::shared_ptr<QLMClockView> clock;
+    };
+    Controls controls() const;
+    /// The pacing of the passage's elements, for benchmarks that drive it
+    /// step by step.
+    ChatShowCoordinator& showCoordinator() const { return *chatShowCoordinator; }
 
-    const std::shared_ptr<ChatShowCoordinator> chatShowCoordinator;
-    /// No command element has been passed on yet.
-    bool firstTime = true;
-    /// The timeline engine, kept beside the show coordinator; the chat is
-    /// paced by the show coordinator alone.
-    const std::shared_ptr<ChatDisplayCoordinator> coordinator;
+    /// The pressable button of the answer in `slot`, when its view is shown
+    /// (not hidden); null for a hidden answer and outside the slots.
+    std::shared_ptr<platform::Button> shownAnswerButton(int slot) const;
+    /// The next show plays the current passage from its first element
+    /// again, as it plays a passage it has not shown yet.
+    void restartPassageDisplay();
 
     // --- Sheet --------------------------------------------------------------
     Identifier identifier() const override { return Identifier::Chat; }
@@ -98,6 +109,23 @@ protected:
     void loadView() override;
 
 private:
+    // Outlets, connected by the layout.
+    std::shared_ptr<QLMMessageView> ml0, ml1, ml2, ml3, ml4, ml5, ml6, ml7;
+    std::weak_ptr<QLMClockView> clock;
+    std::vector<std::shared_ptr<QLMMessageView>> messages;
+    std::vector<std::shared_ptr<QLMButtonView>> buttons;
+    std::shared_ptr<platform::Label> answer;
+    std::shared_ptr<QLMButtonView> bb0, bb1, bb2;
+    std::shared_ptr<platform::ImageView> noAnswer;
+    std::shared_ptr<QLMChatScrollView> scrollView;
+
+    const std::shared_ptr<ChatShowCoordinator> chatShowCoordinator;
+    /// No command element has been passed on yet.
+    bool firstTime = true;
+    /// The timeline engine, kept beside the show coordinator; the chat is
+    /// paced by the show coordinator alone.
+    const std::shared_ptr<ChatDisplayCoordinator> coordinator;
+
     const QLMChatServices services_;
     /// Speech is allowed: the menu is closed and no popup is up.
     bool speechAllowed() const;

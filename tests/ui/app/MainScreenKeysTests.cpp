@@ -77,7 +77,7 @@ protected:
         key(Key::Tab);
         ASSERT_TRUE(window->keyboardFocus().focused()) << "the popup's button takes the focus";
         key(Key::Space);
-        for (int i = 0; i < 60 && (screen->uiState() != QLMUIState::chat || !chat() || chat()->buttons[0]->isHidden()); ++i)
+        for (int i = 0; i < 60 && (screen->uiState() != QLMUIState::chat || !chat() || chat()->controls().buttons[0]->isHidden()); ++i)
             wait(1);
         ASSERT_EQ(screen->uiState(), QLMUIState::chat) << rawString(screen->uiState()) << " popup " << popupKey();
         ASSERT_GT(screen->numberOfAnswers(), 0);

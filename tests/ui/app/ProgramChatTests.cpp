@@ -28,7 +28,7 @@ protected:
     std::shared_ptr<QLMChatSheetController> chat() const { return run->chat(); }
     void startTheChat() { run->startTheChat(); }
     bool buttonShown(int slot) const {
-        const auto& button = chat()->buttons[slot];
+        const auto button = chat()->controls().buttons.at(slot);
         return chat_frames::isShown(*button) && button->alpha() == 1 && button->animations().empty();
     }
     /// Frames, each checked, until the passage shows all its messages and
@@ -39,13 +39,13 @@ protected:
             frame();
             for (const auto& fault : chat_frames::chatFaults(*chat()))
                 if (faults.size() < 5) faults.push_back(std::to_string(t) + " s: " + fault);
-            const auto& scroll = *chat()->scrollView;
+            const auto& scroll = *chat()->controls().scrollView;
             if (chat_frames::isShown(scroll) && scroll.presentation().boundsOrigin.y > scroll.maximumOffset().y + 1 &&
                 faults.size() < 5)
                 faults.push_back(std::to_string(t) + " s: the chat shows " +
                                  std::to_string(scroll.presentation().boundsOrigin.y) + " points down, its end is at " +
                                  std::to_string(scroll.maximumOffset().y));
-            if (t > 0.5 && buttonShown(0) && bubbleTexts() == passageTexts() && !chat()->scrollView->hasAnimations())
+            if (t > 0.5 && buttonShown(0) && bubbleTexts() == passageTexts() && !chat()->controls().scrollView->hasAnimations())
                 return true;
         }
         return false;
@@ -67,7 +67,7 @@ protected:
     /// A moment later the chat holds still within its content, its end in view.
     void expectSettledAtTheEnd() {
         for (int i = 0; i < 60; ++i) frame();
-        const auto& scroll = *chat()->scrollView;
+        const auto& scroll = *chat()->controls().scrollView;
         const double content = QLMChatScrollView::topMargin + scroll.column->intrinsicContentSize().height +
                                QLMChatScrollView::bottomMargin;
         EXPECT_NEAR(scroll.contentSize().height, content, chat_frames::kTolerance);
@@ -93,16 +93,16 @@ TEST_F(ProgramChatTest, AnAnswerTappedInTheWindowBringsTheNextPassageCleanlyFram
     for (int answer = 0; answer < 2; ++answer) {
         SCOPED_TRACE("answer " + std::to_string(answer + 1));
         const std::string before = controller()->currentPassageKey();
-        const std::string chosen = chat()->buttons[0]->text();
+        const std::string chosen = chat()->controls().buttons[0]->text();
         ASSERT_GT(controller()->links().size(), 0u) << before;
-        tapInWindow(chat()->bb0->button);
+        tapInWindow(chat()->controls().buttons[0]->button);
         EXPECT_NE(controller()->currentPassageKey(), before);
         faults.clear();
         ASSERT_TRUE(framesUntilAnswers(120, faults)) << situation();
         EXPECT_EQ(faults, std::vector<std::string>{});
         EXPECT_EQ(bubbleTexts(), passageTexts());
-        EXPECT_EQ(chat()->answer->text(), chosen);
-        EXPECT_TRUE(chat_frames::isShown(*chat()->answer));
+        EXPECT_EQ(chat()->controls().answer->text(), chosen);
+        EXPECT_TRUE(chat_frames::isShown(*chat()->controls().answer));
         expectSettledAtTheEnd();
     }
 }
@@ -116,13 +116,13 @@ TEST_F(ProgramChatTest, AtAWaitTheLastRowIsFullyInViewAtTheEnd) {
         const auto links = controller()->links();
         if (links.size() == 1 && links[0].content.waitMinutesValue()) break;
         expectSettledAtTheEnd();
-        tapInWindow(chat()->bb0->button);
+        tapInWindow(chat()->controls().buttons[0]->button);
     }
     ASSERT_TRUE(controller()->links()[0].content.waitMinutesValue()) << "no wait reached";
     EXPECT_EQ(faults, std::vector<std::string>{});
     for (int i = 0; i < 60; ++i) frame();
     // The player scrolls up, and the end key brings the last row back.
-    const auto scroll = chat()->scrollView;
+    const auto scroll = chat()->controls().scrollView;
     if (scroll->maximumOffset().y > 0) {
         run->program.window->scrollWheel({180, 400}, 0, 3);
         for (int i = 0; i < 30; ++i) frame();
@@ -133,8 +133,8 @@ TEST_F(ProgramChatTest, AtAWaitTheLastRowIsFullyInViewAtTheEnd) {
     // The conversation's area lies within the window, so its end can show.
     EXPECT_NEAR(chat_frames::visibleRect(*scroll).height(), chat_frames::shownRect(*scroll).height(),
                 chat_frames::kTolerance);
-    const platform::Rect last = chat_frames::visibleRect(*chat()->bb0);
-    const platform::Rect full = chat_frames::shownRect(*chat()->bb0);
+    const platform::Rect last = chat_frames::visibleRect(*chat()->controls().buttons[0]);
+    const platform::Rect full = chat_frames::shownRect(*chat()->controls().buttons[0]);
     EXPECT_NEAR(last.height(), full.height(), chat_frames::kTolerance)
         << "the status button is cut to " << chat_frames::describe(last);
     EXPECT_LE(full.maxY(), run->program.window->size().height);
@@ -151,7 +151,7 @@ TEST_F(ProgramChatTest, AnAnswerHidesTheChatAndShowsItAgainOnTheNextPassage) {
     ASSERT_TRUE(chat()->isShowing());
 
     const std::string before = controller()->currentPassageKey();
-    tapInWindow(chat()->bb0->button);
+    tapInWindow(chat()->controls().buttons[0]->button);
     bool hidden = false;
     ASSERT_TRUE(run->framesUntil(2, [&] {
         hidden = hidden || !chat()->isShowing();

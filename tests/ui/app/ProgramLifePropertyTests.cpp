@@ -199,7 +199,7 @@ public:
         }
         if (const auto sheet = button(); sheet && onScreen(sheet->controls().bigRedButton)) targets.push_back(sheet->controls().bigRedButton);
         if (const auto sheet = chat()) {
-            for (const auto& view : sheet->buttons)
+            for (const auto& view : sheet->controls().buttons)
                 if (view && onScreen(view->button)) targets.push_back(view->button);
         }
         if (onScreen(screen().stage().menuButton())) targets.push_back(screen().stage().menuButton());
@@ -278,7 +278,7 @@ public:
     bool chatShowsItsPassage() const {
         const auto sheet = chat();
         if (!sheet || screen().uiState() != QLMUIState::chat || !chat_frames::isShown(*sheet->view())) return false;
-        const auto& first = sheet->buttons[0];
+        const auto first = sheet->controls().buttons[0];
         const bool buttonShown = chat_frames::isShown(*first) && first->alpha() == 1 && first->animations().empty();
         return buttonShown && bubbleTexts() == passageTexts();
     }
@@ -319,7 +319,7 @@ public:
             out << ", expected";
             for (const auto& text : passageTexts()) out << " [" << text << "]";
             out << ", buttons";
-            for (const auto& view : sheet->buttons)
+            for (const auto& view : sheet->controls().buttons)
                 out << " [" << view->text() << (onScreen(view->button) ? "" : ", not on screen")
                     << (view->button->isEnabled() ? "" : ", disabled") << "]";
         }
@@ -388,9 +388,9 @@ public:
                 }
             }
             const auto sheet = chat();
-            if (sheet && onScreen(sheet->buttons[0]->button) && sheet->buttons[0]->alpha() == 1 &&
-                sheet->buttons[0]->button->isEnabled())
-                run->tap(sheet->buttons[0]->button);
+            const auto first = sheet ? sheet->controls().buttons[0] : nullptr;
+            if (first && onScreen(first->button) && first->alpha() == 1 && first->button->isEnabled())
+                run->tap(first->button);
             return false;
         });
         if (!moved) return (fault = "no answer leads on"), false;
