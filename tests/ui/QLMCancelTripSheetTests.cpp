@@ -21,7 +21,7 @@ class CancelTripSheetTest : public SheetBench {
 protected:
     std::shared_ptr<QLMCancelTripSheetController> open(const std::string& storedCode = "") {
         if (!storedCode.empty()) GeneralPersistence::shared().setEnteredCode(storedCode);
-        sheet = mount(std::make_shared<QLMCancelTripSheetController>());
+        sheet = mount(std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip()));
         sheet->show(false);
         run(0.3);
         return sheet;
@@ -242,14 +242,14 @@ TEST_F(CancelTripSheetTest, AStoredCodeTheWheelsCannotShowIsRepaired) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         GeneralPersistence::shared().setEnteredCode(c.stored);
-        auto fresh = std::make_shared<QLMCancelTripSheetController>();
+        auto fresh = std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip());
         fresh->loadViewIfNeeded();
         EXPECT_EQ(GeneralPersistence::shared().enteredCode(), c.kept);
         EXPECT_EQ(fresh->enteredCode().code(), c.kept);
     }
     // The first pass still shows what was stored.
     GeneralPersistence::shared().setEnteredCode(code({"B", "C", "D", "E"}));
-    auto shortCode = std::make_shared<QLMCancelTripSheetController>();
+    auto shortCode = std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip());
     shortCode->loadViewIfNeeded();
     EXPECT_EQ(shortCode->controls().letterLabels[1]->text(), "C");
     EXPECT_EQ(shortCode->controls().letterLabels[4]->text(), "");

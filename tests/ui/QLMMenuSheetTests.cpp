@@ -20,7 +20,7 @@ class MenuSheetTest : public SheetBench {
 protected:
     void openMenu() {
         flow = gameFlowAt(passageKey("Code", 1));
-        menu = std::make_shared<QLMMenuSheetController>();
+        menu = std::make_shared<QLMMenuSheetController>(programServices->menu());
         menu->setDataSource(flow);
         mount(menu);
         menu->show(true);
@@ -189,7 +189,7 @@ TEST_F(MenuSheetTest, EntriesByEndGameDebugModeAndNotificationPermission) {
         GeneralPersistence::shared().setDebugMode(c.debugMode);
         GeneralPersistence::shared().setAskedForNotifications(c.asked);
         flow = gameFlowAt(passageKey("Code", 1));
-        menu = std::make_shared<QLMMenuSheetController>();
+        menu = std::make_shared<QLMMenuSheetController>(programServices->menu());
         menu->canOpenNotificationSettings = [&c] { return c.settingsProgram; };
         menu->setDataSource(flow);
         mount(menu);
@@ -294,7 +294,7 @@ TEST_F(MenuSheetTest, RebuildsOnlyWhenSomethingItShowsMayHaveChanged) {
     EXPECT_EQ(menu->controls().titleLabel->text(), upper("Menu"));
 
     // Without a data source nothing is rebuilt and the menu stays dirty.
-    auto orphan = std::make_shared<QLMMenuSheetController>();
+    auto orphan = std::make_shared<QLMMenuSheetController>(programServices->menu());
     mount(orphan);
     orphan->show(false);
     EXPECT_TRUE(orphan->isDirty());

@@ -27,7 +27,7 @@ protected:
     }
     std::shared_ptr<QLMCancelTripSheetController> openWheels() {
         GeneralPersistence::shared().setEnteredCode("A\u2013C\u2013A\u2013A\u2013A");
-        auto sheet = mount(std::make_shared<QLMCancelTripSheetController>());
+        auto sheet = mount(std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip()));
         sheet->show(false);
         run(0.3);
         return sheet;
