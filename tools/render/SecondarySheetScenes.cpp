@@ -159,7 +159,7 @@ void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
                  [](Window& window) { endScene(window, 2); }});
     catalog.add({"sheets/credits", "The credits", look::phoneSize, [](Window& window) {
                      useSceneSettings();
-                     auto sheet = std::make_shared<QLMCreditsSheetController>();
+                     auto sheet = std::make_shared<QLMCreditsSheetController>(services().credits());
                      window.setRootViewController(sheet);
                      sheet->show(false);
                  }});

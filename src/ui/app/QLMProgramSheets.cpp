@@ -22,7 +22,8 @@ std::map<QLMSheet::Identifier, QLMMainViewController::SheetFactory> programSheet
         {Identifier::Swipe, [swipe = services.swipe()] { return std::make_shared<QLMSwipeSheetController>(swipe); }},
         {Identifier::Button,
          [button = services.buttonSheet()] { return std::make_shared<QLMButtonSheetController>(button); }},
-        {Identifier::Credits, [] { return std::make_shared<QLMCreditsSheetController>(); }},
+        {Identifier::Credits,
+         [credits = services.credits()] { return std::make_shared<QLMCreditsSheetController>(credits); }},
         {Identifier::End, [end = services.end()] { return std::make_shared<QLMEndSheetController>(end); }},
         {Identifier::Archive, [] { return std::make_shared<QLMArchiveSheetController>(); }},
     };

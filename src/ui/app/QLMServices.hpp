@@ -81,5 +81,6 @@ public:
     QLMPopupServices popup() const { return {persistence, sound, speech}; }
     QLMEndServices end() const { return {persistence, sound}; }
     QLMCancelTripServices cancelTrip() const { return {sound}; }
+    QLMCreditsServices credits() const { return {sound}; }
     QLMSwipeServices swipe() const { return {persistence}; }
 };

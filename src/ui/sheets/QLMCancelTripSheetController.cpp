@@ -371,7 +371,7 @@ void QLMCancelTripSheetController::buttonPressed(platform::Control& sender) {
         if (currentButton() || !buttonSelected()) return;
         setCurrentButton(std::static_pointer_cast<platform::Button>(sender.shared_from_this()));
     }
-    view->playTapFeedback();
+    view->playTapFeedback(*services_.sound);
     buttonTapped(tag);
 }
 

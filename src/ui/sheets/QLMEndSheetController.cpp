@@ -338,7 +338,7 @@ void QLMEndSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMEndSheetController::buttonPressed(platform::Control& sender) {
-    sheetbuttons::afterTapFeedback(*this, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
+    sheetbuttons::afterTapFeedback(*this, *services_.sound, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
         const QLMSheet::Command& command = sheet.buttonActions[index];
         if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
             sheet.services_.persistence->setEndscreenState(resultSection);

@@ -332,7 +332,7 @@ void QLMMenuSheetController::pressed(Kind kind, platform::Control& control) {
     if (index >= views.size()) return;
     setCurrentButton(std::static_pointer_cast<platform::Button>(control.shared_from_this()));
     if (kind == Kind::Debug) setButtonSelected(false);
-    views[index]->playTapFeedback([weak = weakSelf(), kind, index] {
+    views[index]->playTapFeedback(*services_.sound, [weak = weakSelf(), kind, index] {
         const auto self = weak.lock();
         if (!self) return;
         switch (kind) {

@@ -177,6 +177,6 @@ void QLMPopupSheetController::buttonUp(platform::Control& sender) {
 void QLMPopupSheetController::buttonPressed(platform::Control& sender) {
     auto view = sheetbuttons::at(buttons, sender);
     if (!view) return;
-    view->playTapFeedback();
+    view->playTapFeedback(*services_.sound);
     pressButton(sender.tag());
 }
