@@ -19,6 +19,7 @@ std::string code(const std::vector<std::string>& letters) {
 
 class CancelTripSheetTest : public SheetBench {
 protected:
+    using SheetBench::SheetBench;
     std::shared_ptr<QLMCancelTripSheetController> open(const std::string& storedCode = "") {
         if (!storedCode.empty()) GeneralPersistence::shared().setEnteredCode(storedCode);
         sheet = mount(std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip()));
@@ -210,10 +211,12 @@ TEST_F(CancelTripSheetTest, AGoneSheetIsNotKeptByItsTimersAndHandsNothingOver) {
     EXPECT_EQ(delegate->commands, std::vector<std::string>{"blockInteraction"});
 }
 
-TEST_F(CancelTripSheetTest, WithTheScreenReaderOneTapSelectsAndAdvances) {
-    platform::Accessibility::setVoiceOverRunning(true);
-    // The screen reader's state belongs to the process: off again for the next test.
-    struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
+class CancelTripWithScreenReaderTest : public CancelTripSheetTest {
+protected:
+    CancelTripWithScreenReaderTest() : CancelTripSheetTest(ScreenReader::On) {}
+};
+
+TEST_F(CancelTripWithScreenReaderTest, OneTapSelectsAndAdvances) {
     open(code({"A", "C", "A", "A", "A"}));
     tap(sheet->controls().letterButtons[1]);
     run(2.0);

@@ -18,6 +18,7 @@ std::string upper(const std::string& key) { return BKFText::uppercased(localized
 
 class MenuSheetTest : public SheetBench {
 protected:
+    using SheetBench::SheetBench;
     void openMenu() {
         flow = gameFlowAt(passageKey("Code", 1));
         menu = std::make_shared<QLMMenuSheetController>(programServices->menu());
@@ -301,10 +302,12 @@ TEST_F(MenuSheetTest, RebuildsOnlyWhenSomethingItShowsMayHaveChanged) {
     EXPECT_EQ(orphan->controls().titleLabel->text(), "");
 }
 
-TEST_F(MenuSheetTest, TheScreenReaderHearsSlidersByNameAndSkipsHeadings) {
-    platform::Accessibility::setVoiceOverRunning(true);
-    // The screen reader's state belongs to the process: off again for the next test.
-    struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
+class MenuWithScreenReaderTest : public MenuSheetTest {
+protected:
+    MenuWithScreenReaderTest() : MenuSheetTest(ScreenReader::On) {}
+};
+
+TEST_F(MenuWithScreenReaderTest, SlidersAreHeardByNameAndHeadingsSkipped) {
     GeneralPersistence::shared().setSpeakTextVolume(0.5);
     openMenu();
     EXPECT_FALSE(menu->controls().navigationSectionLabel->isAccessibilityElement());

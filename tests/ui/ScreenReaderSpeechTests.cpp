@@ -17,10 +17,7 @@ using platform::KeyPress;
 
 class ScreenReaderTest : public SheetBench {
 protected:
-    ScreenReaderTest() {
-        speech->attach(sharedWindow);
-        platform::Accessibility::setVoiceOverRunning(true);
-    }
+    ScreenReaderTest() : SheetBench(ScreenReader::On) { speech->attach(sharedWindow); }
     ~ScreenReaderTest() override {
         platform::Accessibility::setListener(nullptr);
         platform::Accessibility::setRunningListener(nullptr);
