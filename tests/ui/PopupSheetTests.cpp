@@ -93,7 +93,8 @@ protected:
     }
 
     std::shared_ptr<SheetScreens> sent = std::make_shared<SheetScreens>();
-    std::shared_ptr<QLMPopupSheetController> sheet = std::make_shared<QLMPopupSheetController>(programServices->popup());
+    std::shared_ptr<QLMPopupSheetController> sheet =
+        std::make_shared<QLMPopupSheetController>(programServices->popup());
 };
 
 TEST_F(PopupSheetTest, OneOrTwoButtonsWithTheirCaptionsAndLook) {

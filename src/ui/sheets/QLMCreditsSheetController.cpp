@@ -151,8 +151,9 @@ void QLMCreditsSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMCreditsSheetController::buttonPressed(platform::Control& sender) {
-    sheetbuttons::afterTapFeedback(*this, *services_.sound, buttons, sender, [](QLMCreditsSheetController& sheet, std::size_t index) {
-        if (auto owner = sheet.delegate()) owner->handleCommand(sheet.buttonActions[index]);
-        sheet.show(false);
-    });
+    sheetbuttons::afterTapFeedback(
+        *this, *services_.sound, buttons, sender, [](QLMCreditsSheetController& sheet, std::size_t index) {
+            if (auto owner = sheet.delegate()) owner->handleCommand(sheet.buttonActions[index]);
+            sheet.show(false);
+        });
 }

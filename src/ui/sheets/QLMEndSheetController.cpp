@@ -200,7 +200,8 @@ void QLMEndSheetController::show(bool animated) {
         stackView->setAlpha(0);
         View::animate(
             fadeInSeconds, 0, platform::AnimationCurve::EaseInOut, [this] { stackView->setAlpha(1); },
-            [weakSound = std::weak_ptr(services_.sound), weakPersistence = std::weak_ptr(services_.persistence)](bool) {
+            [weakSound = std::weak_ptr(services_.sound),
+             weakPersistence = std::weak_ptr(services_.persistence)](bool) {
                 if (const auto sound = weakSound.lock()) sound->playMood(Mood::MoodEnd);
                 if (const auto stored = weakPersistence.lock()) stored->setEndscreenState(epilogueSection);
             });
@@ -338,19 +339,20 @@ void QLMEndSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMEndSheetController::buttonPressed(platform::Control& sender) {
-    sheetbuttons::afterTapFeedback(*this, *services_.sound, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
-        const QLMSheet::Command& command = sheet.buttonActions[index];
-        if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
-            sheet.services_.persistence->setEndscreenState(resultSection);
-            sheet.show(true);
-        } else if (command.kind() == QLMSheet::Command::Case::switchToEpilogue) {
-            sheet.services_.persistence->setEndscreenState(epilogueSection);
-            sheet.show(true);
-        } else {
-            if (auto owner = sheet.delegate()) owner->handleCommand(command);
-            sheet.show(false);
-        }
-    });
+    sheetbuttons::afterTapFeedback(
+        *this, *services_.sound, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
+            const QLMSheet::Command& command = sheet.buttonActions[index];
+            if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
+                sheet.services_.persistence->setEndscreenState(resultSection);
+                sheet.show(true);
+            } else if (command.kind() == QLMSheet::Command::Case::switchToEpilogue) {
+                sheet.services_.persistence->setEndscreenState(epilogueSection);
+                sheet.show(true);
+            } else {
+                if (auto owner = sheet.delegate()) owner->handleCommand(command);
+                sheet.show(false);
+            }
+        });
 }
 
 void QLMEndSheetController::scrollToTop() { scrollView->setContentOffset({0, 0}); }
