@@ -8,7 +8,6 @@
 
 #include "utilities/BKFConvenience.hpp"
 #include "utilities/BKFSerializable.hpp"
-#include "utilities/GeneralPersistence.hpp"
 #include "utilities/LocaleIdentifier.hpp"
 
 namespace {
@@ -141,7 +140,7 @@ PlistArray QLMRemoteAction::payload() const {
         case_);
 }
 
-PlistDictionary QLMRemoteAction::dictionary() const {
+PlistDictionary QLMRemoteAction::dictionary(const std::string& language) const {
     std::map<std::string, std::string> translations;
     {
         std::lock_guard lock(exchangeMutex());
@@ -155,7 +154,7 @@ PlistDictionary QLMRemoteAction::dictionary() const {
     message[rawString(Key::Payload)] = payload();
     message[rawString(Key::Sender)] = rawString(BKFConvenience::currentPlatform());
     message[rawString(Key::Translations)] = std::move(table);
-    message[rawString(Key::Language)] = GeneralPersistence::shared().currentLocaleIdentifierString();
+    message[rawString(Key::Language)] = language;
     return message;
 }
 
@@ -240,7 +239,7 @@ QLMRemoteAction QLMRemoteAction::fromIdentifier(Identifier identifier, const Pli
 }
 
 QLMRemoteAction::Received QLMRemoteAction::receiveMessage(const PlistDictionary& message) {
-    const auto refuse = [](MessageError error) { return Received{None{}, error}; };
+    const auto refuse = [](MessageError error) { return Received{None{}, error, std::nullopt}; };
 
     if (!SizeCheck{}.fits(PlistValue(message), 0)) return refuse(MessageError::tooLarge);
     const auto* identifierValue = platform::lookup(message, rawString(Key::Identifier));
@@ -263,12 +262,12 @@ QLMRemoteAction::Received QLMRemoteAction::receiveMessage(const PlistDictionary&
         }
         if (replace) replace(std::move(*table));
     }
-    if (const auto* language = platform::lookup(message, rawString(Key::Language)); language && language->isString()) {
+    std::optional<std::string> language;
+    if (const auto* named = platform::lookup(message, rawString(Key::Language)); named && named->isString()) {
         // Only a text that names a locale identifier is kept.
-        if (fromRaw<LocaleIdentifier>(*language->string()))
-            GeneralPersistence::shared().setCurrentLocaleIdentifierString(*language->string());
+        if (fromRaw<LocaleIdentifier>(*named->string())) language = *named->string();
     }
-    return Received{std::move(action), std::nullopt};
+    return Received{std::move(action), std::nullopt, std::move(language)};
 }
 
 QLMRemoteAction QLMRemoteAction::fromDictionary(const PlistDictionary& message) {

@@ -143,8 +143,8 @@ public:
 
     /// The message: identifier, payload, the writing platform as sender
     /// (whoever applied the action), the watch's interface texts and the
-    /// chosen language.
-    platform::PlistDictionary dictionary() const;
+    /// chosen language, `language` (its locale identifier text).
+    platform::PlistDictionary dictionary(const std::string& language) const;
 
     /// The action for an identifier and a positional payload; `none` when
     /// the payload does not fit the identifier.
@@ -154,8 +154,8 @@ public:
     /// Reads a received message. Only when the whole message is sound does
     /// it take effect beyond its result: a "Translations" table of texts
     /// replaces the localisation service's table, and a "Language" that
-    /// names a locale identifier becomes the chosen language. A refused
-    /// message changes nothing.
+    /// names a locale identifier comes back as `language`, for the receiver
+    /// to make the chosen language. A refused message changes nothing.
     static Received receiveMessage(const platform::PlistDictionary& message);
     /// receiveMessage's action: `none` for a refused message.
     static QLMRemoteAction fromDictionary(const platform::PlistDictionary& message);
@@ -191,6 +191,7 @@ private:
 struct QLMRemoteAction::Received {
     QLMRemoteAction action;             // `none` when refused
     std::optional<MessageError> error;  // why it was refused
+    std::optional<std::string> language;  // the locale identifier a sound message names
 };
 
 /// The text before the first "§" of a passage key; the whole text when it

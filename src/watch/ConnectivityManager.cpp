@@ -8,6 +8,7 @@
 #include "platform/RunLoop.hpp"
 #include "platform/ServiceSlot.hpp"
 #include "utilities/BKFDebugLog.hpp"
+#include "utilities/GeneralPersistence.hpp"
 #include "utilities/BKFRawEnum.hpp"
 
 namespace {
@@ -44,8 +45,13 @@ void ConnectivityManager::install(std::shared_ptr<ConnectivityManager> manager) 
     managerSlot().install(std::move(manager));
 }
 
-std::shared_ptr<ConnectivityManager> ConnectivityManager::create(platform::WatchSessionProvider provider) {
-    return std::shared_ptr<ConnectivityManager>(new ConnectivityManager(std::move(provider)));
+std::shared_ptr<ConnectivityManager> ConnectivityManager::create(platform::WatchSessionProvider provider,
+                                                                std::shared_ptr<GeneralPersistence> persistence) {
+    return std::shared_ptr<ConnectivityManager>(new ConnectivityManager(std::move(provider), std::move(persistence)));
+}
+
+PlistDictionary ConnectivityManager::message(const QLMRemoteAction& action) const {
+    return action.dictionary(persistence_->currentLocaleIdentifierString());
 }
 
 void ConnectivityManager::setSharedRemotePlayer(std::weak_ptr<QLMRemotePlayer> player) {
@@ -117,6 +123,7 @@ void ConnectivityManager::handleMessage(const PlistDictionary& message, const pl
         replyError(reply, messageErrorName(*received.error));
         return;
     }
+    if (received.language) persistence_->setCurrentLocaleIdentifierString(*received.language);
     const auto description = received.action.description();
     player->apply(received.action, sender, [reply, description](std::optional<QLMRemoteAction::ErrorCode> error) {
         if (!reply) return;
@@ -148,11 +155,11 @@ void ConnectivityManager::sendActionToWatch(const QLMRemoteAction& action) {
         session = validatedSession();
     } catch (ErrorCode code) {
         if (code != ErrorCode::notReachable) throw;
-        this->session()->updateApplicationContext(action.dictionary());
+        this->session()->updateApplicationContext(message(action));
         return;
     }
     session->sendMessage(
-        action.dictionary(), [](PlistDictionary reply) { debugLog({"reply", dictionaryText(reply)}); },
+        message(action), [](PlistDictionary reply) { debugLog({"reply", dictionaryText(reply)}); },
         [](std::string error) { debugLog({"error", error}); });
 }
 
@@ -167,7 +174,7 @@ std::shared_ptr<platform::WatchSession> ConnectivityManager::validatedSession() 
 void ConnectivityManager::sendAction(const QLMRemoteAction& action) {
     const auto current = startedSession();
     if (!current || !watchActive()) return;
-    auto message = action.dictionary();
+    auto message = this->message(action);
     if (current->isReachable()) {
         current->sendMessage(message, {}, [weakSession = std::weak_ptr(current), message](std::string) {
             if (const auto s = weakSession.lock()) {

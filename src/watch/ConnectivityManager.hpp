@@ -28,6 +28,8 @@
 #include "game/QLMWatchLink.hpp"
 #include "platform/watch/WatchSession.hpp"
 
+class GeneralPersistence;
+
 class ConnectivityManagerDelegate {
 public:
     virtual ~ConnectivityManagerDelegate() = default;
@@ -48,8 +50,10 @@ public:
     static std::shared_ptr<ConnectivityManager> shared();
     /// Makes `manager` the one shared() returns (empty takes it out).
     static void install(std::shared_ptr<ConnectivityManager> manager);
-    /// A manager on another session provider (tests). Not installed.
-    static std::shared_ptr<ConnectivityManager> create(platform::WatchSessionProvider provider);
+    /// A manager on the session provider that reads and keeps the chosen
+    /// language in `persistence`. Not installed.
+    static std::shared_ptr<ConnectivityManager> create(platform::WatchSessionProvider provider,
+                                                       std::shared_ptr<GeneralPersistence> persistence);
 
     bool started() const { return started_.load(); }
     std::shared_ptr<QLMRemotePlayer> sharedRemotePlayer() const { return sharedRemotePlayer_.lock(); }
@@ -99,7 +103,10 @@ public:
     std::size_t waitingMessageCount() const;
 
 private:
-    explicit ConnectivityManager(platform::WatchSessionProvider provider) : provider_(std::move(provider)) {}
+    ConnectivityManager(platform::WatchSessionProvider provider, std::shared_ptr<GeneralPersistence> persistence)
+        : provider_(std::move(provider)), persistence_(std::move(persistence)) {}
+    /// The action's message, in the chosen language.
+    platform::PlistDictionary message(const QLMRemoteAction& action) const;
     /// The session, started first when it is not yet; empty when none can be.
     std::shared_ptr<platform::WatchSession> startedSession();
     void reevaluateWatchActive();
@@ -108,6 +115,7 @@ private:
     void handleWaitingMessages();
 
     platform::WatchSessionProvider provider_;
+    const std::shared_ptr<GeneralPersistence> persistence_;
     mutable std::mutex sessionMutex_;
     std::atomic<bool> started_{false};
     std::weak_ptr<QLMRemotePlayer> sharedRemotePlayer_;

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "game/QLMRemoteAction.hpp"
-#include "support/HeadlessServices.hpp"
-#include "support/IsolatedSettings.hpp"
 #include "game/GameTestSupport.hpp"
-#include "utilities/GeneralPersistence.hpp"
 
 namespace {
 
@@ -41,8 +38,6 @@ protected:
     }
     ~TranslationExchangeTest() override { Action::setTranslationExchange({}); }
 
-    IsolatedSettings settings;
-    std::unique_ptr<QLMServices> programServices = headlessServices();
     std::vector<std::map<std::string, std::string>> replaced;
 };
 
@@ -77,7 +72,7 @@ TEST_F(TranslationExchangeTest, EveryActionReadsBackFromItsMessage) {
     for (const auto& action : actions) {
         SCOPED_TRACE(action.description());
         seen[static_cast<std::size_t>(action.identifier())] = true;
-        const PlistDictionary message = action.dictionary();
+        const PlistDictionary message = action.dictionary("system_language");
         EXPECT_EQ(message.size(), 5u);
         EXPECT_EQ(message.at("Identifier"), PlistValue(rawString(action.identifier())));
         EXPECT_EQ(message.at("Sender"), PlistValue("IOS"));
@@ -87,6 +82,7 @@ TEST_F(TranslationExchangeTest, EveryActionReadsBackFromItsMessage) {
         const auto received = Action::receiveMessage(message);
         EXPECT_EQ(received.error, std::nullopt);
         EXPECT_EQ(received.action, action);
+        EXPECT_EQ(received.language, "system_language");
     }
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i]) << "identifier " << i << " not covered";
 }
@@ -104,9 +100,9 @@ TEST_F(TranslationExchangeTest, PayloadsArePositional) {
 }
 
 TEST_F(TranslationExchangeTest, WhatASoundMessageBringsAlong) {
-    GeneralPersistence::shared().setCurrentLocaleIdentifierString("en-US");
     // A payload-less action ignores what its payload holds; a whole real
-    // counts as an integer; the table and a known language take effect.
+    // counts as an integer; the table takes effect and a known language
+    // comes back for the receiver to keep.
     auto received = Action::receiveMessage({{"Identifier", "restartGame"},
                                             {"Payload", PlistArray{1, 2}},
                                             {"Translations", PlistDictionary{{"Show", "Zeigen"}}},
@@ -114,10 +110,11 @@ TEST_F(TranslationExchangeTest, WhatASoundMessageBringsAlong) {
     EXPECT_EQ(received.action.identifier(), Action::Identifier::restartGame);
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(replaced[0], (std::map<std::string, std::string>{{"Show", "Zeigen"}}));
-    EXPECT_EQ(GeneralPersistence::shared().currentLocaleIdentifierString(), "de-DE");
+    EXPECT_EQ(received.language, "de-DE");
 
     received = Action::receiveMessage({{"Identifier", "tappedLink"}, {"Payload", PlistArray{kStart, 1.0}}});
     EXPECT_EQ(received.action, Action(Action::TappedLink{kStart, 1}));
+    EXPECT_EQ(received.language, std::nullopt);
 
     // An ill-typed table or an unknown language is left out; the action
     // still counts.
@@ -127,7 +124,7 @@ TEST_F(TranslationExchangeTest, WhatASoundMessageBringsAlong) {
                                        {"Language", "tlh-QO"}});
     EXPECT_EQ(received.action.identifier(), Action::Identifier::cancelTripShow);
     EXPECT_EQ(replaced.size(), 1u);
-    EXPECT_EQ(GeneralPersistence::shared().currentLocaleIdentifierString(), "de-DE");
+    EXPECT_EQ(received.language, std::nullopt);
 
     // An empty snapshot dictionary gives a snapshot of defaults.
     received = Action::receiveMessage({{"Identifier", "passageShow"}, {"Payload", PlistArray{PlistDictionary{}}}});
@@ -136,7 +133,6 @@ TEST_F(TranslationExchangeTest, WhatASoundMessageBringsAlong) {
 }
 
 TEST_F(TranslationExchangeTest, BadMessagesAreRefusedAndChangeNothing) {
-    GeneralPersistence::shared().setCurrentLocaleIdentifierString("en-US");
     PlistDictionary popupWithoutHeadline = BKFSerializable::serialize(samplePopup());
     popupWithoutHeadline.erase("Headline");
     PlistValue deep = PlistArray{};
@@ -187,10 +183,10 @@ TEST_F(TranslationExchangeTest, BadMessagesAreRefusedAndChangeNothing) {
         const auto received = Action::receiveMessage(message);
         EXPECT_EQ(received.error, c.error);
         EXPECT_EQ(received.action.identifier(), Action::Identifier::none);
+        EXPECT_EQ(received.language, std::nullopt);
         EXPECT_EQ(Action::fromDictionary(message).identifier(), Action::Identifier::none);
     }
     EXPECT_TRUE(replaced.empty());
-    EXPECT_EQ(GeneralPersistence::shared().currentLocaleIdentifierString(), "en-US");
 }
 
 TEST(QLMRemoteActionSender, OnlyTheThreeExactTextsNameASender) {

@@ -23,7 +23,7 @@ protected:
     ButtonSheetTest() {
         persistence().setUiState(QLMUIState::button);
         persistence().setBigRedButtonScreenState(0);
-        sheet = std::make_shared<QLMButtonSheetController>();
+        sheet = std::make_shared<QLMButtonSheetController>(programServices->buttonSheet());
         sheet->setDataSource(controller);
         window.setRootViewController(sheet);
         screens->sheets.push_back(sheet);
@@ -49,7 +49,7 @@ std::string soundName(SoundEffect effect) { return std::string(soundEffectFileNa
 
 TEST_F(ButtonSheetTest, TheStartSequenceRunsFromThePushToTheChat) {
     // The main screen's popup: shown for every popup the game flow sends.
-    auto popup = std::make_shared<QLMPopupSheetController>();
+    auto popup = std::make_shared<QLMPopupSheetController>(programServices->popup());
     popup->setDataSource(controller);
     popup->loadViewIfNeeded();
     screens->onAction = [&](const QLMRemoteAction& action) {
@@ -274,7 +274,7 @@ TEST_F(ButtonSheetTest, TheFirstShowResendsTheStoredStep) {
     };
     for (const auto& [stored, action] : cases) {
         persistence().setBigRedButtonScreenState(stored);
-        auto fresh = std::make_shared<QLMButtonSheetController>();
+        auto fresh = std::make_shared<QLMButtonSheetController>(programServices->buttonSheet());
         fresh->setDataSource(controller);
         fresh->loadViewIfNeeded();
         screens->seen.clear();

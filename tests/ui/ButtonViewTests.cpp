@@ -126,9 +126,9 @@ TEST_F(ButtonViewTest, TapFeedbackRestoresEachTapAfterAnItsOwnTenth) {
     view->unhighlight();
     EXPECT_EQ(view->button->alpha(), 1.0);
 
-    view->playTapFeedback();
+    view->playTapFeedback(*programServices->sound);
     time.loop().advance(0.05);
-    view->playTapFeedback();
+    view->playTapFeedback(*programServices->sound);
     EXPECT_EQ(played(SoundEffect::ChatButtonTap), 2);  // repeats allowed
     time.loop().advance(0.049);
     EXPECT_EQ(view->button->alpha(), 0.5);
@@ -138,7 +138,7 @@ TEST_F(ButtonViewTest, TapFeedbackRestoresEachTapAfterAnItsOwnTenth) {
     time.loop().advance(0.05);
     EXPECT_EQ(view->button->alpha(), 1.0);  // the second tap's
 
-    view->playTapFeedback();
+    view->playTapFeedback(*programServices->sound);
     view.reset();
     time.loop().advance(0.2);  // a restore for a view that is gone does nothing
 }
@@ -161,12 +161,12 @@ TEST_F(ButtonViewTest, InterfaceButtonUsesBackgroundArrowAndBlackOnlyAndComplete
     EXPECT_TRUE(view->decoRight->isHidden());
 
     int completions = 0;
-    view->playTapFeedback([&] { ++completions; });
+    view->playTapFeedback(*programServices->sound, [&] { ++completions; });
     EXPECT_EQ(played(SoundEffect::ButtonTap), 1);
     EXPECT_EQ(view->button->alpha(), 0.5);
     time.loop().advance(0.1);
     EXPECT_EQ(view->button->alpha(), 1.0);
-    view->playTapFeedback([&] { ++completions; });
+    view->playTapFeedback(*programServices->sound, [&] { ++completions; });
     view.reset();
     time.loop().advance(0.1);
     EXPECT_EQ(completions, 2);  // the completion runs even for a view that is gone

@@ -31,7 +31,9 @@ public:
 
 class SheetBench : public UiFixture {
 protected:
-    SheetBench() { programServices->persistence->setCurrentLocaleIdentifier(LocaleIdentifier::EnUS); }
+    explicit SheetBench(ScreenReader screenReader = ScreenReader::Off) : UiFixture(screenReader) {
+        programServices->persistence->setCurrentLocaleIdentifier(LocaleIdentifier::EnUS);
+    }
     ~SheetBench() override {
         programServices->sound->stopWheelEffect();
         programServices->sound->wheelEffectTargetVolumeFactor = 0;

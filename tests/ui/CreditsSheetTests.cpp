@@ -18,7 +18,8 @@ protected:
         sheet->loadViewIfNeeded();
     }
     std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
-    std::shared_ptr<QLMCreditsSheetController> sheet = std::make_shared<QLMCreditsSheetController>();
+    std::shared_ptr<QLMCreditsSheetController> sheet =
+        std::make_shared<QLMCreditsSheetController>(programServices->credits());
 };
 
 TEST_F(CreditsSheetTest, ButtonsSendMailOrOpenAnAddress) {

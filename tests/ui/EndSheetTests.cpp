@@ -115,7 +115,7 @@ protected:
     }
 
     std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
-    std::shared_ptr<QLMEndSheetController> sheet = std::make_shared<QLMEndSheetController>();
+    std::shared_ptr<QLMEndSheetController> sheet = std::make_shared<QLMEndSheetController>(programServices->end());
 };
 
 TEST_F(EndSheetTest, TheStoredStateChoosesTheSection) {

@@ -93,7 +93,8 @@ protected:
     }
 
     std::shared_ptr<SheetScreens> sent = std::make_shared<SheetScreens>();
-    std::shared_ptr<QLMPopupSheetController> sheet = std::make_shared<QLMPopupSheetController>();
+    std::shared_ptr<QLMPopupSheetController> sheet =
+        std::make_shared<QLMPopupSheetController>(programServices->popup());
 };
 
 TEST_F(PopupSheetTest, OneOrTwoButtonsWithTheirCaptionsAndLook) {
@@ -132,7 +133,7 @@ TEST_F(PopupSheetTest, OneOrTwoButtonsWithTheirCaptionsAndLook) {
 }
 
 TEST_F(PopupSheetTest, AToweringCardStartsBelowTheScreensTop) {
-    auto sized = std::make_shared<QLMPopupSheetController>(platform::Size{375, 568});
+    auto sized = std::make_shared<QLMPopupSheetController>(programServices->popup(), platform::Size{375, 568});
     sized->setDataSource(controller);
     sized->loadViewIfNeeded();
     for (const auto& [lines, top] : std::vector<std::pair<int, double>>{{1, -1}, {60, 40}}) {
@@ -154,7 +155,7 @@ TEST_F(PopupSheetTest, AToweringCardStartsBelowTheScreensTop) {
 
 TEST_F(PopupSheetTest, TheBodyIsSmallerOnShortScreens) {
     for (const auto& [height, size] : std::vector<std::pair<double, double>>{{568, 13}, {667, 15}, {812, 15}}) {
-        auto sized = std::make_shared<QLMPopupSheetController>(platform::Size{375, height});
+        auto sized = std::make_shared<QLMPopupSheetController>(programServices->popup(), platform::Size{375, height});
         sized->loadViewIfNeeded();
         EXPECT_EQ(sized->controls().label->fontSize(), size) << height;
     }

@@ -19,9 +19,10 @@ std::string code(const std::vector<std::string>& letters) {
 
 class CancelTripSheetTest : public SheetBench {
 protected:
+    using SheetBench::SheetBench;
     std::shared_ptr<QLMCancelTripSheetController> open(const std::string& storedCode = "") {
         if (!storedCode.empty()) GeneralPersistence::shared().setEnteredCode(storedCode);
-        sheet = mount(std::make_shared<QLMCancelTripSheetController>());
+        sheet = mount(std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip()));
         sheet->show(false);
         run(0.3);
         return sheet;
@@ -210,10 +211,12 @@ TEST_F(CancelTripSheetTest, AGoneSheetIsNotKeptByItsTimersAndHandsNothingOver) {
     EXPECT_EQ(delegate->commands, std::vector<std::string>{"blockInteraction"});
 }
 
-TEST_F(CancelTripSheetTest, WithTheScreenReaderOneTapSelectsAndAdvances) {
-    platform::Accessibility::setVoiceOverRunning(true);
-    // The screen reader's state belongs to the process: off again for the next test.
-    struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
+class CancelTripWithScreenReaderTest : public CancelTripSheetTest {
+protected:
+    CancelTripWithScreenReaderTest() : CancelTripSheetTest(ScreenReader::On) {}
+};
+
+TEST_F(CancelTripWithScreenReaderTest, OneTapSelectsAndAdvances) {
     open(code({"A", "C", "A", "A", "A"}));
     tap(sheet->controls().letterButtons[1]);
     run(2.0);
@@ -242,14 +245,14 @@ TEST_F(CancelTripSheetTest, AStoredCodeTheWheelsCannotShowIsRepaired) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         GeneralPersistence::shared().setEnteredCode(c.stored);
-        auto fresh = std::make_shared<QLMCancelTripSheetController>();
+        auto fresh = std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip());
         fresh->loadViewIfNeeded();
         EXPECT_EQ(GeneralPersistence::shared().enteredCode(), c.kept);
         EXPECT_EQ(fresh->enteredCode().code(), c.kept);
     }
     // The first pass still shows what was stored.
     GeneralPersistence::shared().setEnteredCode(code({"B", "C", "D", "E"}));
-    auto shortCode = std::make_shared<QLMCancelTripSheetController>();
+    auto shortCode = std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip());
     shortCode->loadViewIfNeeded();
     EXPECT_EQ(shortCode->controls().letterLabels[1]->text(), "C");
     EXPECT_EQ(shortCode->controls().letterLabels[4]->text(), "");

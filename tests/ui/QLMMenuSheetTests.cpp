@@ -18,9 +18,10 @@ std::string upper(const std::string& key) { return BKFText::uppercased(localized
 
 class MenuSheetTest : public SheetBench {
 protected:
+    using SheetBench::SheetBench;
     void openMenu() {
         flow = gameFlowAt(passageKey("Code", 1));
-        menu = std::make_shared<QLMMenuSheetController>();
+        menu = std::make_shared<QLMMenuSheetController>(programServices->menu());
         menu->setDataSource(flow);
         mount(menu);
         menu->show(true);
@@ -189,7 +190,7 @@ TEST_F(MenuSheetTest, EntriesByEndGameDebugModeAndNotificationPermission) {
         GeneralPersistence::shared().setDebugMode(c.debugMode);
         GeneralPersistence::shared().setAskedForNotifications(c.asked);
         flow = gameFlowAt(passageKey("Code", 1));
-        menu = std::make_shared<QLMMenuSheetController>();
+        menu = std::make_shared<QLMMenuSheetController>(programServices->menu());
         menu->canOpenNotificationSettings = [&c] { return c.settingsProgram; };
         menu->setDataSource(flow);
         mount(menu);
@@ -294,17 +295,19 @@ TEST_F(MenuSheetTest, RebuildsOnlyWhenSomethingItShowsMayHaveChanged) {
     EXPECT_EQ(menu->controls().titleLabel->text(), upper("Menu"));
 
     // Without a data source nothing is rebuilt and the menu stays dirty.
-    auto orphan = std::make_shared<QLMMenuSheetController>();
+    auto orphan = std::make_shared<QLMMenuSheetController>(programServices->menu());
     mount(orphan);
     orphan->show(false);
     EXPECT_TRUE(orphan->isDirty());
     EXPECT_EQ(orphan->controls().titleLabel->text(), "");
 }
 
-TEST_F(MenuSheetTest, TheScreenReaderHearsSlidersByNameAndSkipsHeadings) {
-    platform::Accessibility::setVoiceOverRunning(true);
-    // The screen reader's state belongs to the process: off again for the next test.
-    struct Off { ~Off() { platform::Accessibility::setVoiceOverRunning(false); } } off;
+class MenuWithScreenReaderTest : public MenuSheetTest {
+protected:
+    MenuWithScreenReaderTest() : MenuSheetTest(ScreenReader::On) {}
+};
+
+TEST_F(MenuWithScreenReaderTest, SlidersAreHeardByNameAndHeadingsSkipped) {
     GeneralPersistence::shared().setSpeakTextVolume(0.5);
     openMenu();
     EXPECT_FALSE(menu->controls().navigationSectionLabel->isAccessibilityElement());

@@ -152,8 +152,7 @@ TEST_F(MessageViewTest, ImageDuringTheHideFadeKeepsTheBubbleVisible) {
 }
 
 TEST_F(MessageViewTest, MissingImagesShowNothingInsteadOfFailing) {
-    images->missing = {"writing1", "writing2", "writing3", "line", "Gone"};
-    platform::setImageLookup(images);
+    images->missing = {"writing1", "writing2", "writing3", "line", "Gone"};  // the services' lookup
     platform::ConsoleCapture console;
     auto fragile = QLMMessageView::fromLayout(programServices->sound);
     fragile->setFrame({0, 0, 300, 60});

@@ -17,6 +17,7 @@ using platform::LayoutConstraint;
 
 class SoundSheet : public QLMSheet {
 public:
+    using QLMSheet::QLMSheet;
     std::optional<SoundEffect> showSoundEffect() const override { return SoundEffect::PopupPositive; }
     std::optional<SoundEffect> hideSoundEffect() const override { return SoundEffect::SheetWoosh; }
     void activate(bool animated) override {
@@ -36,7 +37,7 @@ public:
 using QLMSheetTest = UiFixture;
 
 TEST_F(QLMSheetTest, ShowAndHidePlayTheirSoundsOnlyWhenTheStateChangesAnimated) {
-    auto sheet = std::make_shared<SoundSheet>();
+    auto sheet = std::make_shared<SoundSheet>(programServices->sound);
     sheet->show(false);
     EXPECT_EQ(playedAny(), 0);
     sheet->hide(false);
@@ -56,6 +57,13 @@ TEST_F(QLMSheetTest, ShowAndHidePlayTheirSoundsOnlyWhenTheStateChangesAnimated) 
     sheet->hide(true);  // not showing: no sound, the flag still clears
     EXPECT_FALSE(sheet->controllerWillLeave());
     EXPECT_EQ(played(SoundEffect::SheetWoosh), 1);
+
+    // Made without a sound manager, a sheet shows and hides in silence.
+    auto silent = std::make_shared<SoundSheet>();
+    silent->show(true);
+    silent->hide(true);
+    EXPECT_TRUE(silent->isShowingDelayed());
+    EXPECT_EQ(playedAny(), 2);
 }
 
 TEST_F(QLMSheetTest, ShowingDelayedOutlastsAHideByTwoTenthsUnlessShownAgain) {

@@ -17,17 +17,14 @@ using platform::KeyPress;
 
 class ScreenReaderTest : public SheetBench {
 protected:
-    ScreenReaderTest() {
-        speech->attach(sharedWindow);
-        platform::Accessibility::setVoiceOverRunning(true);
-    }
+    ScreenReaderTest() : SheetBench(ScreenReader::On) { speech->attach(sharedWindow); }
     ~ScreenReaderTest() override {
         platform::Accessibility::setListener(nullptr);
         platform::Accessibility::setRunningListener(nullptr);
     }
     std::shared_ptr<QLMCancelTripSheetController> openWheels() {
         GeneralPersistence::shared().setEnteredCode("A\u2013C\u2013A\u2013A\u2013A");
-        auto sheet = mount(std::make_shared<QLMCancelTripSheetController>());
+        auto sheet = mount(std::make_shared<QLMCancelTripSheetController>(programServices->cancelTrip()));
         sheet->show(false);
         run(0.3);
         return sheet;

@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
+#include "platform/SettingsStore.hpp"
 #include "platform/ui/Window.hpp"
 #include "support/FakeLocalizationProvider.hpp"
-#include "support/InstalledPersistence.hpp"
 #include "support/IsolatedSettings.hpp"
 #include "support/VirtualTime.hpp"
 #include "ui/SheetTestSupport.hpp"
@@ -46,7 +46,7 @@ class SwipeSheetTest : public ::testing::Test {
 protected:
     SwipeSheetTest() {
         platform::setImageLookup(std::make_shared<AnyImage>());
-        GeneralPersistence::shared().setSwipeMode(true);
+        persistence->setSwipeMode(true);
         sheet->setDelegate(owner);
         sheet->loadViewIfNeeded();
         window.setRootViewController(host);
@@ -64,9 +64,10 @@ protected:
 
     VirtualTime time;
     IsolatedSettings settings;
-    InstalledPersistence persistence;
+    std::shared_ptr<GeneralPersistence> persistence = GeneralPersistence::create(platform::SettingsStore::standard());
     std::shared_ptr<SheetOwner> owner = std::make_shared<SheetOwner>();
-    std::shared_ptr<QLMSwipeSheetController> sheet = std::make_shared<QLMSwipeSheetController>();
+    std::shared_ptr<QLMSwipeSheetController> sheet =
+        std::make_shared<QLMSwipeSheetController>(QLMSwipeServices{persistence});
     std::shared_ptr<platform::ViewController> host = std::make_shared<platform::ViewController>();
     platform::Window window;
 };
@@ -87,10 +88,10 @@ TEST_F(SwipeSheetTest, ArrowsFollowTheAnswersOfferedAndSwipesAreReported) {
     EXPECT_EQ(owner->commands, (std::vector<std::string>{"swipeLeft", "swipeRight", "swipeUp", "swipeDown"}));
 
     // Swipe mode off: nothing is reported.
-    GeneralPersistence::shared().setSwipeMode(false);
+    persistence->setSwipeMode(false);
     swipe({300, 400}, {100, 400});
     EXPECT_EQ(owner->commands.size(), 4u);
-    GeneralPersistence::shared().setSwipeMode(true);
+    persistence->setSwipeMode(true);
 
     // Detached, then attached again: swipes work again.
     sheet->detachGestures();
@@ -109,7 +110,7 @@ TEST_F(SwipeSheetTest, ArrowsFollowTheAnswersOfferedAndSwipesAreReported) {
 }
 
 TEST_F(SwipeSheetTest, WithoutADelegateEveryArrowIsInactiveAndSwipesAreDropped) {
-    auto lone = std::make_shared<QLMSwipeSheetController>();
+    auto lone = std::make_shared<QLMSwipeSheetController>(QLMSwipeServices{persistence});
     lone->loadViewIfNeeded();
     lone->show(false);
     for (const auto& arrow : lone->arrowViews()) EXPECT_EQ(arrow->imageName(), "swipeIconInactive");

@@ -3,7 +3,8 @@
 // program's shared services made afresh (on recorded local notifications),
 // an image lookup that knows every name but the ones a test takes away, and
 // the sound manager on the recording backend, so a test can see which
-// effects played; the lookup and the engine are handed to the services.
+// effects played; the lookup, the engine and whether the screen reader runs
+// are handed to the services.
 
 #include <algorithm>
 #include <memory>
@@ -35,7 +36,10 @@ public:
 
 class UiFixture : public ::testing::Test {
 protected:
-    UiFixture() { programServices->sound->preventEffects = false; }
+    enum class ScreenReader { Off, On };
+    explicit UiFixture(ScreenReader screenReader = ScreenReader::Off) : screenReader_(screenReader) {
+        programServices->sound->preventEffects = false;
+    }
 
     /// How often the effect's sound started.
     int played(SoundEffect effect) const {
@@ -54,10 +58,16 @@ protected:
     std::shared_ptr<platform::media::RecordingAudioEngine> engine =
         std::make_shared<platform::media::RecordingAudioEngine>();
     std::shared_ptr<EveryImage> images = std::make_shared<EveryImage>();
+
+private:
+    ScreenReader screenReader_;
+
+protected:
     std::unique_ptr<QLMServices> programServices = headlessServices(notifications, [this] {
         platform::PlatformServices given;
         given.audio = engine;
         given.images = images;
+        if (screenReader_ == ScreenReader::On) given.screenReaderRunning = true;
         return given;
     }());
 };

@@ -51,9 +51,10 @@ private:
     std::vector<std::string>& log_;
 };
 
-/// A message as the watch sends it.
+/// A message as the watch sends it, in German (the settings start on the
+/// system's language).
 PlistDictionary fromWatch(const Action& action, std::map<std::string, PlistValue> extra = {}) {
-    auto message = action.dictionary();
+    auto message = action.dictionary("de-DE");
     message["Sender"] = "Watch";
     for (auto& [key, value] : extra) message[key] = value;
     return message;
@@ -61,13 +62,14 @@ PlistDictionary fromWatch(const Action& action, std::map<std::string, PlistValue
 
 struct Link {
     VirtualTime time;
-    // The messages carry the language the settings hold.
+    // Keeps the chosen language, which the link's messages carry.
     InstalledPersistence persistence;
     std::vector<std::string> log;
     std::shared_ptr<FakeWatchSession> session = std::make_shared<FakeWatchSession>();
     bool supported = true;
     std::shared_ptr<ConnectivityManager> manager = ConnectivityManager::create(
-        {[this] { return supported; }, [this]() -> std::shared_ptr<platform::WatchSession> { return session; }});
+        {[this] { return supported; }, [this]() -> std::shared_ptr<platform::WatchSession> { return session; }},
+        persistence.service());
     std::shared_ptr<Participant> flow = std::make_shared<Participant>("flow", log);
     std::shared_ptr<Participant> screens = std::make_shared<Participant>("screens", log);
     std::shared_ptr<QLMRemotePlayer> player = std::make_shared<QLMRemotePlayer>();
@@ -111,6 +113,7 @@ TEST(ConnectivityManager, WithoutARemotePlayerRepliesThatItIsMissingAndDecodesNo
 
 TEST(ConnectivityManager, AnAcceptedWatchMessageIsAnsweredThenShownAndSentBackFromThePhone) {
     Link link;
+    link.persistence->setCurrentLocaleIdentifierString("en-US");
     link.manager->startSession();
     link.session->receiveMessage(fromWatch(kTap, {{"Translations", PlistDictionary{{"OK", "Gut"}}}}), link.reply());
     // Nothing is decoded or applied on the session's thread.
@@ -121,6 +124,10 @@ TEST(ConnectivityManager, AnAcceptedWatchMessageIsAnsweredThenShownAndSentBackFr
     ASSERT_EQ(link.replies.size(), 1u);
     EXPECT_EQ(link.replies[0], (PlistDictionary{{kTap.description() + ", error", "nil"}}));
     EXPECT_EQ(link.storedTranslations.size(), 1u);
+    // The watch's language becomes the chosen one, and the phone answers in it.
+    EXPECT_EQ(link.persistence->currentLocaleIdentifierString(), "de-DE");
+    ASSERT_EQ(link.session->sentMessages.size(), 1u);
+    EXPECT_EQ(link.session->sentMessages[0].message.at("Language"), PlistValue("de-DE"));
     EXPECT_EQ(link.log, (std::vector<std::string>{"flow:BeforeInterface:" + kTap.description() + ":Watch",
                                                   "screens:DuringInterface:" + kTap.description() + ":Watch",
                                                   "flow:AfterInterface:" + kTap.description() + ":Watch"}));
@@ -128,7 +135,6 @@ TEST(ConnectivityManager, AnAcceptedWatchMessageIsAnsweredThenShownAndSentBackFr
 }
 
 TEST(ConnectivityManager, RefusedMessagesAreAnsweredWithWhyAndGoNoFurther) {
-    InstalledPersistence persistence;  // the messages carry the language the settings hold
     struct Case {
         const char* name;
         PlistDictionary message;
@@ -136,7 +142,7 @@ TEST(ConnectivityManager, RefusedMessagesAreAnsweredWithWhyAndGoNoFurther) {
         PlistValue answer;
         bool reachesGame;
     };
-    auto fromPhone = kTap.dictionary();  // names "IOS" as its sender
+    auto fromPhone = kTap.dictionary("de-DE");  // names "IOS" as its sender
     auto noSender = fromWatch(kTap);
     noSender.erase("Sender");
     auto unknown = fromWatch(kTap);
@@ -153,6 +159,7 @@ TEST(ConnectivityManager, RefusedMessagesAreAnsweredWithWhyAndGoNoFurther) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Link link;
+        link.persistence->setCurrentLocaleIdentifierString("en-US");
         link.manager->startSession();
         link.flow->refusal = c.gameRefusal;
         link.session->receiveMessage(c.message, link.reply());
@@ -167,6 +174,7 @@ TEST(ConnectivityManager, RefusedMessagesAreAnsweredWithWhyAndGoNoFurther) {
         EXPECT_TRUE(link.session->sentMessages.empty());
         // A message the link refuses stores nothing it carries.
         EXPECT_EQ(link.storedTranslations.empty(), !c.reachesGame);
+        EXPECT_EQ(link.persistence->currentLocaleIdentifierString() == "de-DE", c.reachesGame);
     }
 }
 
@@ -273,10 +281,11 @@ TEST(ConnectivityManager, TheSecondSendFallsBackToTheContextWhenTheMessageFails)
 
 /// The manager on the real socket session, with the game's side recorded.
 struct SocketLink {
-    explicit SocketLink(platform::SocketWatchSession::Options options)
+    SocketLink(platform::SocketWatchSession::Options options, std::shared_ptr<GeneralPersistence> persistence)
         : session(platform::SocketWatchSession::create(std::move(options))),
           manager(ConnectivityManager::create(
-              {[] { return true; }, [this]() -> std::shared_ptr<platform::WatchSession> { return session; }})) {
+              {[] { return true; }, [this]() -> std::shared_ptr<platform::WatchSession> { return session; }},
+              std::move(persistence))) {
         player->setGameFlowControllerDelegate(flow);
         player->setIosDelegate(screens);
         player->setWatchDelegate(manager);
@@ -302,7 +311,7 @@ TEST(ConnectivityManager, WhenTheWatchSocketCannotBeMadeTheConsoleSaysWhy) {
         if (std::string(what) == "folder") std::filesystem::create_directory(path);
         platform::ConsoleCapture console;
         {
-            SocketLink link({path, ::getuid()});
+            SocketLink link({path, ::getuid()}, GeneralPersistence::create(platform::SettingsStore::standard()));
             link.manager->startSession();
             link.session->stop();  // activation has completed on the session's thread
         }
@@ -320,7 +329,7 @@ TEST(ConnectivityManager, AFloodAndAnIdlePeerOnARealSocketLeaveTheMainLoopRespon
     platform::SocketWatchSession::Options options{directory.path() / "watch.sock", ::getuid()};
     options.idleTimeout = std::chrono::milliseconds(0);
     options.rateWindow = std::chrono::milliseconds(20);  // shorter, so the real peer waits less
-    SocketLink link(options);
+    SocketLink link(options, persistence.service());
     platform::ConsoleCapture console;
     link.manager->startSession();
 

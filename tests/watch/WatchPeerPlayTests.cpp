@@ -51,7 +51,8 @@ protected:
     std::shared_ptr<platform::SocketWatchSession> session =
         platform::SocketWatchSession::create({directory.path() / "watch.sock", ::getuid()});
     std::shared_ptr<ConnectivityManager> manager = ConnectivityManager::create(
-        {[] { return true; }, [this]() -> std::shared_ptr<platform::WatchSession> { return session; }});
+        {[] { return true; }, [this]() -> std::shared_ptr<platform::WatchSession> { return session; }},
+        programServices->persistence);
     WatchPeer peer;
 };
 

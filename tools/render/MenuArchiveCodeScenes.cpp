@@ -51,7 +51,7 @@ void addMenu(desktop::SceneCatalog& catalog, const std::string& name, const std:
                      store.setTextSpeed(0.5);
                      store.setMusicVolume(0.15);
                      store.setSoundEffectsVolume(0.2);
-                     auto menu = std::make_shared<QLMMenuSheetController>();
+                     auto menu = std::make_shared<QLMMenuSheetController>(services().menu());
                      auto flow = gameFlow("");
                      menu->setDataSource(flow);
                      putOnBackground(window, menu);
@@ -101,7 +101,7 @@ void addMenuArchiveCodeScenes(desktop::SceneCatalog& catalog) {
                  look::phoneSize, [](Window& window) {
                      useSceneSettings();
                      GeneralPersistence::shared().setEnteredCode("C\u2013A\u2013F\u2013E\u2013B");
-                     auto sheet = std::make_shared<QLMCancelTripSheetController>();
+                     auto sheet = std::make_shared<QLMCancelTripSheetController>(services().cancelTrip());
                      putOnBackground(window, sheet);
                      sheet->show(false);
                      sheet->setCurrentLetterIndex(2);

@@ -82,7 +82,7 @@ private:
 
 std::shared_ptr<QLMButtonSheetController> startSheet(Window& window) {
     useSceneSettings();
-    auto sheet = std::make_shared<QLMButtonSheetController>();
+    auto sheet = std::make_shared<QLMButtonSheetController>(services().buttonSheet());
     window.setRootViewController(sheet);
     return sheet;
 }
@@ -101,7 +101,7 @@ PopupData popup(const std::string& buttons, QLMButtonType type) {
 
 void popupScene(Window& window, const std::string& buttons, QLMButtonType type) {
     useSceneSettings();
-    auto sheet = std::make_shared<QLMPopupSheetController>();
+    auto sheet = std::make_shared<QLMPopupSheetController>(services().popup());
     window.setRootViewController(sheet);
     sheet->setPopupData(popup(buttons, type));
     sheet->show(false);
@@ -112,7 +112,7 @@ void endScene(Window& window, std::int64_t state) {
     controller->setEndScreen(true);
     GeneralPersistence::shared().setUiState(QLMUIState::end);
     GeneralPersistence::shared().setEndscreenState(state);
-    auto sheet = std::make_shared<QLMEndSheetController>();
+    auto sheet = std::make_shared<QLMEndSheetController>(services().end());
     sheet->setDataSource(controller);
     window.setRootViewController(sheet);
     sheet->show(false);
@@ -147,7 +147,7 @@ void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
                      useSceneSettings();
                      auto owner = std::make_shared<SceneOwner>(2);
                      kept().push_back(owner);
-                     auto sheet = std::make_shared<QLMSwipeSheetController>();
+                     auto sheet = std::make_shared<QLMSwipeSheetController>(services().swipe());
                      sheet->setDelegate(owner);
                      window.setRootViewController(sheet);
                      sheet->view()->setBackgroundColor(look::background);
@@ -159,7 +159,7 @@ void addSecondarySheetScenes(desktop::SceneCatalog& catalog) {
                  [](Window& window) { endScene(window, 2); }});
     catalog.add({"sheets/credits", "The credits", look::phoneSize, [](Window& window) {
                      useSceneSettings();
-                     auto sheet = std::make_shared<QLMCreditsSheetController>();
+                     auto sheet = std::make_shared<QLMCreditsSheetController>(services().credits());
                      window.setRootViewController(sheet);
                      sheet->show(false);
                  }});

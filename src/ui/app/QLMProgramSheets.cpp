@@ -15,13 +15,16 @@ std::map<QLMSheet::Identifier, QLMMainViewController::SheetFactory> programSheet
     using Identifier = QLMSheet::Identifier;
     return {
         {Identifier::Chat, [chat = services.chat()] { return QLMChatSheetController::create(chat); }},
-        {Identifier::Menu, [] { return std::make_shared<QLMMenuSheetController>(); }},
-        {Identifier::CancelTrip, [] { return std::make_shared<QLMCancelTripSheetController>(); }},
-        {Identifier::Popup, [] { return std::make_shared<QLMPopupSheetController>(); }},
-        {Identifier::Swipe, [] { return std::make_shared<QLMSwipeSheetController>(); }},
-        {Identifier::Button, [] { return std::make_shared<QLMButtonSheetController>(); }},
-        {Identifier::Credits, [] { return std::make_shared<QLMCreditsSheetController>(); }},
-        {Identifier::End, [] { return std::make_shared<QLMEndSheetController>(); }},
+        {Identifier::Menu, [menu = services.menu()] { return std::make_shared<QLMMenuSheetController>(menu); }},
+        {Identifier::CancelTrip,
+         [cancelTrip = services.cancelTrip()] { return std::make_shared<QLMCancelTripSheetController>(cancelTrip); }},
+        {Identifier::Popup, [popup = services.popup()] { return std::make_shared<QLMPopupSheetController>(popup); }},
+        {Identifier::Swipe, [swipe = services.swipe()] { return std::make_shared<QLMSwipeSheetController>(swipe); }},
+        {Identifier::Button,
+         [button = services.buttonSheet()] { return std::make_shared<QLMButtonSheetController>(button); }},
+        {Identifier::Credits,
+         [credits = services.credits()] { return std::make_shared<QLMCreditsSheetController>(credits); }},
+        {Identifier::End, [end = services.end()] { return std::make_shared<QLMEndSheetController>(end); }},
         {Identifier::Archive, [] { return std::make_shared<QLMArchiveSheetController>(); }},
     };
 }

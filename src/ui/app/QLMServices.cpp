@@ -62,7 +62,7 @@ QLMServices::QLMServices(Backends backends, platform::PlatformServices given)
       sound(installed(SoundManager::create(platformServices.audio, persistence), &SoundManager::install)),
       speech(installed(SpeechManager::create(platformServices.speech, persistence, localization), &SpeechManager::install)),
       watchLink(backends.watchSessions.defaultSession
-                    ? installed(ConnectivityManager::create(std::move(backends.watchSessions)),
+                    ? installed(ConnectivityManager::create(std::move(backends.watchSessions), persistence),
                                 [](const std::shared_ptr<ConnectivityManager>& manager) {
                                     ConnectivityManager::install(manager);
                                     QLMWatchLink::install(manager);

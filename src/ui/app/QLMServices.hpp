@@ -29,6 +29,7 @@
 #include "platform/watch/WatchSession.hpp"
 #include "ui/app/QLMMainScreenServices.hpp"
 #include "ui/chat/QLMChatServices.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 
 class ConnectivityManager;
 class GeneralPersistence;
@@ -74,4 +75,12 @@ public:
     QLMChatServices chat() const { return {persistence, notifications, sound, speech}; }
     /// The ones the main screen is made with.
     QLMMainScreenServices mainScreen() const { return {persistence, archive, localization, notifications, sound, speech}; }
+    /// The ones each of the other sheets is made with.
+    QLMButtonSheetServices buttonSheet() const { return {persistence, archive, sound, speech}; }
+    QLMMenuServices menu() const { return {persistence, localization, sound}; }
+    QLMPopupServices popup() const { return {persistence, sound, speech}; }
+    QLMEndServices end() const { return {persistence, sound}; }
+    QLMCancelTripServices cancelTrip() const { return {sound}; }
+    QLMCreditsServices credits() const { return {sound}; }
+    QLMSwipeServices swipe() const { return {persistence}; }
 };

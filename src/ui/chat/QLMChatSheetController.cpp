@@ -109,7 +109,7 @@ void QLMChatSheetController::markChosenAnswer(std::int64_t index) {
     view()->setUserInteractionEnabled(false);
     const auto& slot = buttons[static_cast<std::size_t>(index)];
     setCurrentButton(slot->button);
-    slot->playTapFeedback();
+    slot->playTapFeedback(*services_.sound);
 }
 
 QLMSheet::Handling QLMChatSheetController::handleRemoteAction(const QLMRemoteAction& action,

@@ -75,8 +75,8 @@ void QLMButtonView::unhighlight() {
     if (button) button->setAlpha(1.0);
 }
 
-void QLMButtonView::playTapFeedback() {
-    SoundManager::shared().playEffect(SoundEffect::ChatButtonTap, true);
+void QLMButtonView::playTapFeedback(SoundManager& sound) {
+    sound.playEffect(SoundEffect::ChatButtonTap, true);
     if (button) button->setAlpha(0.5);
     std::weak_ptr<QLMButtonView> weak = std::static_pointer_cast<QLMButtonView>(shared_from_this());
     BKFConvenience::delay(0.1, [weak] {

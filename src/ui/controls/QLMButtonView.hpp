@@ -4,7 +4,7 @@
 // decorations left and right, a code-circle arrow and a black background,
 // whose look comes from a QLMButtonType. The owning sheet connects the
 // inner button's touch events and calls highlight, unhighlight and
-// playTapFeedback.
+// playTapFeedback, handing it the sound manager the sheet works with.
 
 #include <memory>
 #include <string>
@@ -14,6 +14,8 @@
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
+
+class SoundManager;
 
 class QLMButtonView : public platform::View {
 public:
@@ -51,8 +53,8 @@ public:
     virtual void highlight();
     /// Finger up or cancelled: full opacity.
     virtual void unhighlight();
-    /// The tap sound and half opacity, back to full 0.1 s later.
-    virtual void playTapFeedback();
+    /// The tap sound on `sound` and half opacity, back to full 0.1 s later.
+    virtual void playTapFeedback(SoundManager& sound);
     virtual void updateAppearance();
 
 private:

@@ -65,8 +65,8 @@ void QLMInterfaceButtonView::setDecorationVisible(bool visible) {
     if (decoRight) decoRight->setHidden(!visible);
 }
 
-void QLMInterfaceButtonView::playTapFeedback(std::function<void()> completion) {
-    SoundManager::shared().playEffect(SoundEffect::ButtonTap, true);
+void QLMInterfaceButtonView::playTapFeedback(SoundManager& sound, std::function<void()> completion) {
+    sound.playEffect(SoundEffect::ButtonTap, true);
     if (button) button->setAlpha(0.5);
     std::weak_ptr<QLMInterfaceButtonView> weak = std::static_pointer_cast<QLMInterfaceButtonView>(shared_from_this());
     BKFConvenience::delay(0.1, [weak, completion = std::move(completion)] {

@@ -13,6 +13,8 @@
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
 
+class SoundManager;
+
 class QLMInterfaceButtonView : public platform::View {
 public:
     static std::shared_ptr<QLMInterfaceButtonView> fromLayout();
@@ -39,9 +41,9 @@ public:
     virtual void unhighlight();
     /// Both decorations hidden unless `visible`.
     virtual void setDecorationVisible(bool visible);
-    /// The tap sound and half opacity; 0.1 s later full opacity again (while
-    /// the view exists) and `completion` (always).
-    virtual void playTapFeedback(std::function<void()> completion);
+    /// The tap sound on `sound` (the owner's) and half opacity; 0.1 s later
+    /// full opacity again (while the view exists) and `completion` (always).
+    virtual void playTapFeedback(SoundManager& sound, std::function<void()> completion);
     virtual void updateAccessibility();
     virtual void updateAppearance();
 

@@ -17,8 +17,8 @@ constexpr double gameMoodDelay = 1.6;
 constexpr double sectionFadeSeconds = 0.1;
 constexpr double firstStatusSpeechDelay = 0.4;
 
-void speak(const std::string& text) {
-    SpeechManager::shared().addUtterance(text, SpeechManager::VoiceType::App, true, true, QLMSheetIdentifier::Button);
+void speakAsApp(SpeechManager& speech, const std::string& text) {
+    speech.addUtterance(text, SpeechManager::VoiceType::App, true, true, QLMSheetIdentifier::Button);
 }
 
 }  // namespace
@@ -27,12 +27,17 @@ ProgressManager::ProgressManager(std::shared_ptr<platform::ProgressView> bar,
                                  std::vector<std::shared_ptr<platform::ImageView>> hexagonViews,
                                  std::shared_ptr<platform::Label> label,
                                  std::vector<std::shared_ptr<platform::ImageView>> wheelViews,
-                                 QLMButtonSheetController& owner)
+                                 QLMButtonSheetController& owner, std::shared_ptr<SoundManager> sound,
+                                 std::shared_ptr<SpeechManager> speech)
     : controller(owner),
       progressBar(std::move(bar)),
       hexagons(std::move(hexagonViews)),
       statusLabel(std::move(label)),
-      wheels(std::move(wheelViews)) {}
+      wheels(std::move(wheelViews)),
+      sound_(std::move(sound)),
+      speech_(std::move(speech)) {}
+
+void ProgressManager::speak(const std::string& text) { speakAsApp(*speech_, text); }
 
 float ProgressManager::progress() const { return progressBar->progress(); }
 
@@ -51,14 +56,20 @@ void ProgressManager::updateProgressDisplay(bool, float value) {
             hexagon->setAlpha(0);
         } else if (index == current) {
             if (hexagon->alpha() == 0) {
-                SoundManager::shared().playEffect(SoundEffect::StartSectionReached);
+                sound_->playEffect(SoundEffect::StartSectionReached);
                 platform::View::animate(sectionFadeSeconds, 0, platform::AnimationCurve::EaseInOut,
                                         [&hexagon] { hexagon->setAlpha(1); });
             }
             if (current == congratulationHexagon) {
-                BKFConvenience::delay(congratulationDelay, [] {
-                    SoundManager::shared().playEffect(SoundEffect::StartScreenCongratulations);
-                    BKFConvenience::delay(gameMoodDelay, [] { SoundManager::shared().playMood(Mood::MoodGame); });
+                // The sounds follow even when the sheet has gone by then;
+                // they hold the sound manager only weakly.
+                BKFConvenience::delay(congratulationDelay, [weakSound = std::weak_ptr(sound_)] {
+                    const auto sound = weakSound.lock();
+                    if (!sound) return;
+                    sound->playEffect(SoundEffect::StartScreenCongratulations);
+                    BKFConvenience::delay(gameMoodDelay, [weakSound] {
+                        if (const auto later = weakSound.lock()) later->playMood(Mood::MoodGame);
+                    });
                 });
             }
         } else {
@@ -72,7 +83,9 @@ void ProgressManager::showStatusText(const std::string& text) {
     if (progress() != 0.0f) {
         if (statusLabel->text() != shown || statusLabel->text().empty()) speak(shown);
     } else {
-        BKFConvenience::delay(firstStatusSpeechDelay, [text] { speak(text); });
+        BKFConvenience::delay(firstStatusSpeechDelay, [weakSpeech = std::weak_ptr(speech_), text] {
+            if (const auto speech = weakSpeech.lock()) speakAsApp(*speech, text);
+        });
     }
     statusLabel->setTextColor(look::headline);
     statusLabel->setText(shown);

@@ -15,14 +15,18 @@
 #include "ui/sheets/ProgressManagable.hpp"
 
 class QLMButtonSheetController;
+class SoundManager;
+class SpeechManager;
 
 class ProgressManager : public ProgressManagable {
 public:
-    /// `controller` owns the manager and outlives it.
+    /// `controller` owns the manager and outlives it; `sound` and `speech`
+    /// play the hexagons' sounds and read the status line.
     ProgressManager(std::shared_ptr<platform::ProgressView> progressBar,
                     std::vector<std::shared_ptr<platform::ImageView>> hexagons,
                     std::shared_ptr<platform::Label> statusLabel,
-                    std::vector<std::shared_ptr<platform::ImageView>> wheels, QLMButtonSheetController& controller);
+                    std::vector<std::shared_ptr<platform::ImageView>> wheels, QLMButtonSheetController& controller,
+                    std::shared_ptr<SoundManager> sound, std::shared_ptr<SpeechManager> speech);
 
     QLMButtonSheetController& controller;
     const std::shared_ptr<platform::ProgressView> progressBar;
@@ -43,6 +47,10 @@ public:
     void progressTimerFired() override;
 
 private:
+    void speak(const std::string& text);
+
+    const std::shared_ptr<SoundManager> sound_;
+    const std::shared_ptr<SpeechManager> speech_;
     // Lets the delayed work and the wheel completions see that the manager
     // is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

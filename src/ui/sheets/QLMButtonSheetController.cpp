@@ -82,22 +82,23 @@ void addAcross(const std::shared_ptr<View>& view, const std::shared_ptr<View>& p
     qlm_layout::size(view, LayoutAttribute::Height, height);
 }
 
-void speakAsApp(const std::string& text, bool interrupt) {
-    SpeechManager::shared().addUtterance(text, SpeechManager::VoiceType::App, true, interrupt,
-                                         QLMSheetIdentifier::Button);
-}
-
 }  // namespace
 
 QLMButtonSheetController::Screen QLMButtonSheetController::fromStoredValue(std::int64_t value) {
     return buttonSheetScreen(value).value_or(Screen::buttonScreen);
 }
 
-QLMButtonSheetController::QLMButtonSheetController()
-    : currentScreen(fromStoredValue(GeneralPersistence::shared().bigRedButtonScreenState())) {}
+QLMButtonSheetController::QLMButtonSheetController(QLMButtonSheetServices services)
+    : QLMSheet(services.sound),
+      services_(std::move(services)),
+      currentScreen(fromStoredValue(services_.persistence->bigRedButtonScreenState())) {}
 
 std::shared_ptr<QLMButtonSheetController> QLMButtonSheetController::self() {
     return std::static_pointer_cast<QLMButtonSheetController>(shared_from_this());
+}
+
+void QLMButtonSheetController::speakAsApp(const std::string& text, bool interrupt) {
+    services_.speech->addUtterance(text, SpeechManager::VoiceType::App, true, interrupt, QLMSheetIdentifier::Button);
 }
 
 // --- Layout -------------------------------------------------------------------
@@ -239,7 +240,7 @@ void QLMButtonSheetController::loadView() {
     debugButton->setFrame({screenWidth - 76, 44, 60, 32});
     debugButton->setTitle("DEBUG");
     debugButton->setTitleColor(look::caption);
-    debugButton->setHidden(!GeneralPersistence::shared().debugMode());
+    debugButton->setHidden(!services_.persistence->debugMode());
     root->addSubview(debugButton);
     setView(root);
 }
@@ -248,7 +249,8 @@ void QLMButtonSheetController::setupSheet() {
     wheels = {wheel1, wheel2, wheel3,  wheel4,  wheel5,   wheel6, wheel7,
               wheel8, wheel9, wheel10, wheel11, wheel11b, wheel12};
     hexagons = {hexagon1, hexagon2, hexagon3, hexagon4, hexagon5};
-    progressManager = std::make_unique<ProgressManager>(progressBar, hexagons, statusLabel, wheels, *this);
+    progressManager = std::make_unique<ProgressManager>(progressBar, hexagons, statusLabel, wheels, *this,
+                                                        services_.sound, services_.speech);
     bigRedButton->addTarget(self(), "buttonDown", platform::ControlEvent::TouchDown,
                             &QLMButtonSheetController::buttonDown);
     bigRedButton->addTarget(self(), "buttonUp",
@@ -285,7 +287,7 @@ void QLMButtonSheetController::updateTexts() {
 }
 
 void QLMButtonSheetController::updateDebugButton() {
-    debugButton->setHidden(!GeneralPersistence::shared().debugMode());
+    debugButton->setHidden(!services_.persistence->debugMode());
 }
 
 void QLMButtonSheetController::showWelcomeText(const std::string& text) {
@@ -323,8 +325,8 @@ void QLMButtonSheetController::catchUp() {
     const auto stretch = [](Screen screen) {
         return screen == Screen::buttonScreenPush ? Screen::uploadScreen : screen;
     };
-    const Screen stored = fromStoredValue(GeneralPersistence::shared().bigRedButtonScreenState());
-    const bool requestUp = GeneralPersistenceArchive::shared().displayedPopup.has_value();
+    const Screen stored = fromStoredValue(services_.persistence->bigRedButtonScreenState());
+    const bool requestUp = services_.archive->displayedPopup.has_value();
     if (stretch(stored) == stretch(currentScreen) && (stored != Screen::uploadScreenPopup || requestUp)) return;
     send(buttonSheetAction(stored));
 }
@@ -356,14 +358,14 @@ void QLMButtonSheetController::buttonPushed() {
 void QLMButtonSheetController::setButtonPressed(bool down) {
     if (down) {
         if (!isDown) {
-            SoundManager::shared().playEffect(SoundEffect::StartScreenButtonDown);
+            services_.sound->playEffect(SoundEffect::StartScreenButtonDown);
             isDown = true;
         }
         View::animate(pressSeconds, 0, platform::AnimationCurve::EaseInOut,
                       [this] { button->setTransform(platform::Transform::scale(pressedScale, pressedScale)); });
     } else {
         if (isDown) {
-            SoundManager::shared().playEffect(SoundEffect::StartScreenButtonUp, true);
+            services_.sound->playEffect(SoundEffect::StartScreenButtonUp, true);
             isDown = false;
         }
         View::animateWithSpring(releaseSeconds, 0, {0.03, 1.0},
@@ -406,12 +408,12 @@ QLMSheet::Handling QLMButtonSheetController::handleRemoteAction(const QLMRemoteA
 void QLMButtonSheetController::applyMood(Screen screen) {
     switch (screen) {
         case Screen::buttonScreen:
-        case Screen::buttonScreenPush: return SoundManager::shared().playMood(Mood::MoodStart);
+        case Screen::buttonScreenPush: return services_.sound->playMood(Mood::MoodStart);
         case Screen::uploadScreen:
-        case Screen::uploadScreenDone: return SoundManager::shared().stopMood(true);
+        case Screen::uploadScreenDone: return services_.sound->stopMood(true);
         case Screen::uploadScreenWelcome:
         case Screen::uploadScreenPopup:
-        case Screen::uploadScreenLeaveToChat: return SoundManager::shared().playMood(Mood::MoodGame);
+        case Screen::uploadScreenLeaveToChat: return services_.sound->playMood(Mood::MoodGame);
     }
 }
 
@@ -460,7 +462,7 @@ void QLMButtonSheetController::switchToScreen(Screen screen, std::int64_t phaseI
     switch (screen) {
         case Screen::buttonScreen: speakAsApp(buttonLabel->text(), true); break;
         case Screen::buttonScreenPush: {
-            SoundManager::shared().playEffect(SoundEffect::StartScreenSwishToWheels);
+            services_.sound->playEffect(SoundEffect::StartScreenSwishToWheels);
             buttonDown();
             later(0, Until::Gone, [this] { buttonUp(); });
             currentScreen = Screen::buttonScreenPush;

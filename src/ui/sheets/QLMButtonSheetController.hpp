@@ -24,6 +24,7 @@
 #include "platform/ui/Slider.hpp"
 #include "ui/sheets/ProgressManager.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 
 class QLMButtonSheetController : public QLMSheet {
 public:
@@ -31,8 +32,8 @@ public:
     /// The screen of a stored value; buttonScreen for anything outside 0 to 6.
     static Screen fromStoredValue(std::int64_t value);
 
-    /// The sheet starts on the stored screen.
-    QLMButtonSheetController();
+    /// The sheet works with `services` and starts on the screen they store.
+    explicit QLMButtonSheetController(QLMButtonSheetServices services);
 
     /// The controls, for tests and tools to find and look at; the sheet
     /// keeps them. Empty until the view has loaded.
@@ -93,6 +94,9 @@ protected:
 private:
     void send(const QLMRemoteAction& action, QLMRemotePlayer::Completion completion = {});
     std::shared_ptr<QLMButtonSheetController> self();
+    void speakAsApp(const std::string& text, bool interrupt);
+
+    const QLMButtonSheetServices services_;
 
     std::shared_ptr<platform::Button> bigRedButton;
     Screen currentScreen = Screen::buttonScreen;

@@ -32,7 +32,8 @@ constexpr double kDecoWidth = 28, kDecoHeight = 160, kDecoInset = 10;
 
 }  // namespace
 
-QLMCancelTripSheetController::QLMCancelTripSheetController() = default;
+QLMCancelTripSheetController::QLMCancelTripSheetController(QLMCancelTripServices services)
+    : QLMSheet(services.sound), services_(std::move(services)) {}
 
 std::shared_ptr<QLMCancelTripSheetController> QLMCancelTripSheetController::sharedSelf() {
     return std::static_pointer_cast<QLMCancelTripSheetController>(shared_from_this());
@@ -165,7 +166,7 @@ void QLMCancelTripSheetController::show(bool) {
         setCurrentButton(nullptr);
     });
     updateDisplay();
-    auto& sound = SoundManager::shared();
+    auto& sound = *services_.sound;
     sound.stopWheelEffect();
     sound.wheelEffectTargetVolumeFactor = 0;
     sound.startWheelEffect();
@@ -175,7 +176,7 @@ void QLMCancelTripSheetController::hide(bool) {
     endShownSteps();
     setButtonSelected(false);
     setCurrentButton(nullptr);
-    auto& sound = SoundManager::shared();
+    auto& sound = *services_.sound;
     sound.wheelEffectTargetVolumeFactor = 0;
     sound.stopWheelEffect();
 }
@@ -256,11 +257,11 @@ void QLMCancelTripSheetController::rotateWheelToCurrentLetter(bool animated) {
     if (now == old) return;
 
     const double angle = codewheel::angleOfLetter(now);
-    auto& sound = SoundManager::shared();
+    auto& sound = *services_.sound;
     if (animated) {
         const double duration = codewheel::stepsBetween(old, now) * codewheel::secondsPerStep;
         sound.wheelEffectTargetVolumeFactor = 1.0f;
-        later(0.6 * duration, Until::Hidden, [] { SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f; });
+        later(0.6 * duration, Until::Hidden, [this] { services_.sound->wheelEffectTargetVolumeFactor = 0.0f; });
         turnWheel(angle, duration);
     } else {
         turnWheel(angle, 0);
@@ -276,7 +277,7 @@ void QLMCancelTripSheetController::setWheelAngle(double angle) {
 }
 
 void QLMCancelTripSheetController::playWheelClick(bool allowRepeat) {
-    SoundManager::shared().playEffect(SoundEffect::WheelClick, allowRepeat);
+    services_.sound->playEffect(SoundEffect::WheelClick, allowRepeat);
 }
 
 void QLMCancelTripSheetController::turnWheel(double angle, double duration) {
@@ -289,7 +290,7 @@ void QLMCancelTripSheetController::turnWheel(double angle, double duration) {
         [weak, target](bool finished) {
             const auto self = weak.lock();
             if (finished && self && self->currentWheelLetterIndex_ == target)
-                SoundManager::shared().wheelEffectTargetVolumeFactor = 0.0f;
+                self->services_.sound->wheelEffectTargetVolumeFactor = 0.0f;
         });
 }
 
@@ -326,7 +327,7 @@ void QLMCancelTripSheetController::touchesMoved(const platform::Touch& touch) {
     currentWheelLetterIndex_ = stop.letterIndex;
     updateDisplay();
     sheetView->removeAllAnimations();
-    SoundManager::shared().wheelEffectTargetVolumeFactor = 1.0f;
+    services_.sound->wheelEffectTargetVolumeFactor = 1.0f;
     turnWheel(stop.angle, codewheel::secondsPerStep);
 }
 
@@ -370,12 +371,12 @@ void QLMCancelTripSheetController::buttonPressed(platform::Control& sender) {
         if (currentButton() || !buttonSelected()) return;
         setCurrentButton(std::static_pointer_cast<platform::Button>(sender.shared_from_this()));
     }
-    view->playTapFeedback();
+    view->playTapFeedback(*services_.sound);
     buttonTapped(tag);
 }
 
 void QLMCancelTripSheetController::buttonTapped(int tag) {
-    auto& sound = SoundManager::shared();
+    auto& sound = *services_.sound;
     switch (tag) {
     case 0: {
         sound.playEffect(SoundEffect::WheelButtonTap, true);
@@ -411,7 +412,7 @@ void QLMCancelTripSheetController::buttonTapped(int tag) {
 
 void QLMCancelTripSheetController::buttonLetterPressed(platform::Control& sender) {
     const int tag = sender.tag();
-    SoundManager::shared().playEffect(SoundEffect::ButtonTap, true);
+    services_.sound->playEffect(SoundEffect::ButtonTap, true);
     if (platform::Accessibility::isVoiceOverRunning()) {
         commitWheelLetter();
         setCurrentLetterIndex(tag);

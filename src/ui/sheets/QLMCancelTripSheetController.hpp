@@ -16,10 +16,11 @@
 #include "ui/controls/QLMButtonView.hpp"
 #include "ui/sheets/QLMCodeWheel.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 
 class QLMCancelTripSheetController : public QLMSheet {
 public:
-    QLMCancelTripSheetController();
+    explicit QLMCancelTripSheetController(QLMCancelTripServices services);
 
     /// The controls, for tests and tools to find and look at; the sheet
     /// keeps them. Empty until the view has loaded.
@@ -95,6 +96,8 @@ private:
     void buttonDown(platform::Control& sender);
     void buttonUp(platform::Control& sender);
     void buttonPressed(platform::Control& sender);
+
+    const QLMCancelTripServices services_;
 
     // Layout elements, made by the sheet's layout when its view loads.
     std::shared_ptr<platform::Label> letter0Label, letter1Label, letter2Label, letter3Label, letter4Label;

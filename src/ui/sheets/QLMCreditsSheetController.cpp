@@ -27,8 +27,9 @@ std::shared_ptr<platform::Label> line(const look::TextRole& role) {
 
 }  // namespace
 
-QLMCreditsSheetController::QLMCreditsSheetController()
-    : buttonActions{QLMSheet::Command::sendMailTo(supportAddress), QLMSheet::Command::openURL(siteCredits[0].address),
+QLMCreditsSheetController::QLMCreditsSheetController(QLMCreditsServices services)
+    : services_(std::move(services)),
+      buttonActions{QLMSheet::Command::sendMailTo(supportAddress), QLMSheet::Command::openURL(siteCredits[0].address),
                     QLMSheet::Command::openURL(siteCredits[1].address),
                     QLMSheet::Command::openURL(siteCredits[2].address)} {}
 
@@ -150,8 +151,9 @@ void QLMCreditsSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMCreditsSheetController::buttonPressed(platform::Control& sender) {
-    sheetbuttons::afterTapFeedback(*this, buttons, sender, [](QLMCreditsSheetController& sheet, std::size_t index) {
-        if (auto owner = sheet.delegate()) owner->handleCommand(sheet.buttonActions[index]);
-        sheet.show(false);
-    });
+    sheetbuttons::afterTapFeedback(
+        *this, *services_.sound, buttons, sender, [](QLMCreditsSheetController& sheet, std::size_t index) {
+            if (auto owner = sheet.delegate()) owner->handleCommand(sheet.buttonActions[index]);
+            sheet.show(false);
+        });
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/StackView.hpp"
 #include "ui/controls/QLMInterfaceButtonView.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 
 class QLMCreditsSheetController : public QLMSheet {
 public:
@@ -28,7 +29,7 @@ public:
         {"Brackenfold Studio", "www.quillmere.example"},
     }};
 
-    QLMCreditsSheetController();
+    explicit QLMCreditsSheetController(QLMCreditsServices services);
 
     /// The controls, for tests and tools to find and look at; the sheet
     /// keeps them. Empty until the view has loaded.
@@ -56,6 +57,7 @@ protected:
     void loadView() override;
 
 private:
+    const QLMCreditsServices services_;
     std::shared_ptr<platform::Label> developedBy, publishedBy, additionalCodeAndSupport, translation,
         nativeLanguageRevision, music, storyAndArtDirection, storyAndCode, aBigThanksTo, allTesters, support, links;
     std::shared_ptr<QLMInterfaceButtonView> menuButtonSupport, menuButtonOrmund, menuButtonTessaly,

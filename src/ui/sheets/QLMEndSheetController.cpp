@@ -51,6 +51,9 @@ std::shared_ptr<View> holding(const std::shared_ptr<QLMInterfaceButtonView>& but
 
 }  // namespace
 
+QLMEndSheetController::QLMEndSheetController(QLMEndServices services)
+    : QLMSheet(services.sound), services_(std::move(services)) {}
+
 // --- Layout -------------------------------------------------------------------
 
 QLMEndSheetController::Controls QLMEndSheetController::controls() const {
@@ -186,20 +189,21 @@ void QLMEndSheetController::setupSheet() {
 void QLMEndSheetController::show(bool animated) {
     QLMSheet::show(animated);
     if (animated) scrollToTop();
-    auto& persistence = GeneralPersistence::shared();
+    auto& persistence = *services_.persistence;
     const std::int64_t state = persistence.endscreenState();
     showSection(true, static_cast<int>(std::max<std::int64_t>(state, epilogueSection)));
     if (state != 0) {
-        SoundManager::shared().playMood(Mood::MoodEnd);
+        services_.sound->playMood(Mood::MoodEnd);
         stopWheels = false;
     } else {
         stopWheels = true;
         stackView->setAlpha(0);
         View::animate(
             fadeInSeconds, 0, platform::AnimationCurve::EaseInOut, [this] { stackView->setAlpha(1); },
-            [](bool) {
-                SoundManager::shared().playMood(Mood::MoodEnd);
-                GeneralPersistence::shared().setEndscreenState(epilogueSection);
+            [weakSound = std::weak_ptr(services_.sound),
+             weakPersistence = std::weak_ptr(services_.persistence)](bool) {
+                if (const auto sound = weakSound.lock()) sound->playMood(Mood::MoodEnd);
+                if (const auto stored = weakPersistence.lock()) stored->setEndscreenState(epilogueSection);
             });
     }
 
@@ -216,7 +220,7 @@ void QLMEndSheetController::show(bool animated) {
             }
             later(eyeDelay, Until::Hidden, [this] {
                 startEyeAnimation();
-                if (GeneralPersistence::shared().endscreenState() == resultSection) startWheels();
+                if (services_.persistence->endscreenState() == resultSection) startWheels();
             });
         } else {
             if (!endScreenActive) return layoutPage();
@@ -335,19 +339,20 @@ void QLMEndSheetController::buttonUp(platform::Control& sender) {
 }
 
 void QLMEndSheetController::buttonPressed(platform::Control& sender) {
-    sheetbuttons::afterTapFeedback(*this, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
-        const QLMSheet::Command& command = sheet.buttonActions[index];
-        if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
-            GeneralPersistence::shared().setEndscreenState(resultSection);
-            sheet.show(true);
-        } else if (command.kind() == QLMSheet::Command::Case::switchToEpilogue) {
-            GeneralPersistence::shared().setEndscreenState(epilogueSection);
-            sheet.show(true);
-        } else {
-            if (auto owner = sheet.delegate()) owner->handleCommand(command);
-            sheet.show(false);
-        }
-    });
+    sheetbuttons::afterTapFeedback(
+        *this, *services_.sound, buttons, sender, [](QLMEndSheetController& sheet, std::size_t index) {
+            const QLMSheet::Command& command = sheet.buttonActions[index];
+            if (command.kind() == QLMSheet::Command::Case::switchToQLMMessage) {
+                sheet.services_.persistence->setEndscreenState(resultSection);
+                sheet.show(true);
+            } else if (command.kind() == QLMSheet::Command::Case::switchToEpilogue) {
+                sheet.services_.persistence->setEndscreenState(epilogueSection);
+                sheet.show(true);
+            } else {
+                if (auto owner = sheet.delegate()) owner->handleCommand(command);
+                sheet.show(false);
+            }
+        });
 }
 
 void QLMEndSheetController::scrollToTop() { scrollView->setContentOffset({0, 0}); }

@@ -17,13 +17,14 @@
 #include "platform/ui/StackView.hpp"
 #include "ui/controls/QLMInterfaceButtonView.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 
 class QLMEndSheetController : public QLMSheet {
 public:
     /// Posting to the social service is not offered on this platform.
     static constexpr bool socialSharingAvailable = false;
 
-    QLMEndSheetController() = default;
+    explicit QLMEndSheetController(QLMEndServices services);
 
     /// The controls, for tests and tools to find and look at; the sheet
     /// keeps them. Empty until the view has loaded.
@@ -69,6 +70,8 @@ protected:
 private:
     void fillResultLabels();
     void layoutPage();
+
+    const QLMEndServices services_;
 
     std::shared_ptr<platform::ImageView> eye;
     std::shared_ptr<platform::Label> headline, body, subheadline, tippsHeadlineLabel, tippsBodyLabel,

@@ -21,8 +21,6 @@ namespace {
 using platform::ControlEvent;
 using Command = QLMSheet::Command;
 
-GeneralPersistence& persistence() { return GeneralPersistence::shared(); }
-
 std::string upperLocalized(const std::string& key) { return BKFText::uppercased(localized(key)); }
 
 bool isVolumeCommand(const Command& c) {
@@ -30,17 +28,19 @@ bool isVolumeCommand(const Command& c) {
            c.kind() == Command::Case::musicVolume || c.kind() == Command::Case::soundEffectsVolume;
 }
 
-double persistedValue(const Command& c) {
-    if (c.kind() == Command::Case::speakTextVolume) return persistence().speakTextVolume();
-    if (c.kind() == Command::Case::textSpeed) return persistence().textSpeed();
-    if (c.kind() == Command::Case::musicVolume) return persistence().musicVolume();
-    return persistence().soundEffectsVolume();
+double persistedValue(const GeneralPersistence& persistence, const Command& c) {
+    if (c.kind() == Command::Case::speakTextVolume) return persistence.speakTextVolume();
+    if (c.kind() == Command::Case::textSpeed) return persistence.textSpeed();
+    if (c.kind() == Command::Case::musicVolume) return persistence.musicVolume();
+    return persistence.soundEffectsVolume();
 }
 
 }  // namespace
 
-QLMMenuSheetController::QLMMenuSheetController()
-    : navButtonActions{},
+QLMMenuSheetController::QLMMenuSheetController(QLMMenuServices services)
+    : QLMSheet(services.sound),
+      services_(std::move(services)),
+      navButtonActions{},
       settingsButtonActions{plainCommand(Command::Case::notificationSettings), plainCommand(Command::Case::switchLanguage), plainCommand(Command::Case::none),
                             plainCommand(Command::Case::reset), plainCommand(Command::Case::none), plainCommand(Command::Case::none)},
       debugButtonActions{plainCommand(Command::Case::reportBug), plainCommand(Command::Case::chapterSelect), plainCommand(Command::Case::back), plainCommand(Command::Case::autoplay),
@@ -136,8 +136,10 @@ std::weak_ptr<QLMMenuSheetController> QLMMenuSheetController::weakSelf() {
     return std::static_pointer_cast<QLMMenuSheetController>(shared_from_this());
 }
 
-std::string QLMMenuSheetController::shownLanguage() {
-    return localized(LocalizationManager::displayNameKey(LocalizationManager::shared().currentLocaleIdentifier()));
+GeneralPersistence& QLMMenuSheetController::persistence() const { return *services_.persistence; }
+
+std::string QLMMenuSheetController::shownLanguage() const {
+    return localized(LocalizationManager::displayNameKey(services_.localization->currentLocaleIdentifier()));
 }
 
 void QLMMenuSheetController::storeDirtyFlags() {
@@ -232,7 +234,7 @@ void QLMMenuSheetController::updateSlider(std::size_t index, bool setValue) {
     const auto title = upperLocalized(command.localizationKey()) + ": ";
     std::string text;
     if (isVolumeCommand(command)) {
-        const int percent = menuentries::volumePercentage(persistedValue(command));
+        const int percent = menuentries::volumePercentage(persistedValue(persistence(), command));
         if (setValue) view.slider->setValue(static_cast<float>(percent) / 100.0f);
         if (percent != 0 || command.kind() == Command::Case::textSpeed)
             text = title + std::to_string(percent) + "%";
@@ -246,7 +248,7 @@ void QLMMenuSheetController::updateSlider(std::size_t index, bool setValue) {
     updateAccessibility();
 }
 
-void QLMMenuSheetController::persistSliderValue(const Command& command, double value) {
+void QLMMenuSheetController::persistSliderValue(const Command& command, double value) const {
     if (command.kind() == Command::Case::speakTextVolume) persistence().setSpeakTextVolume(value);
     else if (command.kind() == Command::Case::textSpeed) persistence().setTextSpeed(value);
     else if (command.kind() == Command::Case::musicVolume) persistence().setMusicVolume(value);
@@ -260,7 +262,7 @@ void QLMMenuSheetController::sliderValueChanged(platform::Control& control) {
     const double value = static_cast<platform::Slider&>(control).value();
     if (command.kind() == Command::Case::speakTextVolume) dirtyFlags.manual = true;
     persistSliderValue(command, value);
-    if (command.kind() == Command::Case::musicVolume) SoundManager::shared().setMoodVolume(value);
+    if (command.kind() == Command::Case::musicVolume) services_.sound->setMoodVolume(value);
     updateSlider(index, false);
 }
 
@@ -330,7 +332,7 @@ void QLMMenuSheetController::pressed(Kind kind, platform::Control& control) {
     if (index >= views.size()) return;
     setCurrentButton(std::static_pointer_cast<platform::Button>(control.shared_from_this()));
     if (kind == Kind::Debug) setButtonSelected(false);
-    views[index]->playTapFeedback([weak = weakSelf(), kind, index] {
+    views[index]->playTapFeedback(*services_.sound, [weak = weakSelf(), kind, index] {
         const auto self = weak.lock();
         if (!self) return;
         switch (kind) {

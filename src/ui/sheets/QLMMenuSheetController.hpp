@@ -20,6 +20,7 @@
 #include "ui/controls/QLMInterfaceButtonView.hpp"
 #include "ui/controls/QLMSliderView.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 
 class QLMMenuSheetController : public QLMSheet {
 public:
@@ -27,7 +28,7 @@ public:
     using SliderView = std::shared_ptr<QLMSliderView>;
     using LabelView = std::shared_ptr<platform::Label>;
 
-    QLMMenuSheetController();
+    explicit QLMMenuSheetController(QLMMenuServices services);
 
     /// The controls, for tests and tools to find and look at; the sheet
     /// keeps them. Empty until the view has loaded.
@@ -79,10 +80,11 @@ private:
     void pressUp(Kind kind, platform::Control& control);
     void pressed(Kind kind, platform::Control& control);
     void addButtonTargets(Kind kind, const ButtonView& view);
+    GeneralPersistence& persistence() const;
     /// The language the menu shows, as its localized name.
-    static std::string shownLanguage();
+    std::string shownLanguage() const;
     /// Stores a slider's value for its command.
-    static void persistSliderValue(const Command& command, double value);
+    void persistSliderValue(const Command& command, double value) const;
     /// Places the rows in one column for the sheet's size.
     void layoutMenu(platform::Size size);
 
@@ -111,6 +113,8 @@ private:
     void settingsButtonDown(platform::Control& control);
     void settingsButtonUp(platform::Control& control);
     void settingsButtonPressed(platform::Control& control);
+
+    const QLMMenuServices services_;
 
     // Layout outlets, connected when the view loads.
     ButtonView menuButtonNav0, menuButtonNav1, menuButtonNav2, menuButtonNav3, menuButtonNav4;

@@ -42,6 +42,9 @@ bool isRed(QLMButtonType type) {
 
 }  // namespace
 
+QLMPopupSheetController::QLMPopupSheetController(QLMPopupServices services, platform::Size screenSize)
+    : QLMSheet(services.sound), services_(std::move(services)), screenSize_(screenSize) {}
+
 bool hasBottomSafeAreaInset(const platform::Window* firstWindow) {
     static const bool inset = firstWindow && firstWindow->safeAreaInsets().bottom > 0;
     return inset;
@@ -108,7 +111,7 @@ void QLMPopupSheetController::setPopupData(std::optional<PopupData> data) {
 }
 
 void QLMPopupSheetController::rebuildVoiceOverText() {
-    setAsVoiceOverText(sheettexts::popupVoiceOverText(popupData_, GeneralPersistence::shared().swipeMode()));
+    setAsVoiceOverText(sheettexts::popupVoiceOverText(popupData_, services_.persistence->swipeMode()));
 }
 
 std::optional<SoundEffect> QLMPopupSheetController::showSoundEffect() const {
@@ -134,8 +137,8 @@ void QLMPopupSheetController::show(bool animated) {
     messageBg->setImageNamed(backgroundImageName(popupData_->type));
     layoutCard();
     if (!wasShowing) {
-        SpeechManager::shared().addUtterance(asVoiceOverText(), SpeechManager::VoiceType::App, true, true,
-                                             QLMSheetIdentifier::Popup);
+        services_.speech->addUtterance(asVoiceOverText(), SpeechManager::VoiceType::App, true, true,
+                                       QLMSheetIdentifier::Popup);
     }
     didShowPopup();
 }
@@ -159,7 +162,7 @@ void QLMPopupSheetController::dismissPopup(std::int64_t index) {
 void QLMPopupSheetController::pressButton(std::int64_t index) {
     if (locked) return;
     locked = true;
-    SoundManager::shared().playEffect(SoundEffect::ButtonTap);
+    services_.sound->playEffect(SoundEffect::ButtonTap);
     dismissPopup(index);
 }
 
@@ -174,6 +177,6 @@ void QLMPopupSheetController::buttonUp(platform::Control& sender) {
 void QLMPopupSheetController::buttonPressed(platform::Control& sender) {
     auto view = sheetbuttons::at(buttons, sender);
     if (!view) return;
-    view->playTapFeedback();
+    view->playTapFeedback(*services_.sound);
     pressButton(sender.tag());
 }

@@ -17,6 +17,7 @@
 #include "ui/controls/Look.hpp"
 #include "ui/controls/QLMButtonView.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 #include "utilities/BKFRawEnum.hpp"
 
 /// The program's two in-process notifications (the application delegate
@@ -46,8 +47,9 @@ public:
 
 class QLMPopupSheetController : public QLMSheet {
 public:
-    /// Laid out for a screen of that size (the phone's by default).
-    explicit QLMPopupSheetController(platform::Size screenSize = look::phoneSize) : screenSize_(screenSize) {}
+    /// Works with `services`, laid out for a screen of that size (the
+    /// phone's by default).
+    explicit QLMPopupSheetController(QLMPopupServices services, platform::Size screenSize = look::phoneSize);
 
     const std::optional<PopupData>& popupData() const { return popupData_; }
     /// Also rebuilds the text read aloud.
@@ -86,6 +88,7 @@ private:
     void rebuildVoiceOverText();
     void layoutCard();
 
+    const QLMPopupServices services_;
     std::shared_ptr<platform::Label> headline;
     std::shared_ptr<platform::Label> label;
     std::shared_ptr<platform::ImageView> messageBg;

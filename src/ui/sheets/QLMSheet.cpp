@@ -11,7 +11,7 @@ std::optional<QLMSheet::Identifier> QLMSheet::identifierFromRaw(std::string_view
     return fromRaw<Identifier>(text);
 }
 
-QLMSheet::QLMSheet() = default;
+QLMSheet::QLMSheet(std::shared_ptr<SoundManager> sound) : sound_(std::move(sound)) {}
 
 QLMSheet::~QLMSheet() { removeApplicationObservers(); }
 
@@ -32,7 +32,7 @@ std::shared_ptr<QLMRemotePlayer> QLMSheet::remotePlayer() const {
 
 void QLMSheet::show(bool animated) {
     if (!isShowing() && animated) {
-        if (const auto effect = showSoundEffect()) SoundManager::shared().playEffect(*effect, false);
+        if (const auto effect = showSoundEffect(); effect && sound_) sound_->playEffect(*effect, false);
     }
     setIsShowing(true);
     setIsShowingDelayed(true);
@@ -42,7 +42,7 @@ void QLMSheet::hide(bool animated) {
     endShownSteps();
     setControllerWillLeave(false);
     if (isShowing() && animated) {
-        if (const auto effect = hideSoundEffect()) SoundManager::shared().playEffect(*effect, false);
+        if (const auto effect = hideSoundEffect(); effect && sound_) sound_->playEffect(*effect, false);
     }
     setIsShowing(false);
     later(0.2, Until::Gone, [this] {

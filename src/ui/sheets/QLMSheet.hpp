@@ -30,6 +30,7 @@
 class QLMGameFlowController;
 class QLMRemotePlayer;
 class QLMSheetDelegate;
+class SoundManager;
 class UserActionDataSource;
 
 class QLMSheet : public platform::ViewController {
@@ -47,7 +48,9 @@ public:
 
     class Command;
 
-    QLMSheet();
+    /// `sound` plays the show and hide sounds; a sheet made without one
+    /// (one that has none) stays silent.
+    explicit QLMSheet(std::shared_ptr<SoundManager> sound = nullptr);
     ~QLMSheet() override;
 
     // --- Stored state ------------------------------------------------------
@@ -170,6 +173,7 @@ private:
     bool didLoad_ = false;
     std::string asVoiceOverText_;
     bool firstLaunch_ = true;
+    std::shared_ptr<SoundManager> sound_;
     std::vector<platform::ObserverToken> observers_;
     // Destroyed with the sheet, which cancels whatever still waits.
     platform::TimerSet whileShown_;

@@ -37,8 +37,9 @@ std::shared_ptr<platform::ImageView> arrow(platform::Rect frame) {
 
 }  // namespace
 
-QLMSwipeSheetController::QLMSwipeSheetController()
-    : swipeLeft(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left)),
+QLMSwipeSheetController::QLMSwipeSheetController(QLMSwipeServices services)
+    : services_(std::move(services)),
+      swipeLeft(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Left)),
       swipeUp(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Up)),
       swipeDown(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Down)),
       swipeRight(std::make_shared<SwipeGestureRecognizer>(SwipeDirection::Right)) {}
@@ -103,7 +104,7 @@ void QLMSwipeSheetController::detachGestures() {
 }
 
 void QLMSwipeSheetController::report(QLMSheet::Command::Case command) {
-    if (!GeneralPersistence::shared().swipeMode()) return;
+    if (!services_.persistence->swipeMode()) return;
     if (auto owner = delegate()) owner->handleCommand(*QLMSheet::Command::plain(command));
 }
 

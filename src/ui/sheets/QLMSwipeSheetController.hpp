@@ -12,10 +12,11 @@
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
 #include "ui/sheets/QLMSheet.hpp"
+#include "ui/sheets/QLMSheetServices.hpp"
 
 class QLMSwipeSheetController : public QLMSheet {
 public:
-    QLMSwipeSheetController();
+    explicit QLMSwipeSheetController(QLMSwipeServices services);
     ~QLMSwipeSheetController() override;
 
     /// The arrows of the three answers (left, right, down), for tests to
@@ -41,6 +42,8 @@ protected:
 
 private:
     void report(QLMSheet::Command::Case command);
+
+    const QLMSwipeServices services_;
 
     std::shared_ptr<platform::Label> labelLeft, labelRight, labelDown;
     std::shared_ptr<platform::ImageView> arrowLeft, arrowRight, arrowDown;

@@ -10,6 +10,8 @@
 
 #include "platform/ui/Control.hpp"
 
+class SoundManager;
+
 namespace sheetbuttons {
 
 /// Tags each inner button with its index and connects "buttonPressed:"
@@ -52,17 +54,18 @@ void setHighlighted(const std::vector<std::shared_ptr<ButtonView>>& buttons, con
     }
 }
 
-/// Plays the tap feedback of the button view the sender's tag names; once it
-/// has run its course, `then` gets the sheet (if it is still there) and the
-/// button's index. Nothing happens for a tag out of range.
+/// Plays the tap feedback of the button view the sender's tag names, its
+/// sound on the sheet's `sound`; once it has run its course, `then` gets the
+/// sheet (if it is still there) and the button's index. Nothing happens for
+/// a tag out of range.
 template <class Sheet, class ButtonView, class Then>
-void afterTapFeedback(Sheet& sheet, const std::vector<std::shared_ptr<ButtonView>>& buttons,
+void afterTapFeedback(Sheet& sheet, SoundManager& sound, const std::vector<std::shared_ptr<ButtonView>>& buttons,
                       const platform::Control& sender, Then then) {
     auto view = at(buttons, sender);
     if (!view) return;
     const auto index = static_cast<std::size_t>(sender.tag());
     const std::weak_ptr<Sheet> weak = std::static_pointer_cast<Sheet>(sheet.shared_from_this());
-    view->playTapFeedback([weak, index, then] {
+    view->playTapFeedback(sound, [weak, index, then] {
         if (auto strong = weak.lock()) then(*strong, index);
     });
 }

@@ -198,7 +198,8 @@ TEST_F(AppDelegateTest, AStoredCrashCountAtTheLimitStaysThere) {
 TEST_F(AppDelegateTest, TheWatchLinkStartsAtLaunchAndGetsThePassageWhenTheProgramGoesAway) {
     auto session = std::make_shared<platform::FakeWatchSession>();
     delegate->watchLink = ConnectivityManager::create(
-        {[] { return true; }, [session]() -> std::shared_ptr<platform::WatchSession> { return session; }});
+        {[] { return true; }, [session]() -> std::shared_ptr<platform::WatchSession> { return session; }},
+        programServices->persistence);
     delegate->didFinishLaunching();
     EXPECT_EQ(session->activationCount, 1);
 
