@@ -27,6 +27,18 @@ namespace {
 using namespace platform;
 namespace fs = std::filesystem;
 
+// While it lives, only a flush writes: no write of the queue runs between a
+// test's changes, so each flush appends exactly one record.
+struct ManualQueues {
+    ManualQueues() { setBackgroundExecution(BackgroundExecution::Manual); }
+    ~ManualQueues() {
+        discardPendingBackgroundWork();
+        setBackgroundExecution(BackgroundExecution::Threads);
+    }
+    ManualQueues(const ManualQueues&) = delete;
+    ManualQueues& operator=(const ManualQueues&) = delete;
+};
+
 class SettingsJournalTest : public ::testing::Test {
 protected:
     // A kill leaves what was written in the page cache, so memory serves as
@@ -140,6 +152,7 @@ TEST_F(SettingsJournalTest, GoingToTheBackgroundAppendsAndTheProgramsEndLeavesTh
 }
 
 TEST_F(SettingsJournalTest, AWriteCutOffAnywhereLeavesTheValuesOfTheWriteBeforeIt) {
+    ManualQueues manual;  // the last write below is one record, not split by a queued one
     SettingsStore store(file);
     for (int step = 0; step < 4; ++step) {
         store.setDictionary("Story", story(step));
@@ -280,14 +293,7 @@ TEST_F(SettingsJournalTest, AProcessKilledWhileWritingLosesNoFinishedWrite) {
 // write); anything else stops the values at the damage, keeps the journal
 // aside as it was and says in one line how many changes were not applied.
 TEST_F(SettingsJournalTest, DamageBeforeTheEndKeepsTheJournalAsideAndSaysWhatWasNotApplied) {
-    // One record per flush: no write of the queue runs in between.
-    struct ManualQueues {
-        ManualQueues() { setBackgroundExecution(BackgroundExecution::Manual); }
-        ~ManualQueues() {
-            discardPendingBackgroundWork();
-            setBackgroundExecution(BackgroundExecution::Threads);
-        }
-    } manual;
+    ManualQueues manual;  // one record per flush
     SettingsStore store(file);
     store.setInteger("Count", 0);
     ASSERT_TRUE(store.flush());  // the file, whole, and the journal's header
