@@ -13,10 +13,11 @@
 # for the alternative stories 3 and 4).
 set -euo pipefail
 
-if [ $# -lt 3 ]; then
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+usage() {
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
-fi
+}
+[ $# -ge 3 ] || usage
 tool="$1/tools/qlm_story_transcript"
 if [ ! -x "$tool" ]; then
   echo "no transcript tool at $tool: build the target qlm_story_transcript first" >&2
@@ -24,6 +25,7 @@ if [ ! -x "$tool" ]; then
 fi
 
 if [ "$2" = "--through" ]; then
+  [ $# -eq 6 ] || usage
   story=$3 lang=$4 seed=$5 count=$6
   for ((s = seed; s < seed + count; s++)); do
     if grep -q "══════ story $story " <("$tool" --lang "$lang" --pick "seed:$s"); then
