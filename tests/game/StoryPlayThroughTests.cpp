@@ -140,10 +140,12 @@ TEST_P(StoryPlayThroughTest, PlaysFromTheStartScreenThroughTheChaptersToItsEndin
     std::cout << "\n";
 }
 
-// What a reader of the route is shown of each passage.
+// What a reader of the route is shown of each passage and popup.
 class FirstMessages : public PlayObserver {
 public:
     std::vector<std::string> texts;
+    std::vector<std::string> popups;
+    void popupShown(const PopupData& popup) override { popups.push_back(popup.headline + " / " + popup.body); }
     void passageShown(const std::string&, std::int64_t, const std::vector<TWNPassage::OutputElement>& messages) override {
         for (const auto& message : messages)
             if (const auto* text = std::get_if<TWNPassage::OutputElement::Text>(&message.value()))
@@ -160,6 +162,10 @@ TEST(StoryPlayer, PlaysAnExportInsteadOfTheBuiltInStories) {
     const auto at = source.find(chatStart);
     ASSERT_NE(at, std::string::npos);
     source.insert(at + chatStart.size(), "A line only this export has\n");
+    const std::string popupStart = "name=\"PopupFirstMessageArrived\" tags=\"\">Chat Request";
+    const auto popupAt = source.find(popupStart);
+    ASSERT_NE(popupAt, std::string::npos);
+    source.insert(popupAt + popupStart.size(), " from this export");
 
     platform::ConsoleCapture console;
     // Story 1 is enough: the play ends where story 2 begins.
@@ -175,6 +181,10 @@ TEST(StoryPlayer, PlaysAnExportInsteadOfTheBuiltInStories) {
     EXPECT_EQ(player.problems(), std::vector<std::string>{});
     ASSERT_FALSE(seen.texts.empty());
     EXPECT_EQ(seen.texts.front(), "A line only this export has");
+    // The popup is reported with the texts the player reads, not its key.
+    ASSERT_FALSE(seen.popups.empty());
+    EXPECT_EQ(seen.popups.front(),
+              "Chat Request from this export / Another \u201cQuillmere\u201d user wants to get in touch with you.");
     EXPECT_EQ(player.currentStoryNumber(), 2);
     EXPECT_EQ(player.log().storyOrder, (std::vector<std::int64_t>{1, 2}));
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/PopupData.hpp"
 #include "platform/Console.hpp"
 #include "story/engine/TWNPassage.hpp"
 #include "support/play/StoryPlayer.hpp"
@@ -148,7 +149,8 @@ public:
                     } else if constexpr (std::is_same_v<E, TWNOutputElement::Music>) {
                         out << "    [music " << element.fileName << "] " << element.subtitle << "\n";
                     } else if constexpr (std::is_same_v<E, TWNOutputElement::DelaySeconds>) {
-                        out << "    (" << element.seconds << " s pause)\n";
+                        // The chat runs a pause of no length (or an unset one) at once.
+                        if (element.seconds > 0) out << "    (" << element.seconds << " s pause)\n";
                     }
                 },
                 message.value());
@@ -178,8 +180,14 @@ public:
         std::cout << "          " << waitLine(minutes) << "\n";
     }
 
-    void popupShown(const std::string& key) override {
-        if (printing() || story_ == 0) std::cout << "  (popup " << key << ")\n";
+    void popupShown(const PopupData& popup) override {
+        if (!printing() && story_ != 0) return;
+        std::cout << "  ┌ popup: " << popup.headline << "\n";
+        std::istringstream body(popup.body);
+        for (std::string line; std::getline(body, line);) std::cout << "  │ " << line << "\n";
+        std::cout << "  └";
+        for (const auto& caption : popup.buttonTexts()) std::cout << " [" << caption << "]";
+        std::cout << "\n";
     }
 
     void codeEntered(const std::string& code) override {

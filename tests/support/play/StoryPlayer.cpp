@@ -95,6 +95,11 @@ std::optional<std::string> StoryPlayer::displayedPopupKey() const {
     return popup ? std::optional(popup->key) : std::nullopt;
 }
 
+void StoryPlayer::reportDisplayedPopup() const {
+    const auto& popup = GeneralPersistenceArchive::shared().displayedPopup;
+    if (observer_ && popup) observer_->popupShown(*popup);
+}
+
 std::size_t StoryPlayer::pendingCancelTripNotifications() const {
     const auto pending = notifications_->pending();
     return static_cast<std::size_t>(std::count_if(pending.begin(), pending.end(), [](const auto& notification) {
@@ -149,7 +154,7 @@ void StoryPlayer::runClockPast(std::optional<platform::Date> due) {
 void StoryPlayer::closeDisplayedPopup() {
     if (auto key = displayedPopupKey()) {
         log_.popups.push_back(*key);
-        if (observer_) observer_->popupShown(*key);
+        reportDisplayedPopup();
         expectAccepted(Action::PopupDismiss{*key, 0});
     }
 }
@@ -243,7 +248,7 @@ void StoryPlayer::startNewGame(LocaleIdentifier locale) {
     expectAccepted(Action::ButtonStartUploadPhase{0, ""});
     expectAccepted(Action::ButtonShowPopup{});
     if (displayedPopupKey() != "PopupFirstMessageArrived") fail("no first-message popup after the button");
-    if (observer_) observer_->popupShown("PopupFirstMessageArrived");
+    reportDisplayedPopup();
     expectAccepted(Action::PopupDismiss{"PopupFirstMessageArrived", 0});
     if (controller_->currentPassageKey() != passageKey("Drück mich!", 0) ||
         persistence().uiState() != QLMUIState::chat || !controller_->chatStarted())
@@ -376,7 +381,7 @@ void StoryPlayer::waitForPopup(const std::string& key) {
         if (tick >= 100) fail(key + " never came; displayed: " + displayedPopupKey().value_or("none"));
         runEndGameCheck();
     }
-    if (observer_) observer_->popupShown(key);
+    reportDisplayedPopup();
 }
 
 void StoryPlayer::endTheGame(Ending ending) {
@@ -407,10 +412,10 @@ void StoryPlayer::endTheGame(Ending ending) {
         return;
     }
     enterCode(controller_->stringValue("$AUTOCodeBackwards"), "PopupResetCancelTrip1§§§0");
-    if (observer_) observer_->popupShown("PopupResetCancelTrip1§§§0");
+    reportDisplayedPopup();
     expectAccepted(Action::PopupDismiss{"PopupResetCancelTrip1§§§0", 1});
     if (displayedPopupKey() != "PopupResetCancelTrip2") fail("no second popup after cancelling the trip");
-    if (observer_) observer_->popupShown("PopupResetCancelTrip2");
+    reportDisplayedPopup();
     expectAccepted(Action::PopupDismiss{"PopupResetCancelTrip2", 1});
     // The main screen's share of that button: the trip counts as cancelled
     // and its end-game check stops.
@@ -418,6 +423,6 @@ void StoryPlayer::endTheGame(Ending ending) {
     endGameCheckRunning_ = false;
     check(pendingCancelTripNotifications() == 0, "cancel-trip notifications left after cancelling");
     if (displayedPopupKey() != "PopupSubmittedCorrectCode") fail("no popup for the correct code");
-    if (observer_) observer_->popupShown("PopupSubmittedCorrectCode");
+    reportDisplayedPopup();
     expectAccepted(Action::PopupDismiss{"PopupSubmittedCorrectCode", 0});
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "game/GeneralPersistenceArchive.hpp"
+#include "game/PopupData.hpp"
 #include "game/QLMGameFlowController.hpp"
 #include "platform/LocalNotifications.hpp"
 #include "support/HeadlessServices.hpp"
@@ -87,7 +88,8 @@ public:
     virtual void answered(const std::vector<std::string>& /*captions*/, std::size_t /*chosen*/) {}
     /// A wait run out, or an automatic switch after `minutes` (0: at once).
     virtual void waited(double /*minutes*/, bool /*automatic*/) {}
-    virtual void popupShown(const std::string& /*key*/) {}
+    /// A popup on screen, as the player reads it before closing it.
+    virtual void popupShown(const PopupData& /*popup*/) {}
     virtual void codeEntered(const std::string& /*code*/) {}
 };
 
@@ -155,6 +157,7 @@ private:
     void expectAccepted(const QLMRemoteAction& action);
     void runClockPast(std::optional<platform::Date> due);
     void closeDisplayedPopup();
+    void reportDisplayedPopup() const;
     void showCurrentPassage();
     void relaunch();
     void enterCode(const std::string& code, const std::string& expectedPopup);
