@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -100,17 +101,29 @@ TEST(ContentExports, WrittenStoriesKeepTheSizesOfTheirTexts) {
     forEveryStoryAndLanguage(content_check::checkTextSizes);
 }
 
-// Every story whose texts hold no draft line any more, in each language.
+// Every story whose texts hold no draft line any more, in each language;
+// and the word lists hold no word that no story uses any more (a word for
+// both languages is spare only when neither uses it).
 TEST(ContentExports, WrittenStoriesAreSpeltRight) {
     Problems problems;
+    std::map<std::string, int> spare;
     for (const auto& [language, exported] : content().exports) {
         const content_check::SpellChecker checker(language, "/usr/share/hunspell", contentDir() / "wordlist");
         for (const auto& [story, passages] : exported.byStory) {
             const auto found = content_check::checkSpelling(story, exported, checker);
             problems.insert(problems.end(), found.begin(), found.end());
         }
+        for (const auto& entry : checker.unaskedListEntries()) ++spare[entry];
     }
     expectNoProblems(problems);
+
+    Problems unused;
+    const auto languages = static_cast<int>(content().exports.size());
+    for (const auto& [entry, count] : spare) {
+        const bool oneLanguage = entry.size() > 3 && entry[2] == ':';
+        if (oneLanguage || count == languages) unused.push_back("word list entry \"" + entry + "\" is used by no story");
+    }
+    expectNoProblems(unused);
 }
 
 TEST(ContentExports, InlineVariablesKeepTheirBlanks) {

@@ -26,6 +26,14 @@ std::string withPlainApostrophes(std::string word) {
     return word;
 }
 
+// "Klack", "klack" and "KLACK" are one word to the lists: hunspell knows a
+// listed word in its case variants too.
+std::string caseFolded(const std::string& word) {
+    std::string folded;
+    icu::UnicodeString::fromUTF8(word).foldCase().toUTF8String(folded);
+    return folded;
+}
+
 }  // namespace
 
 std::vector<std::string> wordsOf(const std::string& text) {
@@ -85,6 +93,11 @@ std::vector<std::string> readableTexts(const TWNPassage& passage) {
 struct SpellChecker::Dictionary {
     Hunspell hunspell;
     std::set<std::string> listed;
+    // Each listed word case-folded, with the entries it was listed by.
+    std::map<std::string, std::vector<std::string>> entries;
+    // Every word knows() was asked about, case-folded: what the lists are
+    // still needed for.
+    std::set<std::string> asked;
     Dictionary(const std::string& aff, const std::string& dic) : hunspell(aff.c_str(), dic.c_str()) {}
 };
 
@@ -108,6 +121,7 @@ SpellChecker::SpellChecker(const std::string& language, const std::filesystem::p
         if (!in) throw std::runtime_error("cannot read " + entry.path().string());
         for (std::string line; std::getline(in, line);) {
             auto word = trimmed(line.substr(0, line.find('#')));
+            const auto entry = word;
             if (word.size() > 3 && word[2] == ':' && (word.rfind("DE:", 0) == 0 || word.rfind("EN:", 0) == 0)) {
                 if (word.substr(0, 2) != language) continue;
                 word = trimmed(word.substr(3));
@@ -120,6 +134,7 @@ SpellChecker::SpellChecker(const std::string& language, const std::filesystem::p
             // the list's words are also known as written.
             dictionary_->hunspell.add(word);
             dictionary_->listed.insert(word);
+            dictionary_->entries[caseFolded(word)].push_back(entry);
         }
     }
 }
@@ -128,6 +143,7 @@ SpellChecker::~SpellChecker() = default;
 
 bool SpellChecker::knows(const std::string& word) const {
     const auto known = [this](const std::string& plain) {
+        dictionary_->asked.insert(caseFolded(plain));
         return dictionary_->listed.contains(plain) || dictionary_->hunspell.spell(plain);
     };
     const auto plain = withPlainApostrophes(word);
@@ -136,6 +152,14 @@ bool SpellChecker::knows(const std::string& word) const {
     // possessive or "is", German "es").
     return plain.size() > 2 && plain.compare(plain.size() - 2, 2, "'s") == 0 &&
            known(plain.substr(0, plain.size() - 2));
+}
+
+std::vector<std::string> SpellChecker::unaskedListEntries() const {
+    std::vector<std::string> unasked;
+    for (const auto& [folded, entries] : dictionary_->entries)
+        if (!dictionary_->asked.contains(folded)) unasked.insert(unasked.end(), entries.begin(), entries.end());
+    std::sort(unasked.begin(), unasked.end());
+    return unasked;
 }
 
 Problems checkSpelling(std::int64_t story, const ExportedStories& exported, const SpellChecker& checker) {

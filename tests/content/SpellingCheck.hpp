@@ -37,6 +37,12 @@ public:
     bool knows(const std::string& word) const;
     const std::string& language() const { return language_; }
 
+    // The entries of our lists meant for this language (as written there:
+    // "DE: Klack", "Quillmere") whose word no call of knows() has asked for,
+    // in any case; sorted. After every story is checked: the words that
+    // nothing needs any more.
+    std::vector<std::string> unaskedListEntries() const;
+
 private:
     struct Dictionary;
     std::string language_;

@@ -71,6 +71,16 @@ TEST_F(SpellingFixture, OurWordListsAddWordsForBothOrOneLanguage) {
     for (const auto& c : cases) EXPECT_EQ(c.checker.knows(c.word), c.known) << c.checker.language() << " " << c.word;
 }
 
+TEST_F(SpellingFixture, ListEntriesNoTextAskedForAreNamed) {
+    writeList("common.txt", "Quillmere\nZorblax   # no story uses it\nDE: Gedöns\nEN: klack\nEN: Snickerwick\n");
+    const SpellChecker checker("EN", dictionaries, lists.path());
+    EXPECT_EQ(checker.unaskedListEntries(), (std::vector<std::string>{"EN: Snickerwick", "EN: klack", "Quillmere", "Zorblax"}));
+    // Asked in any case, or with the clitic, the word counts as used; the
+    // German entry is never the English checker's.
+    EXPECT_TRUE(checkSpelling(1, story1("Quillmere’s door: Klack, klack."), checker).empty());
+    EXPECT_EQ(checker.unaskedListEntries(), (std::vector<std::string>{"EN: Snickerwick", "Zorblax"}));
+}
+
 TEST_F(SpellingFixture, AStoryWithADraftLineIsNotCheckedYet) {
     const SpellChecker checker("EN", dictionaries, lists.path());
     EXPECT_TRUE(checkSpelling(1, story1("DRAFT: she says helo\nHelo"), checker).empty());
