@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "game/LocalizationManager.hpp"
 #include "game/PopupData.hpp"
 #include "platform/Console.hpp"
 #include "story/engine/TWNPassage.hpp"
 #include "support/play/StoryPlayer.hpp"
+#include "ui/sheets/QLMSheetTexts.hpp"
 
 namespace {
 
@@ -118,6 +120,33 @@ Settings readArguments(int argc, char** argv) {
         }
     }
     return settings;
+}
+
+// What the end screen shows once the story has ended: the epilogue (its
+// title and paragraphs under their headings), then, after "Continue", the
+// ending's own texts.
+void printEndScreen(QLMGameFlowController& controller) {
+    const auto epilogue = controller.popupData("PopupEpilogue");
+    // The screen's labels: six paragraphs with a heading between each two.
+    const auto layout = sheettexts::epilogueLayout(epilogue.body, 6, 5);
+    std::cout << "\n  ┌ end screen: " << epilogue.headline << "\n";
+    for (std::size_t i = 0; i < layout.bodies.size(); ++i) {
+        if (layout.bodies[i].shown) {
+            std::istringstream paragraphs(layout.bodies[i].text);
+            for (std::string line; std::getline(paragraphs, line);)
+                if (!line.empty()) std::cout << "  │ " << line << "\n";
+        }
+        if (i < layout.headlines.size() && layout.headlines[i].shown)
+            std::cout << "  │\n  │ " << layout.headlines[i].text << "\n";
+    }
+    std::cout << "  └ [" << LocalizationManager::shared().localizedString("Continue") << "]\n  ┌ end screen\n";
+    for (const auto& text : sheettexts::endResultTexts(controller.messages())) {
+        if (!text) continue;
+        std::istringstream paragraphs(*text);
+        for (std::string line; std::getline(paragraphs, line);)
+            if (!line.empty()) std::cout << "  │ " << line << "\n";
+    }
+    std::cout << "  └\n";
 }
 
 std::string waitLine(double minutes) {
@@ -221,7 +250,10 @@ int main(int argc, char** argv) {
         // built-in lookup resolves those by story, as the play does.
         if (settings.play.exportSource) console.clear();
         player.playToLast();
-        if (settings.lastStory == 14) player.endTheGame(settings.ending);
+        if (settings.lastStory == 14) {
+            player.endTheGame(settings.ending);
+            printEndScreen(player.controller());
+        }
     } catch (const PlayStopped& stopped) {
         std::cerr << "the play stopped: " << stopped.what() << "\n";
         status = 1;
