@@ -122,30 +122,30 @@ Settings readArguments(int argc, char** argv) {
     return settings;
 }
 
+// The lines of a popup's or the end screen's text inside their frame; the
+// empty lines between paragraphs are left out.
+void printFramed(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) std::cout << "  │ " << line << "\n";
+}
+
 // What the end screen shows once the story has ended: the epilogue (its
 // title and paragraphs under their headings), then, after "Continue", the
 // ending's own texts.
 void printEndScreen(QLMGameFlowController& controller) {
     const auto epilogue = controller.popupData("PopupEpilogue");
-    // The screen's labels: six paragraphs with a heading between each two.
-    const auto layout = sheettexts::epilogueLayout(epilogue.body, 6, 5);
+    const auto layout = sheettexts::epilogueLayout(epilogue.body, sheettexts::epilogueParagraphCount,
+                                                   sheettexts::epilogueHeadlineCount);
     std::cout << "\n  ┌ end screen: " << epilogue.headline << "\n";
     for (std::size_t i = 0; i < layout.bodies.size(); ++i) {
-        if (layout.bodies[i].shown) {
-            std::istringstream paragraphs(layout.bodies[i].text);
-            for (std::string line; std::getline(paragraphs, line);)
-                if (!line.empty()) std::cout << "  │ " << line << "\n";
-        }
+        if (layout.bodies[i].shown) printFramed(layout.bodies[i].text);
         if (i < layout.headlines.size() && layout.headlines[i].shown)
             std::cout << "  │\n  │ " << layout.headlines[i].text << "\n";
     }
     std::cout << "  └ [" << LocalizationManager::shared().localizedString("Continue") << "]\n  ┌ end screen\n";
-    for (const auto& text : sheettexts::endResultTexts(controller.messages())) {
-        if (!text) continue;
-        std::istringstream paragraphs(*text);
-        for (std::string line; std::getline(paragraphs, line);)
-            if (!line.empty()) std::cout << "  │ " << line << "\n";
-    }
+    for (const auto& text : sheettexts::endResultTexts(controller.messages()))
+        if (text) printFramed(*text);
     std::cout << "  └\n";
 }
 
@@ -212,8 +212,7 @@ public:
     void popupShown(const PopupData& popup) override {
         if (!printing() && story_ != 0) return;
         std::cout << "  ┌ popup: " << popup.headline << "\n";
-        std::istringstream body(popup.body);
-        for (std::string line; std::getline(body, line);) std::cout << "  │ " << line << "\n";
+        printFramed(popup.body);
         std::cout << "  └";
         for (const auto& caption : popup.buttonTexts()) std::cout << " [" << caption << "]";
         std::cout << "\n";

@@ -44,6 +44,10 @@ struct EpilogueLayout {
     std::vector<EpilogueLabel> headlines;
 };
 EpilogueLayout epilogueLayout(const std::string& body, std::size_t bodyCount, std::size_t headlineCount);
+/// The end screen's epilogue labels: six paragraphs, a headline between
+/// each two.
+inline constexpr std::size_t epilogueParagraphCount = 6;
+inline constexpr std::size_t epilogueHeadlineCount = 5;
 
 /// The end screen's six result texts from the ending passage's messages:
 /// text elements only, each cut at "§" and joined with empty lines; the
