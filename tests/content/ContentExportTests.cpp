@@ -120,8 +120,7 @@ TEST(ContentExports, WrittenStoriesAreSpeltRight) {
     Problems unused;
     const auto languages = static_cast<int>(content().exports.size());
     for (const auto& [entry, count] : spare) {
-        const bool oneLanguage = entry.size() > 3 && entry[2] == ':';
-        if (oneLanguage || count == languages) unused.push_back("word list entry \"" + entry + "\" is used by no story");
+        if (content_check::entryLanguage(entry) || count == languages) unused.push_back("word list entry \"" + entry + "\" is used by no story");
     }
     expectNoProblems(unused);
 }

@@ -36,6 +36,11 @@ std::string caseFolded(const std::string& word) {
 
 }  // namespace
 
+std::optional<std::string> entryLanguage(const std::string& entry) {
+    if (entry.rfind("DE:", 0) == 0 || entry.rfind("EN:", 0) == 0) return entry.substr(0, 2);
+    return std::nullopt;
+}
+
 std::vector<std::string> wordsOf(const std::string& text) {
     const auto unicode = icu::UnicodeString::fromUTF8(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -122,8 +127,8 @@ SpellChecker::SpellChecker(const std::string& language, const std::filesystem::p
         for (std::string line; std::getline(in, line);) {
             auto word = trimmed(line.substr(0, line.find('#')));
             const auto entry = word;
-            if (word.size() > 3 && word[2] == ':' && (word.rfind("DE:", 0) == 0 || word.rfind("EN:", 0) == 0)) {
-                if (word.substr(0, 2) != language) continue;
+            if (const auto kept = entryLanguage(word)) {
+                if (*kept != language) continue;
                 word = trimmed(word.substr(3));
             }
             if (word.empty()) continue;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ std::vector<std::string> wordsOf(const std::string& text);
 
 // Everything of a passage a reader reads: texts, answer captions, subtitles.
 std::vector<std::string> readableTexts(const TWNPassage& passage);
+
+// The language a word-list entry is kept to ("DE" for "DE: Klack"), or
+// nothing for an entry meant for both languages.
+std::optional<std::string> entryLanguage(const std::string& entry);
 
 class SpellChecker {
 public:

@@ -86,8 +86,8 @@ void QLMEndSheetController::loadView() {
     epilogueEpilogue = text(look::text::epilogueTitle, platform::TextAlignment::Center);
     epilogue->addArrangedSubview(gap(48));
     epilogue->addArrangedSubview(epilogueEpilogue);
-    std::array<std::shared_ptr<platform::Label>*, sheettexts::epilogueParagraphCount> bodies{&epilogueBody0, &epilogueBody1, &epilogueBody2,
-                                                            &epilogueBody3, &epilogueBody4, &epilogueBody5};
+    std::array<std::shared_ptr<platform::Label>*, sheettexts::epilogueParagraphCount> bodies{
+        &epilogueBody0, &epilogueBody1, &epilogueBody2, &epilogueBody3, &epilogueBody4, &epilogueBody5};
     std::array<std::shared_ptr<platform::Label>*, sheettexts::epilogueHeadlineCount> headlines{
         &epilogueHeadline0, &epilogueHeadline1, &epilogueHeadline2, &epilogueHeadline3, &epilogueHeadline4};
     for (std::size_t i = 0; i < bodies.size(); ++i) {
